@@ -1,0 +1,19 @@
+# kandil_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <seconds>])
+# One Qt Test executable a test class, registered with CTest and run on the offscreen platform
+# with the WebEngine sandbox off, as the machines that run the tests need.
+function(kandil_add_test)
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE kandil_common Qt6::Test ${T_LIBS})
+    target_compile_definitions(${T_NAME} PRIVATE
+        KANDIL_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+        KANDIL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES
+        TIMEOUT ${T_TIMEOUT}
+        LABELS "${T_LABELS}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-background-networking --disable-component-update;QT_LOGGING_RULES=qt.webenginecontext.info=false")
+endfunction()
