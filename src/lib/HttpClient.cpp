@@ -1,0 +1,243 @@
+#include "HttpClient.h"
+
+#include "AppError.h"
+
+#include <QFile>
+#include <QIODevice>
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void initialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Header bytes are ASCII in practice; a server that sends UTF-8 file names gets them back intact,
+// anything else is taken byte for byte.
+QString decodeHeaderLine(const char* data, size_t size)
+{
+    QByteArray bytes(data, qsizetype(size));
+    while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+        bytes.chop(1);
+    const QString utf8 = QString::fromUtf8(bytes);
+    return utf8.contains(QChar::ReplacementCharacter) ? QString::fromLatin1(bytes) : utf8;
+}
+
+// Adds the extra CA's certificates to the store curl has already filled with the system's roots.
+CURLcode addExtraCa(CURL*, void* sslContext, void* pem)
+{
+    const auto* bytes = static_cast<const QByteArray*>(pem);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(bytes->constData(), int(bytes->size())),
+                                                  &BIO_free);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    int added = 0;
+    while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
+        if (X509_STORE_add_cert(store, cert) == 1)
+            ++added;
+        X509_free(cert);
+    }
+    ERR_clear_error();
+    return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+}
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status < 300;
+}
+
+} // namespace
+
+QString HttpResponse::header(const QString& name) const
+{
+    for (const QString& line : headerLines) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line;
+    }
+    return {};
+}
+
+struct HttpClient::Transfer
+{
+    CURL* curl = nullptr;
+    QIODevice* sink = nullptr;
+    const Progress* progress = nullptr;
+    HttpResponse response;
+    qint64 received = 0;
+    int readTimeoutMs = 0;
+    bool connected = false;
+    Clock::time_point lastActivity = Clock::now();
+    bool readTimedOut = false;
+    bool sinkFailed = false;
+
+    int currentStatus() const
+    {
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        return int(status);
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* self)
+    {
+        auto* t = static_cast<Transfer*>(self);
+        const size_t bytes = size * count;
+        t->lastActivity = Clock::now();
+        const QString line = decodeHeaderLine(data, bytes);
+        if (line.startsWith(QLatin1String("HTTP/"))) {
+            // A new answer begins (after an interim "100 Continue", for instance).
+            t->response.statusLine = line;
+            t->response.headerLines.clear();
+        } else if (!line.isEmpty()) {
+            t->response.headerLines.append(line);
+        }
+        return bytes;
+    }
+
+    static size_t onBody(char* data, size_t size, size_t count, void* self)
+    {
+        auto* t = static_cast<Transfer*>(self);
+        const size_t bytes = size * count;
+        t->lastActivity = Clock::now();
+        if (!isSuccess(t->currentStatus()))
+            return bytes; // an error page is not the document; the status becomes the error
+        if (t->sink) {
+            if (t->sink->write(data, qint64(bytes)) != qint64(bytes)) {
+                t->sinkFailed = true;
+                return CURL_WRITEFUNC_ERROR;
+            }
+        } else {
+            t->response.body.append(data, qsizetype(bytes));
+        }
+        t->received += qint64(bytes);
+        if (t->progress && *t->progress) {
+            curl_off_t announced = -1;
+            curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+            (*t->progress)(t->received, qint64(announced));
+        }
+        return bytes;
+    }
+
+    static int onConnected(void* self, char*, char*, int, int)
+    {
+        auto* t = static_cast<Transfer*>(self);
+        t->connected = true;
+        t->lastActivity = Clock::now();
+        return CURL_PREREQFUNC_OK;
+    }
+
+    // Curl calls this often during a transfer and about once a second while idle: that is where
+    // the silence between bytes is measured.
+    static int onTick(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        auto* t = static_cast<Transfer*>(self);
+        if (t->readTimeoutMs <= 0 || !t->connected)
+            return 0;
+        const auto silence = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t->lastActivity);
+        if (silence.count() > t->readTimeoutMs) {
+            t->readTimedOut = true;
+            return 1;
+        }
+        return 0;
+    }
+};
+
+HttpClient::HttpClient(const QString& extraCaFile) : m_extraCaFile(extraCaFile)
+{
+    initialiseCurlOnce();
+    if (!extraCaFile.isEmpty()) {
+        QFile file(extraCaFile);
+        if (file.open(QIODevice::ReadOnly))
+            m_extraCaPem = file.readAll();
+    }
+}
+
+HttpClient::~HttpClient() = default;
+
+HttpResponse HttpClient::get(const QString& url)
+{
+    Transfer transfer;
+    return perform(url, transfer);
+}
+
+HttpResponse HttpClient::get(const QString& url, QIODevice& sink, const Progress& progress)
+{
+    Transfer transfer;
+    transfer.sink = &sink;
+    transfer.progress = &progress;
+    return perform(url, transfer);
+}
+
+HttpResponse HttpClient::perform(const QString& url, Transfer& transfer)
+{
+    if (!m_extraCaFile.isEmpty() && m_extraCaPem.isEmpty())
+        throw AppError(QStringLiteral("The extra CA file could not be read: ") + m_extraCaFile);
+
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    if (!curl)
+        throw AppError(QStringLiteral("The HTTP client could not be created."));
+    CURL* c = curl.get();
+    transfer.curl = c;
+    transfer.readTimeoutMs = m_readTimeoutMs;
+
+    char errorText[CURL_ERROR_SIZE] = {};
+    const QByteArray address = url.toUtf8();
+    const QByteArray userAgent = m_userAgent.toUtf8();
+    curl_easy_setopt(c, CURLOPT_URL, address.constData());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, userAgent.constData());
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!m_extraCaPem.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &addExtraCa);
+        curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &m_extraCaPem);
+    }
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectTimeoutMs));
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, &Transfer::onConnected);
+    curl_easy_setopt(c, CURLOPT_PREREQDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Transfer::onTick);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+
+    const CURLcode result = curl_easy_perform(c);
+    if (transfer.readTimedOut)
+        throw AppError(QStringLiteral("Read timed out: no data for %1 ms.").arg(m_readTimeoutMs));
+    if (transfer.sinkFailed)
+        throw AppError(QStringLiteral("The received data could not be written: ") + transfer.sink->errorString());
+    if (result != CURLE_OK) {
+        const QString detail = errorText[0] ? QString::fromUtf8(errorText).trimmed()
+                                            : QString::fromUtf8(curl_easy_strerror(result));
+        throw AppError(result == CURLE_OPERATION_TIMEDOUT ? QStringLiteral("Connect timed out: ") + detail : detail);
+    }
+
+    HttpResponse& response = transfer.response;
+    response.status = transfer.currentStatus();
+    if (response.status >= 300 && response.status < 400) {
+        const QString location = response.header(QStringLiteral("Location"));
+        throw AppError(location.isEmpty() ? response.statusLine
+                                          : response.statusLine + QStringLiteral(" (") + location + QLatin1Char(')'));
+    }
+    if (!isSuccess(response.status))
+        throw AppError(response.statusLine.isEmpty() ? QStringLiteral("HTTP status %1").arg(response.status)
+                                                     : response.statusLine);
+    return std::move(response);
+}

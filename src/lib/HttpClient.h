@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QIODevice;
+
+// The answer to a request that succeeded (a 2xx status).
+struct HttpResponse
+{
+    int status = 0;
+    QString statusLine;       // "HTTP/1.1 200 OK"
+    QStringList headerLines;  // the raw header lines as received, without the status line
+    QByteArray body;          // empty when the body went to a device
+
+    // The whole header line ("Name: value") whose name equals the given one with letter case
+    // ignored; empty when there is none.
+    QString header(const QString& name) const;
+};
+
+// Every request Kandil makes itself goes through this client: one blocking GET at a time (meant for
+// worker threads), the fixed user-agent value, no cookies, redirects not followed, TLS peers always
+// verified against the system's roots plus the installation's optional extra CA. Every failure
+// (connection, TLS, time limit, redirect, a status other than 2xx, a failing sink) throws AppError
+// with a readable text.
+class HttpClient
+{
+public:
+    // Called as the body arrives: bytes received so far and the size the answer announced (-1 when
+    // it announced none).
+    using Progress = std::function<void(qint64 received, qint64 announced)>;
+
+    // The user-agent value the portal and the maker's service expect: this whole text is the value,
+    // so the header line sent names "User-Agent" twice.
+    static QString defaultUserAgent() { return QStringLiteral("User-Agent: Mozilla/4.0"); }
+
+    // extraCaFile: a PEM file of one more trusted CA (Tls/ExtraCaFile); empty for the system roots only.
+    explicit HttpClient(const QString& extraCaFile = {});
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Time limits in milliseconds; 0 waits without limit. The read limit is the longest silence
+    // allowed between the connection and the first byte and between later bytes.
+    void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
+    void setReadTimeout(int ms) { m_readTimeoutMs = ms; }
+    void setUserAgent(const QString& value) { m_userAgent = value; }
+
+    // GET into memory.
+    HttpResponse get(const QString& url);
+    // GET into a device opened for writing; a failed write ends the request with an error.
+    HttpResponse get(const QString& url, QIODevice& sink, const Progress& progress = {});
+
+private:
+    struct Transfer;
+    HttpResponse perform(const QString& url, Transfer& transfer);
+
+    QString m_extraCaFile;
+    QByteArray m_extraCaPem;
+    QString m_userAgent = defaultUserAgent();
+    int m_connectTimeoutMs = 30000;
+    int m_readTimeoutMs = 30000;
+};

@@ -1,0 +1,32 @@
+#include "DemoHtml.h"
+
+using namespace Qt::StringLiterals;
+
+namespace DemoHtml {
+
+QString page(const QString& title, const QString& head, const QString& body)
+{
+    return u"<!DOCTYPE html>\n<html lang=\"tr\">\n<head>\n<meta charset=\"utf-8\">\n<title>"_s + escape(title)
+           + u"</title>\n"_s + head + u"</head>\n<body>\n"_s + body + u"</body>\n</html>\n"_s;
+}
+
+QString escape(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString scriptString(const QString& text)
+{
+    QString quoted;
+    for (const QChar c : text) {
+        if (c == u'"' || c == u'\\')
+            quoted += u'\\';
+        if (c == u'<')
+            quoted += u"\\u003c"_s;
+        else
+            quoted += c;
+    }
+    return u'"' + quoted + u'"';
+}
+
+} // namespace DemoHtml

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+// The frame every demo page shares: ordinary modern markup, UTF-8.
+namespace DemoHtml {
+
+// A whole document with the given title, extra head content (scripts) and body.
+QString page(const QString& title, const QString& head, const QString& body);
+
+// Escapes a text for an element's content or a quoted attribute value.
+QString escape(const QString& text);
+
+// Escapes a text for a double-quoted JavaScript string.
+QString scriptString(const QString& text);
+
+inline std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+} // namespace DemoHtml

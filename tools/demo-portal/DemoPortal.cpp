@@ -1,0 +1,58 @@
+#include "DemoPortal.h"
+
+#include "DemoLoginArea.h"
+
+#include <QRandomGenerator>
+
+DemoPortal::DemoPortal(DemoPortalOptions options)
+    : m_options(std::move(options)), m_server(m_certificates)
+{
+    m_server.setLatency(m_options.latencyMs);
+    DemoLoginArea::registerRoutes(*this);
+}
+
+QString DemoPortal::openSession(const QString& userCode)
+{
+    QString token;
+    for (int i = 0; i < 4; ++i)
+        token += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')).toUpper();
+    const std::lock_guard lock(m_mutex);
+    m_sessions.insert(token, userCode);
+    return token;
+}
+
+bool DemoPortal::isSessionOpen(const QString& token) const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_sessions.contains(token);
+}
+
+QString DemoPortal::sessionUser(const QString& token) const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_sessions.value(token);
+}
+
+bool DemoPortal::closeSession(const QString& token)
+{
+    const std::lock_guard lock(m_mutex);
+    return m_sessions.remove(token) > 0;
+}
+
+int DemoPortal::closeSessionsOf(const QString& userCode)
+{
+    const std::lock_guard lock(m_mutex);
+    return int(m_sessions.removeIf([&userCode](auto it) { return it.value() == userCode; }));
+}
+
+QStringList DemoPortal::logoutUserCodes() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_logoutUserCodes;
+}
+
+void DemoPortal::recordLogout(const QString& userCode)
+{
+    const std::lock_guard lock(m_mutex);
+    m_logoutUserCodes.append(userCode);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+// What a test, a benchmark or the demo wants of the demo portal.
+struct DemoPortalOptions
+{
+    int rows = 25;       // declarations in the lists
+    int pageSize = 10;   // rows a result page shows
+    int latencyMs = 0;   // pause before every answer
+
+    // The credentials the login page accepts; an empty one accepts any non-empty input.
+    QString userCode;
+    QString password;
+    QString pin;
+
+    // Faults by name, each read by the area it concerns (for instance "status500", "noDisposition",
+    // "timeout", "redirect", "waitNotice").
+    QSet<QString> faults;
+
+    bool hasFault(const QString& name) const { return faults.contains(name); }
+};

@@ -1,0 +1,107 @@
+#include "DemoServer.h"
+
+#include <chrono>
+
+QString ReceivedRequest::header(const QString& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+DemoServer::DemoServer(const DemoCertificates& certificates, const QStringList& dnsNames,
+                       const QStringList& ipAddresses)
+{
+    const DemoCertificates::Leaf leaf = certificates.issue(dnsNames, ipAddresses);
+    m_server = std::make_unique<httplib::SSLServer>(
+        [&certificates, leaf](SSL_CTX& context) { return certificates.configureServer(context, leaf); });
+    m_server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+        ReceivedRequest received;
+        received.method = QString::fromStdString(request.method);
+        received.target = QString::fromStdString(request.target);
+        received.remoteAddress = QString::fromStdString(request.remote_addr);
+        for (const auto& [key, value] : request.headers)
+            received.headers.append({QString::fromStdString(key), QString::fromStdString(value)});
+        {
+            const std::lock_guard lock(m_mutex);
+            m_received.append(received);
+        }
+        if (m_latencyMs > 0)
+            pause(m_latencyMs);
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+}
+
+DemoServer::~DemoServer()
+{
+    stop();
+}
+
+bool DemoServer::start(int port)
+{
+    if (!m_server->is_valid())
+        return false;
+    if (port > 0)
+        m_port = m_server->bind_to_port("127.0.0.1", port) ? port : -1;
+    else
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+    if (m_port <= 0)
+        return false;
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    while (!m_server->is_running() && m_thread.joinable())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+void DemoServer::stop()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopped = true;
+    }
+    m_stopping.notify_all();
+    if (m_thread.joinable()) {
+        m_server->stop();
+        m_thread.join();
+    }
+}
+
+QString DemoServer::host() const
+{
+    return QStringLiteral("localhost:%1").arg(m_port);
+}
+
+QString DemoServer::origin() const
+{
+    return QStringLiteral("https://") + host();
+}
+
+QList<ReceivedRequest> DemoServer::receivedRequests() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_received;
+}
+
+QList<ReceivedRequest> DemoServer::receivedRequests(const QString& pathPrefix) const
+{
+    QList<ReceivedRequest> matching;
+    for (const ReceivedRequest& request : receivedRequests()) {
+        if (request.target.startsWith(pathPrefix))
+            matching.append(request);
+    }
+    return matching;
+}
+
+void DemoServer::clearReceivedRequests()
+{
+    const std::lock_guard lock(m_mutex);
+    m_received.clear();
+}
+
+void DemoServer::pause(int ms)
+{
+    std::unique_lock lock(m_mutex);
+    m_stopping.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopped; });
+}

@@ -1,0 +1,87 @@
+// demo-portal: serves the stand-in portal on loopback until it is interrupted.
+
+#include "DemoPortal.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+int stopPipe[2] = {-1, -1};
+
+void onStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(stopPipe[1], &byte, 1);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("demo-portal"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A stand-in for the e-Beyanname portal over HTTPS on loopback."));
+    parser.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to serve on (0: a free one)."),
+                                  QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption caOut(QStringLiteral("ca-out"), QStringLiteral("Where to write the CA certificate (PEM)."),
+                                   QStringLiteral("file"), QDir::current().filePath(QStringLiteral("demo-ca.pem")));
+    const QCommandLineOption rows(QStringLiteral("rows"), QStringLiteral("Declarations in the lists."),
+                                  QStringLiteral("n"), QStringLiteral("25"));
+    const QCommandLineOption pageSize(QStringLiteral("page-size"), QStringLiteral("Rows a result page shows."),
+                                      QStringLiteral("n"), QStringLiteral("10"));
+    const QCommandLineOption latency(QStringLiteral("latency"), QStringLiteral("Pause before every answer (ms)."),
+                                     QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption fault(QStringLiteral("fault"), QStringLiteral("A fault to simulate (repeatable)."),
+                                   QStringLiteral("name"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Accepted user code (empty: any)."),
+                                  QStringLiteral("code"));
+    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("Accepted password (empty: any)."),
+                                      QStringLiteral("text"));
+    const QCommandLineOption pin(QStringLiteral("pin"), QStringLiteral("Accepted PIN (empty: any)."),
+                                 QStringLiteral("text"));
+    parser.addOptions({port, caOut, rows, pageSize, latency, fault, user, password, pin});
+    parser.process(app);
+
+    DemoPortalOptions options;
+    options.rows = parser.value(rows).toInt();
+    options.pageSize = qMax(1, parser.value(pageSize).toInt());
+    options.latencyMs = parser.value(latency).toInt();
+    const QStringList faults = parser.values(fault);
+    options.faults = QSet<QString>(faults.begin(), faults.end());
+    options.userCode = parser.value(user);
+    options.password = parser.value(password);
+    options.pin = parser.value(pin);
+
+    DemoPortal portal(options);
+    if (!portal.writeCaPem(parser.value(caOut))) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(parser.value(caOut)));
+        return 1;
+    }
+    if (!portal.start(parser.value(port).toInt())) {
+        std::fprintf(stderr, "cannot serve on port %s\n", qPrintable(parser.value(port)));
+        return 1;
+    }
+    std::printf("host=%s\nca=%s\n", qPrintable(portal.host()), qPrintable(parser.value(caOut)));
+    std::fflush(stdout);
+
+    // Quit through the event loop on SIGINT/SIGTERM so the server stops cleanly.
+    if (::pipe(stopPipe) != 0)
+        return 1;
+    QSocketNotifier notifier(stopPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+    const int code = app.exec();
+    portal.stop();
+    return code;
+}
