@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLatin1String>
+#include <QString>
+
+class TExDB;
+
+// Table "Ayarlar" of the settings database. Every key is the name of the edit box that shows its
+// value, so a box's object name is its key. A key never written reads as empty, like a key written
+// empty; there are no other defaults.
+class AyarlarTable
+{
+public:
+    static constexpr QLatin1String Name{"Ayarlar"};
+    static constexpr QLatin1String KullaniciKodu{"Edit_eBeyannameKullaniciKodu"};
+    static constexpr QLatin1String Parola{"Edit_eBeyannameParola"};
+    static constexpr QLatin1String Sifre{"Edit_eBeyannameSifre"};
+    static constexpr QLatin1String OturumKurtarKullaniciKodu{"Edit_TabOturumKurtar_KullaniciKodu"};
+
+    explicit AyarlarTable(TExDB& db) : m_db(db) {}
+
+    // The stored value widened from the code page and trimmed. Throws AppError on a damaged file.
+    QString Read(const QString& key) const;
+    // Stores the box's text trimmed and narrowed to the code page (characters the page lacks are
+    // lost). Throws AppError when the file cannot be written; the old value then stays.
+    void Write(const QString& key, const QString& boxText) const;
+
+    // Removes leading and trailing blanks and control characters (everything up to U+0020).
+    static QString Trim(const QString& text);
+
+private:
+    TExDB& m_db;
+};

@@ -1,0 +1,149 @@
+#include "ExDBFile.h"
+
+#include "AppError.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Locking: flock() on the settings file itself rather than a lock file beside it, because a read
+// must work in a folder the user cannot write to, and the kernel drops the lock of a process that
+// dies, so no stale lock can outlive a crash. The lock sits on the file's inode, and replacing the
+// file puts a new inode under the name; a process that won the lock on an inode the name no longer
+// points to has only locked the replaced file, so it lets go and opens the name again.
+
+namespace {
+
+const int kOpenAttempts = 100;
+
+QString inUseReason()
+{
+    return QStringLiteral("The process cannot access the file because it is being used by another process.");
+}
+
+QString systemReason(int error)
+{
+    return qt_error_string(error);
+}
+
+bool sameInode(int fd, const QString& path)
+{
+    struct stat opened = {};
+    struct stat named = {};
+    if (fstat(fd, &opened) != 0 || stat(QFile::encodeName(path).constData(), &named) != 0)
+        return false;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+} // namespace
+
+ExDBFile::ExDBFile(const QString& path, Access access) : m_path(path)
+{
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        if (openAndLock(access))
+            return;
+    }
+    fail("open", inUseReason());
+}
+
+ExDBFile::~ExDBFile()
+{
+    if (m_fd < 0)
+        return;
+    // A file this operation created stays only if the operation wrote it.
+    if (m_created && !m_replaced)
+        ::unlink(QFile::encodeName(m_path).constData());
+    ::close(m_fd);
+}
+
+// Returns false when the name was replaced under us and the open must be tried again.
+bool ExDBFile::openAndLock(Access access)
+{
+    const QByteArray name = QFile::encodeName(m_path);
+    const int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    m_created = false;
+    int fd = ::open(name.constData(), flags);
+    if (fd < 0 && errno == ENOENT) {
+        if (access != Access::Create)
+            return true; // missing: nothing to read, nothing to lock
+        fd = ::open(name.constData(), flags | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && errno == EEXIST)
+            return false;
+        if (fd < 0)
+            fail("create", systemReason(errno));
+        m_created = true;
+    }
+    if (fd < 0)
+        fail("open", systemReason(errno));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fail("open", error == EWOULDBLOCK ? inUseReason() : systemReason(error));
+    }
+    if (!sameInode(fd, m_path)) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+QByteArray ExDBFile::readAll(qsizetype chunkSize) const
+{
+    QByteArray content;
+    if (m_fd < 0)
+        return content;
+    chunkSize = qMax<qsizetype>(1, chunkSize);
+    if (::lseek(m_fd, 0, SEEK_SET) != 0)
+        fail("read", systemReason(errno));
+    for (;;) {
+        const qsizetype old = content.size();
+        content.resize(old + chunkSize);
+        const ssize_t got = ::read(m_fd, content.data() + old, size_t(chunkSize));
+        if (got < 0 && errno == EINTR) {
+            content.resize(old);
+            continue;
+        }
+        if (got < 0)
+            fail("read", systemReason(errno));
+        content.resize(old + got);
+        if (got == 0)
+            return content;
+    }
+}
+
+void ExDBFile::replace(const QByteArray& content, qsizetype chunkSize)
+{
+    // The old file must be writable for us, as it would be for a write in place.
+    const int probe = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CLOEXEC);
+    if (probe < 0)
+        fail("open", systemReason(errno));
+    ::close(probe);
+
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        fail("create", file.errorString());
+    chunkSize = qMax<qsizetype>(1, chunkSize);
+    for (qsizetype at = 0; at < content.size(); at += chunkSize) {
+        const qsizetype count = qMin(chunkSize, content.size() - at);
+        if (file.write(content.constData() + at, count) != count) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            fail("write", reason);
+        }
+    }
+    if (!file.commit())
+        fail("write", file.errorString());
+    m_replaced = true;
+}
+
+void ExDBFile::fail(const char* what, const QString& reason) const
+{
+    throw AppError(QStringLiteral("Cannot %1 file \"%2\". %3")
+                       .arg(QLatin1String(what), QDir::toNativeSeparators(m_path), reason));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// One operation's hold on a settings file. The file is locked exclusively for as long as this object
+// lives, so another copy of the program that tries to open it meanwhile fails with the open error.
+// Changes never touch the file in place: the new content goes to a temporary file in the same folder
+// that then replaces the old one in a single rename, so a failure leaves the old file as it was.
+class ExDBFile
+{
+public:
+    enum class Access {
+        Read,   // a missing file is left missing
+        Modify, // opened for reading and writing; a missing file is left missing
+        Create, // as Modify, but a missing file is created
+    };
+
+    // Throws AppError "Cannot open file …" (or "Cannot create file …") when the file cannot be opened,
+    // also when another process holds it.
+    ExDBFile(const QString& path, Access access);
+    ~ExDBFile();
+    ExDBFile(const ExDBFile&) = delete;
+    ExDBFile& operator=(const ExDBFile&) = delete;
+
+    bool exists() const { return m_fd >= 0; }
+
+    // The whole content, read in chunks of the given size.
+    QByteArray readAll(qsizetype chunkSize) const;
+
+    // Replaces the content atomically, writing in chunks of the given size; throws AppError and leaves
+    // the old file untouched when any step fails.
+    void replace(const QByteArray& content, qsizetype chunkSize);
+
+private:
+    bool openAndLock(Access access);
+    [[noreturn]] void fail(const char* what, const QString& reason) const;
+
+    QString m_path;
+    int m_fd = -1;
+    bool m_created = false;
+    bool m_replaced = false;
+};

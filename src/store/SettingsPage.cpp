@@ -1,0 +1,47 @@
+#include "SettingsPage.h"
+
+#include "AppError.h"
+#include "MessageBoxes.h"
+
+using namespace Qt::StringLiterals;
+
+SettingsPage::SettingsPage(TExDB& db, std::function<void()> restartApplication)
+    : m_table(db), m_restartApplication(std::move(restartApplication))
+{
+}
+
+SettingsPage::Credentials SettingsPage::TabSheet_AyarlarShow() const
+{
+    Credentials stored;
+    stored.KullaniciKodu = m_table.Read(AyarlarTable::KullaniciKodu);
+    stored.Parola = m_table.Read(AyarlarTable::Parola);
+    stored.Sifre = m_table.Read(AyarlarTable::Sifre);
+    return stored;
+}
+
+// Only the database tells whether the credentials were ever saved: all three stored values empty
+// and all three boxes filled. The tests run in this order and stop at the first false one.
+bool SettingsPage::isFirstCompleteSave(const Credentials& boxes) const
+{
+    return m_table.Read(AyarlarTable::KullaniciKodu).isEmpty() && m_table.Read(AyarlarTable::Parola).isEmpty() &&
+           m_table.Read(AyarlarTable::Sifre).isEmpty() && !AyarlarTable::Trim(boxes.KullaniciKodu).isEmpty() &&
+           !AyarlarTable::Trim(boxes.Parola).isEmpty() && !AyarlarTable::Trim(boxes.Sifre).isEmpty();
+}
+
+void SettingsPage::Button_AyarlarKaydetClick(const Credentials& boxes)
+{
+    const bool firstCompleteSave = isFirstCompleteSave(boxes);
+    try {
+        m_table.Write(AyarlarTable::KullaniciKodu, boxes.KullaniciKodu);
+        m_table.Write(AyarlarTable::Parola, boxes.Parola);
+        m_table.Write(AyarlarTable::Sifre, boxes.Sifre);
+        if (firstCompleteSave) {
+            MessageBoxes::showMessage(u"Kayıt Edildi, Uygulama Yeniden Başlatılıyor."_s);
+            m_restartApplication();
+        } else {
+            MessageBoxes::showMessage(u"Kayıt Edildi."_s);
+        }
+    } catch (const AppError& error) {
+        MessageBoxes::showMessage(u"Kayıt Edilemedi! ("_s + error.text() + u")"_s);
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "AyarlarTable.h"
+
+#include <QString>
+
+#include <functional>
+
+class TExDB;
+
+// The logic of the settings page "Ayarlar": shows the three stored portal credentials and saves
+// them, restarting the program after the first complete save. The main window hands its boxes'
+// texts in and puts the returned texts into the boxes; the boxes themselves never change on save.
+class SettingsPage
+{
+public:
+    struct Credentials
+    {
+        QString KullaniciKodu;
+        QString Parola;
+        QString Sifre;
+    };
+
+    // restartApplication starts a new copy of the program and ends this one.
+    SettingsPage(TExDB& db, std::function<void()> restartApplication);
+
+    // The stored values for the three boxes; unsaved edits are thereby replaced. Throws AppError
+    // when the file cannot be read.
+    Credentials TabSheet_AyarlarShow() const;
+
+    // Saves the three boxes' trimmed texts and shows the outcome in a message box. Throws AppError,
+    // before anything is written, when the stored values cannot be read for the restart test.
+    void Button_AyarlarKaydetClick(const Credentials& boxes);
+
+private:
+    bool isFirstCompleteSave(const Credentials& boxes) const;
+
+    AyarlarTable m_table;
+    std::function<void()> m_restartApplication;
+};
