@@ -13,7 +13,6 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringList>
-
 #include <optional>
 
 namespace {

@@ -51,7 +51,8 @@ private slots:
         QTest::newRow("empty separator") << QString() << QStringLiteral("a|b") << 1 << QStringLiteral("a|b");
         QTest::newRow("empty inner field") << bar << QStringLiteral("a||c") << 1 << QString();
         QTest::newRow("empty last field") << bar << QStringLiteral("a|b|") << 2 << QString();
-        QTest::newRow("long separator") << QStringLiteral("::") << QStringLiteral("x::y::z") << 1 << QStringLiteral("y");
+        QTest::newRow("long separator") << QStringLiteral("::") << QStringLiteral("x::y::z") << 1
+                                        << QStringLiteral("y");
         QTest::newRow("read up to NUL") << bar << QStringLiteral("a|b\0|c") << 5 << QStringLiteral("b");
     }
 
@@ -176,14 +177,14 @@ private slots:
         QTest::newRow("no marker") << QStringLiteral("Y:1\r\n") << QStringLiteral("X:") << QString();
         QTest::newRow("among lines") << QStringLiteral("A:0\r\nUPDATE:http://h/a\r\nB:2\r\n")
                                      << QStringLiteral("UPDATE:") << QStringLiteral("http://h/a");
-        QTest::newRow("first occurrence counts") << QStringLiteral("X:1\r\nX:2\r\n") << QStringLiteral("X:")
-                                                 << QStringLiteral("1");
+        QTest::newRow("first occurrence counts")
+            << QStringLiteral("X:1\r\nX:2\r\n") << QStringLiteral("X:") << QStringLiteral("1");
         QTest::newRow("lone line feed is part of the value")
             << QStringLiteral("X:1\nY:2\r\n") << QStringLiteral("X:") << QStringLiteral("1\nY:2");
         QTest::newRow("empty value takes the next line")
             << QStringLiteral("X:\r\nY:2\r\n") << QStringLiteral("X:") << QStringLiteral("\r\nY:2");
-        QTest::newRow("empty value on the last line") << QStringLiteral("X:\r\nY:2") << QStringLiteral("X:")
-                                                      << QString();
+        QTest::newRow("empty value on the last line")
+            << QStringLiteral("X:\r\nY:2") << QStringLiteral("X:") << QString();
         QTest::newRow("marker at the very end") << QStringLiteral("a\r\nX:") << QStringLiteral("X:") << QString();
     }
 
@@ -204,13 +205,13 @@ private slots:
         QTest::newRow("runs become one") << QStringLiteral("ABC  Ltd. Şti.") << bar << QStringLiteral("ABC_Ltd_Şti_");
         QTest::newRow("turkish letters") << QStringLiteral("Öztürk-İnşaat A.Ş.") << bar
                                          << QStringLiteral("Öztürk_İnşaat_A_Ş_");
-        QTest::newRow("every turkish letter stays") << QStringLiteral("çğıöşüÇĞİÖŞÜ") << bar
-                                                    << QStringLiteral("çğıöşüÇĞİÖŞÜ");
+        QTest::newRow("every turkish letter stays")
+            << QStringLiteral("çğıöşüÇĞİÖŞÜ") << bar << QStringLiteral("çğıöşüÇĞİÖŞÜ");
         QTest::newRow("other accented letters go") << QStringLiteral("Âé9") << bar << QStringLiteral("_9");
         QTest::newRow("kept underscore absorbs the next") << QStringLiteral("a_b") << bar << QStringLiteral("a_b");
         QTest::newRow("leading run") << QStringLiteral("..ab") << bar << QStringLiteral("_ab");
-        QTest::newRow("longer replacement every time") << QStringLiteral("a..b") << QStringLiteral("--")
-                                                       << QStringLiteral("a----b");
+        QTest::newRow("longer replacement every time")
+            << QStringLiteral("a..b") << QStringLiteral("--") << QStringLiteral("a----b");
         QTest::newRow("empty replacement drops") << QStringLiteral("a. b/c") << QString() << QStringLiteral("abc");
         QTest::newRow("empty source") << QString() << bar << QString();
         QTest::newRow("path characters") << QStringLiteral("..\\x/y:z") << bar << QStringLiteral("_x_y_z");
@@ -276,24 +277,23 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         const QString text = QStringLiteral("Ğü\nb");
         QTest::newRow("new file in the ANSI code page") << QByteArray() << text << QByteArray("\xD0\xFC\r\nb\r\n");
-        QTest::newRow("file without a mark stays ANSI") << QByteArray("old") << text
-                                                        << QByteArray("\xD0\xFC\r\nb\r\n");
+        QTest::newRow("file without a mark stays ANSI") << QByteArray("old") << text << QByteArray("\xD0\xFC\r\nb\r\n");
         QTest::newRow("UTF-8 mark kept") << QByteArray("\xEF\xBB\xBFold") << text
                                          << QByteArray("\xEF\xBB\xBF\xC4\x9E\xC3\xBC\r\nb\r\n");
-        QTest::newRow("UTF-16 LE mark kept") << QByteArray("\xFF\xFEo\0", 4) << QStringLiteral("Ğ")
-                                             << QByteArray("\xFF\xFE\x1E\x01\r\0\n\0", 8);
-        QTest::newRow("UTF-16 BE mark kept") << QByteArray("\xFE\xFF\0o", 4) << QStringLiteral("Ğ")
-                                             << QByteArray("\xFE\xFF\x01\x1E\0\r\0\n", 8);
-        QTest::newRow("UTF-8 mark kept for an empty text") << QByteArray("\xEF\xBB\xBFold") << QString()
-                                                           << QByteArray("\xEF\xBB\xBF");
-        QTest::newRow("every kind of line break") << QByteArray() << QStringLiteral("a\r\nb\rc\nd")
-                                                  << QByteArray("a\r\nb\r\nc\r\nd\r\n");
-        QTest::newRow("break at the end starts no line") << QByteArray() << QStringLiteral("a\r\n")
-                                                         << QByteArray("a\r\n");
+        QTest::newRow("UTF-16 LE mark kept")
+            << QByteArray("\xFF\xFEo\0", 4) << QStringLiteral("Ğ") << QByteArray("\xFF\xFE\x1E\x01\r\0\n\0", 8);
+        QTest::newRow("UTF-16 BE mark kept")
+            << QByteArray("\xFE\xFF\0o", 4) << QStringLiteral("Ğ") << QByteArray("\xFE\xFF\x01\x1E\0\r\0\n", 8);
+        QTest::newRow("UTF-8 mark kept for an empty text")
+            << QByteArray("\xEF\xBB\xBFold") << QString() << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("every kind of line break")
+            << QByteArray() << QStringLiteral("a\r\nb\rc\nd") << QByteArray("a\r\nb\r\nc\r\nd\r\n");
+        QTest::newRow("break at the end starts no line")
+            << QByteArray() << QStringLiteral("a\r\n") << QByteArray("a\r\n");
         QTest::newRow("empty lines kept") << QByteArray() << QStringLiteral("\n\na") << QByteArray("\r\n\r\na\r\n");
         QTest::newRow("empty text, empty file") << QByteArray("old") << QString() << QByteArray();
-        QTest::newRow("character outside the code page") << QByteArray() << QStringLiteral("a\u4E2D")
-                                                         << QByteArray("a?\r\n");
+        QTest::newRow("character outside the code page")
+            << QByteArray() << QStringLiteral("a\u4E2D") << QByteArray("a?\r\n");
     }
 
     void saveTextFile()
@@ -355,14 +355,14 @@ private slots:
         QTest::newRow("two bytes padded") << QStringLiteral("ab") << QStringLiteral("YWI=");
         QTest::newRow("UTF-8 bytes") << QStringLiteral("Ş") << QStringLiteral("xZ4=");
         const QString line = QStringLiteral("YWFh").repeated(19);
-        QTest::newRow("57 bytes: line break at the very end") << QStringLiteral("a").repeated(57)
-                                                               << line + QStringLiteral("\r\n");
+        QTest::newRow("57 bytes: line break at the very end")
+            << QStringLiteral("a").repeated(57) << line + QStringLiteral("\r\n");
         QTest::newRow("58 bytes: rest padded, no break after it")
             << QStringLiteral("a").repeated(58) << line + QStringLiteral("\r\nYQ==");
-        QTest::newRow("114 bytes: two full lines") << QStringLiteral("a").repeated(114)
-                                                   << line + QStringLiteral("\r\n") + line + QStringLiteral("\r\n");
-        QTest::newRow("56 bytes: no break") << QStringLiteral("a").repeated(56)
-                                            << QStringLiteral("YWFh").repeated(18) + QStringLiteral("YWE=");
+        QTest::newRow("114 bytes: two full lines")
+            << QStringLiteral("a").repeated(114) << line + QStringLiteral("\r\n") + line + QStringLiteral("\r\n");
+        QTest::newRow("56 bytes: no break")
+            << QStringLiteral("a").repeated(56) << QStringLiteral("YWFh").repeated(18) + QStringLiteral("YWE=");
     }
 
     void base64Encode()
@@ -384,8 +384,8 @@ private slots:
         QTest::newRow("lone trailing character gives none") << QStringLiteral("YWJjY") << QStringLiteral("abc");
         QTest::newRow("foreign characters skipped") << QStringLiteral("Y W*J.j ü") << QStringLiteral("abc");
         QTest::newRow("UTF-8 bytes") << QStringLiteral("xZ4=") << QStringLiteral("Ş");
-        QTest::newRow("path on a command line") << QStringLiteral("QzpcQXLFn2l2XGEudG1w")
-                                                << QStringLiteral("C:\\Arşiv\\a.tmp");
+        QTest::newRow("path on a command line")
+            << QStringLiteral("QzpcQXLFn2l2XGEudG1w") << QStringLiteral("C:\\Arşiv\\a.tmp");
     }
 
     void base64Decode()
