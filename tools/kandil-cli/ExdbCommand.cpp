@@ -134,15 +134,19 @@ Invocation parse(const QStringList& arguments)
 
 int ExdbCommand::run(const QStringList& arguments)
 {
+    Invocation call;
     try {
-        const Invocation call = parse(arguments);
-        TExDB db(call.file, narrow(call.key), call.encryption, call.compression);
-        return actions().at(call.command).run(db, call.commandArguments);
+        call = parse(arguments);
     } catch (const UsageError& error) {
         writeErr(error.text);
         std::fputs(kUsage, stderr);
-    } catch (const AppError& error) {
-        writeErr(error.text());
+        return 2;
     }
-    return 2;
+    try {
+        TExDB db(call.file, narrow(call.key), call.encryption, call.compression);
+        return actions().at(call.command).run(db, call.commandArguments);
+    } catch (const AppError& error) {
+        writeErr(call.file + u": "_s + error.text());
+        return 2;
+    }
 }
