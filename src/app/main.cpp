@@ -1,0 +1,122 @@
+#include "ExLib.h"
+#include "InstallSettings.h"
+#include "MessageBoxes.h"
+#include "ProcessHelpers.h"
+#include "StartupProbe.h"
+#include "TBilgilendirme.h"
+#include "TGolgelendirme.h"
+#include "TGuncelle.h"
+#include "TMain.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace {
+
+// Qt's own buttons and dialogs ("Evet", "Hayır", the file dialogs) speak Turkish.
+void installTurkishTranslations(QApplication& app)
+{
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Turkish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+}
+
+void applyTurquoiseGray(QApplication& app)
+{
+    QFile styleSheet(QStringLiteral(":/kandil/style/TurquoiseGray.qss"));
+    if (!styleSheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        MessageBoxes::showMessage(QStringLiteral("Pencere görünümü uygulanamadı: ") + styleSheet.errorString());
+        return;
+    }
+    app.setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+}
+
+bool argumentIs(const QStringList& arguments, const char* value)
+{
+    return arguments.size() > 1 && arguments.at(1).compare(QLatin1String(value), Qt::CaseInsensitive) == 0;
+}
+
+[[noreturn]] void runUpdaterMode(QApplication& app, const QStringList& arguments)
+{
+    auto* updater = new TGuncelle(arguments);
+    RegisterForTeardown(updater);
+    updater->show();
+    StartupProbe::attach(updater, [updater] {
+        return QStringList{QStringLiteral("mode=update"), QStringLiteral("caption=") + updater->windowTitle()};
+    });
+    app.exec();
+    EndProcess();
+}
+
+// The file an update left behind; whether it could be deleted does not matter.
+void deleteLeftoverFile(const QStringList& arguments)
+{
+    WaitWithMessages(1000);
+    const QString path = Base64DecodeText(arguments.value(2));
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+QStringList describe(TMain* window)
+{
+    const AppState& state = window->State();
+    QStringList visibleTabs;
+    for (int index = 0; index < window->PageControl->count(); ++index)
+        if (window->PageControl->isTabVisible(index))
+            visibleTabs << window->PageControl->tabText(index);
+    const auto flag = [](bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); };
+    return {
+        QStringLiteral("mode=normal"),
+        QStringLiteral("caption=") + window->windowTitle(),
+        QStringLiteral("DebugMode=") + flag(state.DebugMode),
+        QStringLiteral("WebControlsOn=") + flag(state.WebControlsOn),
+        QStringLiteral("RemoteSettingsStarted=") + flag(state.RemoteSettingsStarted),
+        QStringLiteral("tabs=") + visibleTabs.join(u'|'),
+        QStringLiteral("activeTab=") + window->PageControl->tabText(window->PageControl->currentIndex()),
+        QStringLiteral("storage=") + window->Edit_DepolamaKonumu->text(),
+        QStringLiteral("url=") + window->WebBrowser->url().toString(),
+    };
+}
+
+[[noreturn]] void runNormalMode(QApplication& app)
+{
+    const InstallSettings settings = InstallSettings::load();
+    auto* mainWindow = new TMain(settings);
+    RegisterForTeardown(mainWindow);
+    auto* noticeWindow = new TBilgilendirme();
+    RegisterForTeardown(noticeWindow);
+    auto* shadeWindow = new TGolgelendirme();
+    RegisterForTeardown(shadeWindow);
+    mainWindow->SetNoticeWindow(noticeWindow);
+
+    mainWindow->show();
+    StartupProbe::attach(mainWindow, [mainWindow] { return describe(mainWindow); });
+    app.exec();
+    EndProcess();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // The browser engine shares its drawing context with the windows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Kandil"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/kandil/images/kandil.svg")));
+    QApplication::setEffectEnabled(Qt::UI_AnimateMenu);
+    installTurkishTranslations(app);
+    applyTurquoiseGray(app);
+
+    const QStringList arguments = QCoreApplication::arguments();
+    if (argumentIs(arguments, "-update"))
+        runUpdaterMode(app, arguments);
+    if (argumentIs(arguments, "-delete"))
+        deleteLeftoverFile(arguments);
+    runNormalMode(app);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+class QObject;
+
+// Waiting without freezing the windows, ending and restarting the process, handing files to the
+// spreadsheet program and showing messages from worker threads.
+
+// Handles the pending events once for 0, does nothing for a negative count, and otherwise runs the
+// given number of cycles (handle all pending events, then sleep 1 ms). A cycle that finds the
+// application asked to terminate ends the process and never returns. Window thread only.
+void WaitWithMessages(int cycles);
+
+// Asks the application to terminate: the next cycle of WaitWithMessages ends the process, and so
+// does the main event loop when it returns. Any thread.
+void RequestTermination();
+bool TerminationRequested();
+
+// Objects deleted when the process ends, the last registered first: windows register themselves
+// in creation order so they are torn down in reverse, and a browser profile registered before its
+// pages outlives them.
+void RegisterForTeardown(QObject* object);
+
+// The orderly end: deletes the registered objects (their destroy handlers run), flushes the
+// output and leaves the process with code 0 without running the browser engine's static
+// destructors, which crash when run after the windows are gone.
+[[noreturn]] void EndProcess();
+
+// Requests termination and waits 100 cycles; the first cycle ends the process.
+[[noreturn]] void QuitApplication();
+
+// Starts a new copy of the executable (no arguments), then QuitApplication. A refused start is
+// ignored.
+[[noreturn]] void RestartApplication();
+
+// Hands a file to the spreadsheet program: Excel.exe through the shell on Windows, the desktop's
+// default program for the file elsewhere. The outcome is ignored.
+void OpenInExcel(const QString& path);
+
+// Shows an OK box on the window thread. From a worker it hands the box over to the window thread
+// and returns only after the box was closed.
+void ShowMessageEx(const QString& message);
