@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPointer>
+#include <QWebEnginePage>
+
+class PortalProfile;
+
+// A browser page of the portal (the main, pop-up and download pages). It turns the engine's
+// callbacks into the events the main window handles: before-navigate with a way to cancel, a new
+// window routed into another page, the script's request to close the window (the page is kept),
+// and document complete.
+class PortalPage : public QWebEnginePage
+{
+    Q_OBJECT
+
+public:
+    PortalPage(PortalProfile& profile, QObject* parent = nullptr);
+
+    // The page that the next new window of this page opens in; none refuses new windows.
+    void setNewWindowTarget(PortalPage* target) { m_newWindowTarget = target; }
+    PortalPage* newWindowTarget() const { return m_newWindowTarget; }
+
+    // True between the start and the end of a load.
+    bool isLoading() const { return m_loading; }
+
+signals:
+    // Every navigation the engine asks about, frames included; a handler sets *cancel to stop it.
+    // Connect directly: the answer is needed before the call returns.
+    void beforeNavigate(const QUrl& url, bool* cancel);
+    // A script or the user opens a new window; emitted before the window is routed into the target
+    // page, so a handler may still change the target.
+    void newWindowRequested(QWebEnginePage::WebWindowType type);
+    // A document finished loading (also after a failed load), with the page's address.
+    void documentComplete(const QUrl& url);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage* createWindow(WebWindowType type) override;
+
+private:
+    PortalProfile& m_profile;
+    QPointer<PortalPage> m_newWindowTarget;
+    bool m_loading = false;
+};
