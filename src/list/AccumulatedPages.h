@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <utility>
+
+// The text of all result pages a load has read: every page not yet found in it is appended after a
+// carriage return, so a page read twice is stored once.
+class AccumulatedPages
+{
+public:
+    // Appends the page unless it is empty or already occurs in the text as a whole; true when added.
+    bool add(const QString& page);
+
+    const QString& text() const { return m_text; }
+    int pageCount() const { return int(m_pages.size()); }
+
+private:
+    bool occurs(const QString& page, bool wholeDocument, size_t hash) const;
+
+    QString m_text;
+    // Hash of each stored page to its place in m_text.
+    QMultiHash<size_t, std::pair<qsizetype, qsizetype>> m_pages;
+    // False once a stored page holds a document start or end inside it, or does not look like a
+    // whole document; from then on every test searches the whole text.
+    bool m_wholeDocumentsOnly = true;
+};

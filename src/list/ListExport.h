@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QTreeWidget;
+class QWidget;
+
+// The list as tab-separated text that a spreadsheet program reads as a table: the trimmed column
+// captions, then one line per row (caption and the eight shown sub-items, trimmed; the row
+// identifier is never exported), every value followed by a tab and every line by CR LF.
+// An empty list shows "Beyanname Listesi Boş Görünüyor." and gives an empty text. Stops early,
+// with what it has built, when the application is ending.
+QString ListToText(const QTreeWidget* list, const std::function<bool()>& terminating = {});
+
+// How the two export actions reach the outside: the spreadsheet program and the save dialog. The
+// main window uses the defaults; tests record.
+struct ExportHooks
+{
+    std::function<void(const QString& path)> openInExcel;  // OpenInExcel unless set
+    std::function<QString()> askFileName;                  // the ".xls" save dialog unless set
+    std::function<bool()> terminating;                     // TerminationRequested unless set
+};
+
+// "Panoya Kopyala.": the list onto the clipboard, then the offer to start Excel.
+void PanoyaKopyala(const QTreeWidget* list, QWidget* parent, ExportHooks hooks = {});
+
+// "Excel Formatinda Kaydet.": the list into a chosen ".xls" file (plain tab-separated text), then
+// the offer to open it in Excel.
+void ExcelDosyasiKaydet(const QTreeWidget* list, QWidget* parent, ExportHooks hooks = {});
+
+// The save dialog of "Excel Formatinda Kaydet."; empty when the user cancels.
+QString AskExcelFileName(QWidget* parent);

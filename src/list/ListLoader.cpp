@@ -1,0 +1,241 @@
+#include "ListLoader.h"
+
+#include "AccumulatedPages.h"
+#include "DeclarationRows.h"
+#include "DocumentPage.h"
+#include "ExLib.h"
+#include "ListLoaderUi.h"
+#include "ListText.h"
+#include "MessageBoxes.h"
+#include "ProcessHelpers.h"
+#include "RowIds.h"
+
+namespace {
+
+const QString kPageCounter = QStringLiteral("<TD><B><FONT size=2>");
+const QString kWaitNotice = QStringLiteral("Lütfen Bekleyiniz..");
+const QString kFirstPage = QStringLiteral("İlk Sayfa");
+const QString kNextPage = QStringLiteral("Sonraki Sayfa");
+
+const QString kWindowTitleClass = QStringLiteral("alphacube_title title_window top_draggable\"");
+const QString kHint = QStringLiteral("Vergi Kimlik Numarası kolonunda bulunan mükelllef Ad Soyad");
+
+ListPageKind pageKindOf(const QString& html)
+{
+    const QString t1 = kWindowTitleClass + QStringLiteral(">Paket İçeriği:");
+    const QString t2 = kWindowTitleClass + QStringLiteral(">Beyanname Listesi</DIV>");
+    const QString t3 = kWindowTitleClass + QStringLiteral(">Arşiv Beyanname Listesi<");
+    if (html.contains(t1) && html.contains(kHint))
+        return ListPageKind::PackageContents;
+    if (html.contains(t2) && html.contains(kHint))
+        return ListPageKind::DeclarationList;
+    if (html.contains(t1) && html.contains(QStringLiteral("id=paketIcerik")))
+        return ListPageKind::PackageArchive;
+    if (html.contains(t3))
+        return ListPageKind::ArchiveList;
+    return ListPageKind::None;
+}
+
+// The counter "first - last / total" after its marker at p: the last page is shown when the
+// shown-to number reads the same as the total.
+bool counterAtEnd(const QString& page, int p)
+{
+    const int a = FindCharFrom(p + 1, page, u'-');
+    const int b = FindCharFrom(a + 2, page, u'/');
+    const QString shownTo = TrimBlanks(CopyRange(page, a + 1, b - 1));
+    const int c = FindCharFrom(p + 1, page, u'/');
+    const int d = FindCharFrom(c + 2, page, u'<');
+    const QString total = TrimBlanks(CopyRange(page, c + 1, d - 1));
+    return shownTo == total;
+}
+
+bool isArchiveKind(ListPageKind kind)
+{
+    return kind == ListPageKind::PackageArchive || kind == ListPageKind::ArchiveList;
+}
+
+} // namespace
+
+ListLoader::ListLoader(AppState& state, DocumentPage& popupPage, ListLoaderUi& ui, Hooks hooks)
+    : m_state(state), m_page(popupPage), m_ui(ui), m_hooks(std::move(hooks)), m_dumpFolder(GetAppFolder())
+{
+    if (!m_hooks.wait)
+        m_hooks.wait = WaitWithMessages;
+    if (!m_hooks.terminating)
+        m_hooks.terminating = TerminationRequested;
+}
+
+void ListLoader::setWalkLimits(int maxStepsWithoutNewPage, int maxPages)
+{
+    m_maxStepsWithoutNewPage = maxStepsWithoutNewPage;
+    m_maxPages = maxPages;
+}
+
+bool ListLoader::DetectListPage()
+{
+    const QString html = m_page.documentHtml();
+    m_state.CurrentPageKind = ListPageKind::None;
+    if (html.isEmpty())
+        return false;
+    dump(QStringLiteral("eGIB_CheckHTML.html"), html);
+    m_state.CurrentPageKind = pageKindOf(html);
+    return m_state.CurrentPageKind != ListPageKind::None;
+}
+
+void ListLoader::controllerTick()
+{
+    if (m_state.ListLoadInProgress)
+        return;
+    const bool listShown = DetectListPage();
+    m_ui.setLoadButtonEnabled(listShown);
+    m_ui.setLoadPanelVisible(listShown);
+}
+
+void ListLoader::load()
+{
+    const QString firstPage = m_page.documentHtml();
+    if (firstPage.isEmpty()) {
+        MessageBoxes::showMessage(QStringLiteral("HATA: Sayfa içeriği alınamadı!"));
+        return;
+    }
+    const ListPageKind kind = m_state.CurrentPageKind;
+    if (kind == ListPageKind::None)
+        return;
+
+    m_ui.setControllerTimerActive(false);
+    m_ui.setLoadButtonEnabled(false);
+    m_ui.setBrowserInputEnabled(false);
+    m_hooks.wait(1000);
+    m_ui.setLoadButtonEnabled(false);
+    m_ui.clearList();
+
+    Walk walk{firstPage, 1, WalkEnd::Done};
+    try {
+        if (firstPage.contains(kPageCounter)) {
+            walk = CollectListPages();
+            if (walk.end == WalkEnd::Terminated)
+                return;
+        }
+        m_page.clickByTitle(kFirstPage);
+
+        const QStringList ids = collectRowIds(kind, walk.text);
+        if (ids.isEmpty())
+            MessageBoxes::showMessage(QStringLiteral("Hiç bir kayıt bulunamadı!"));
+        else
+            m_ui.appendRows(BuildDeclarationRows(kind, walk.text, ids));
+    } catch (...) {
+        // A page that lost its document (or a dump that cannot be written) must not leave the
+        // button, the timer and the browser switched off for the rest of the session.
+        m_state.ListLoadInProgress = false;
+        restoreControls();
+        throw;
+    }
+
+    restoreControls();
+    showTabs();
+    if (walk.end != WalkEnd::Done)
+        MessageBoxes::showMessage(walkEndMessage(walk));
+}
+
+void ListLoader::restoreControls()
+{
+    m_ui.setLoadButtonEnabled(true);
+    m_ui.setControllerTimerActive(true);
+    m_ui.setBrowserInputEnabled(true);
+}
+
+void ListLoader::showTabs()
+{
+    m_ui.setListTabVisible(false);
+    m_ui.bringPopupTabToFront();
+    if (m_ui.rowCount() > 0) {
+        m_ui.setListTabVisible(true);
+        m_ui.bringListTabToFront();
+    }
+}
+
+QString ListLoader::walkEndMessage(const Walk& walk)
+{
+    if (walk.end == WalkEnd::TooManyPages)
+        return QStringLiteral("Liste %1 sayfayı aştığı için sayfalar okunmaya devam edilmedi; okunan %1 sayfa "
+                              "listelendi.")
+            .arg(walk.pages);
+    return QStringLiteral("Listenin sonraki sayfasına geçilemedi; okunan %1 sayfa listelendi.").arg(walk.pages);
+}
+
+void ListLoader::waitUntilIdle()
+{
+    while (m_page.isBusy())
+        m_hooks.wait(100);
+}
+
+ListLoader::Walk ListLoader::CollectListPages()
+{
+    AccumulatedPages pages;
+    m_page.clickByTitle(kFirstPage);
+    waitUntilIdle();
+    m_hooks.wait(500);
+    m_state.ListLoadInProgress = true;
+
+    Walk walk;
+    int stepsWithoutNewPage = 0;
+    for (;;) {
+        if (m_hooks.terminating()) {
+            walk.end = WalkEnd::Terminated;
+            return walk;
+        }
+        const QString page = m_page.documentHtml();
+        const bool added = pages.add(page);
+        stepsWithoutNewPage = added ? 0 : stepsWithoutNewPage + 1;
+
+        bool done;
+        if (const int p = FindForward(1, page, kPageCounter))
+            done = counterAtEnd(page, p);
+        else
+            done = !page.contains(kWaitNotice);
+        if (done)
+            break;
+        if (stepsWithoutNewPage >= m_maxStepsWithoutNewPage) {
+            walk.end = WalkEnd::Stuck;
+            break;
+        }
+        if (pages.pageCount() >= m_maxPages) {
+            walk.end = WalkEnd::TooManyPages;
+            break;
+        }
+
+        m_hooks.wait(1);
+        m_page.clickByTitle(kNextPage);
+        waitUntilIdle();
+        m_hooks.wait(500);
+    }
+    m_state.ListLoadInProgress = false;
+    walk.text = pages.text();
+    walk.pages = pages.pageCount();
+    return walk;
+}
+
+// Keeps the text for the download run and writes the debug dumps around the collection.
+QStringList ListLoader::collectRowIds(ListPageKind kind, const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    m_state.StoredListHtml = text;
+    if (isArchiveKind(kind)) {
+        dump(QStringLiteral("eGIB_ArsivReportHTML.html"), text);
+        if (m_state.DebugMode)
+            dump(QStringLiteral("eGIB_ArsivReportBList.html"), StatusCellLines(text));
+    } else {
+        dump(QStringLiteral("eGIB_ReportHTML.html"), text);
+    }
+    const QStringList ids = CollectRowIds(kind, text);
+    if (m_state.DebugMode)
+        dump(QStringLiteral("eGIB_Arsiv_bList.html"), ids.join(QStringLiteral("\r\n")));
+    return ids;
+}
+
+void ListLoader::dump(const QString& fileName, const QString& text)
+{
+    if (m_state.DebugMode)
+        SaveTextFile(m_dumpFolder + fileName, text);
+}

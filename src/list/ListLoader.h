@@ -1,0 +1,70 @@
+#pragma once
+
+#include "AppState.h"
+
+#include <QString>
+
+#include <functional>
+
+class DocumentPage;
+class ListLoaderUi;
+
+// Recognises the portal's list pages in the pop-up page and loads a list over all its result pages:
+// the work behind Timer_BeyannameControllerTimer and Button_BeyannameTahakkukYukleClick.
+class ListLoader
+{
+public:
+    // How the load waits and learns that the application is ending; WaitWithMessages and
+    // TerminationRequested unless a test supplies its own.
+    struct Hooks
+    {
+        std::function<void(int cycles)> wait;
+        std::function<bool()> terminating;
+    };
+
+    // The walk gives up after this many steps in a row that bring no new page (the pager does not
+    // advance, or the portal's wait notice does not go away), and after this many pages.
+    static constexpr int kMaxStepsWithoutNewPage = 30;
+    static constexpr int kMaxPages = 5000;
+
+    ListLoader(AppState& state, DocumentPage& popupPage, ListLoaderUi& ui, Hooks hooks = {});
+
+    // Where the debug dumps go; the executable's folder unless changed.
+    void setDumpFolder(const QString& folder) { m_dumpFolder = folder; }
+    void setWalkLimits(int maxStepsWithoutNewPage, int maxPages);
+
+    // Sets CurrentPageKind from the pop-up page; true when it shows a list page.
+    bool DetectListPage();
+
+    // The controller timer's tick: shows the load button and its panel while a list page is shown.
+    void controllerTick();
+
+    // The load button. Throws AppError when a page operation fails; the controls are switched back
+    // on first, so the user can try again.
+    void load();
+
+private:
+    enum class WalkEnd { Done, Stuck, TooManyPages, Terminated };
+    struct Walk
+    {
+        QString text;
+        int pages = 0;
+        WalkEnd end = WalkEnd::Done;
+    };
+
+    Walk CollectListPages();
+    QStringList collectRowIds(ListPageKind kind, const QString& text);
+    void waitUntilIdle();
+    void restoreControls();
+    void dump(const QString& fileName, const QString& text);
+    void showTabs();
+    static QString walkEndMessage(const Walk& walk);
+
+    AppState& m_state;
+    DocumentPage& m_page;
+    ListLoaderUi& m_ui;
+    Hooks m_hooks;
+    QString m_dumpFolder;
+    int m_maxStepsWithoutNewPage = kMaxStepsWithoutNewPage;
+    int m_maxPages = kMaxPages;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ListLoaderUi.h"
+
+class QAbstractButton;
+class QTabWidget;
+class QTimer;
+class QTreeWidget;
+class QWidget;
+
+// The list load's controls on the main window.
+class ListLoaderControls : public ListLoaderUi
+{
+public:
+    struct Widgets
+    {
+        QAbstractButton* loadButton = nullptr;  // Button_BeyannameTahakkukYukle
+        QWidget* loadPanel = nullptr;           // Panel_WebBrowserPopup_AltKontroller
+        QTimer* controllerTimer = nullptr;      // Timer_BeyannameController
+        QWidget* popupBrowser = nullptr;        // WebBrowserPopup (its view)
+        QTreeWidget* list = nullptr;            // ListView_BeyannameListesi
+        QTabWidget* tabs = nullptr;             // the tabs holding the two sheets
+        QWidget* listTab = nullptr;             // TabSheet_YuklemeIslemleri
+        QWidget* popupTab = nullptr;            // TabSheet_WebBrowserPopup
+    };
+
+    explicit ListLoaderControls(const Widgets& widgets) : m_w(widgets) {}
+
+    void setLoadButtonEnabled(bool enabled) override;
+    void setLoadPanelVisible(bool visible) override;
+    void setControllerTimerActive(bool active) override;
+    void setBrowserInputEnabled(bool enabled) override;
+    void clearList() override;
+    void appendRows(const QList<DeclarationRow>& rows) override;
+    int rowCount() const override;
+    void setListTabVisible(bool visible) override;
+    void bringListTabToFront() override;
+    void bringPopupTabToFront() override;
+
+private:
+    Widgets m_w;
+};
