@@ -1,0 +1,82 @@
+#pragma once
+
+#include "RemoteCommandTarget.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QUrl;
+class QWebEngineProfile;
+class QWebEngineView;
+class TGolgelendirme;
+class TReklam;
+struct AppState;
+struct InstallSettings;
+
+// The main window's side of the maker's service: the one request of a run, the advert windows in
+// their slots, the shade, the "Oturum Kurtar" page's advert browser and the contact page. Adverts
+// and the contact page share one browser profile of their own, apart from the portal's.
+class MakerService : public QObject, public RemoteCommandTarget
+{
+    Q_OBJECT
+
+public:
+    // The main window's controls this class works with; all of them outlive it except the views,
+    // which the main window deletes first.
+    struct Parts
+    {
+        QWidget* mainWindow = nullptr;
+        QWidget* Tab_OturumKurtar = nullptr;
+        QWebEngineView* Chromium_TabOturumKurtar = nullptr;
+        QWidget* TabSheet_Iletisim = nullptr;
+        QWebEngineView* Chromium_Iletisim = nullptr;
+    };
+
+    MakerService(const Parts& parts, AppState& state, const InstallSettings& settings);
+    ~MakerService() override;
+
+    // Starts the request on its worker thread; nothing when no service host is configured. The caller
+    // makes sure this happens at most once a run.
+    void startRequest();
+
+    void AdvertPosUpdate() override;
+    void Tab_OturumKurtarShow() override;
+    void Chromium_TabOturumKurtarAddressChange(const QUrl& url);
+    void TabSheet_IletisimShow();
+
+    TReklam* advert(AdvertSlot slot) const;
+    // The process's one shade window, created at start-up beside the main window.
+    static TGolgelendirme* shade();
+    QWebEngineProfile* profile() const { return m_profile; }
+
+    // The rest of the command step's operations.
+    QRect mainBounds() const override;
+    void setMainSize(int width, int height) override;
+    void moveMain(int left, int top) override;
+    QSize primaryScreenSize() const override;
+    void showShadeOverMain() override;
+    void createAdvert(AdvertSlot slot) override;
+    void makeAdvertCloseAble(AdvertSlot slot, int closeDelaySeconds) override;
+    void setAdvertUrl(AdvertSlot slot, const QString& url) override;
+    void showAdvert(AdvertSlot slot, int width, int height) override;
+    void showOturumKurtarAdvert(const QString& url, int width, int height) override;
+    void waitWithMessages(int cycles) override;
+    void startProgram(const QString& program, const QString& parameters) override;
+    void quitApplication() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<TReklam>& slotOf(AdvertSlot slot);
+
+    Parts m_parts;
+    AppState& m_state;
+    const InstallSettings& m_settings;
+    QWebEngineProfile* m_profile = nullptr;
+    QPointer<TReklam> m_AdvertMiddle;
+    QPointer<TReklam> m_AdvertTop;
+    QPointer<TReklam> m_AdvertLeft;
+    QPointer<TReklam> m_AdvertRight;
+    QPointer<TReklam> m_AdvertBottom;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "RemoteCommands.h"
+
+#include "RemoteCommandTarget.h"
+
+// The command step: carries out the commands of a service answer on the window thread. A command
+// whose number does not convert stops where it is, silently; the next command still runs.
+class RemoteCommandRunner
+{
+public:
+    explicit RemoteCommandRunner(RemoteCommandTarget& target) : m_target(target) {}
+
+    // Runs the commands of a trimmed, non-empty answer.
+    void run(const QString& response);
+
+    // Parameter text of the "-update" run mode: list file, installation folder (with its trailing
+    // separator) and executable name, each Base64 encoded, with every line break removed.
+    static QString updateParameters(const QString& listFile, const QString& appFolder, const QString& exeName);
+
+private:
+    // False when the process was ended and nothing more may run.
+    bool runCommand(const RemoteCommand& command);
+    bool Terminate(const QString& value);
+    bool Update(const QString& value);
+    void BannerMiddle(const QString& value);
+    void BannerAround(AdvertSlot slot, const QString& value);
+    void BannerOturumKurtar(const QString& value);
+    void Resize(const QString& value);
+    void PosFix(const QString& value);
+
+    RemoteCommandTarget& m_target;
+};

@@ -1,0 +1,91 @@
+#include "RemoteCommands.h"
+
+#include "ExLib.h"
+
+namespace {
+
+struct KeyOf
+{
+    RemoteCommandKind kind;
+    const char16_t* key;
+};
+
+constexpr KeyOf kKeysInOrder[] = {
+    {RemoteCommandKind::Terminate, u"TERMINATE:"},
+    {RemoteCommandKind::Update, u"UPDATE:"},
+    {RemoteCommandKind::BannerMiddle, u"BANNER.MIDDLE:"},
+    {RemoteCommandKind::BannerTop, u"BANNER.TOP:"},
+    {RemoteCommandKind::BannerLeft, u"BANNER.LEFT:"},
+    {RemoteCommandKind::BannerRight, u"BANNER.RIGHT:"},
+    {RemoteCommandKind::BannerBottom, u"BANNER.BUTTOM:"},
+    {RemoteCommandKind::BannerOturumKurtar, u"BANNER.OTURUMKURTAR:"},
+    {RemoteCommandKind::Resize, u"RESIZE:"},
+    {RemoteCommandKind::PosFix, u"POSFIX:"},
+};
+
+} // namespace
+
+namespace RemoteCommands {
+
+QString key(RemoteCommandKind kind)
+{
+    for (const KeyOf& entry : kKeysInOrder) {
+        if (entry.kind == kind)
+            return QString::fromUtf16(entry.key);
+    }
+    return {};
+}
+
+QList<RemoteCommand> parse(const QString& response)
+{
+    QList<RemoteCommand> commands;
+    for (const KeyOf& entry : kKeysInOrder) {
+        const QString value = ExtractLineValue(response, QString::fromUtf16(entry.key));
+        if (!value.isEmpty())
+            commands.append({entry.kind, value});
+    }
+    return commands;
+}
+
+QString trimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first).unicode() <= u' ')
+        ++first;
+    while (last > first && text.at(last - 1).unicode() <= u' ')
+        --last;
+    return text.mid(first, last - first);
+}
+
+QString field(const QString& value, int index)
+{
+    return trimBlanks(GetField(QStringLiteral("|"), value, index));
+}
+
+std::optional<int> wholeNumber(const QString& text)
+{
+    if (text.isEmpty() || text != trimBlanks(text))
+        return std::nullopt;
+    bool ok = false;
+    const int number = text.toInt(&ok, 10);
+    return ok ? std::optional<int>(number) : std::nullopt;
+}
+
+NumberPair numberPair(const QString& text)
+{
+    const QString separator = QStringLiteral("x");
+    return {wholeNumber(trimBlanks(GetField(separator, text, 0))),
+            wholeNumber(trimBlanks(GetField(separator, text, 1)))};
+}
+
+QString requestAddress(const QString& serviceHost, const QString& version, int screenWidth, int screenHeight)
+{
+    const QString address = QStringLiteral("http://") + serviceHost + QStringLiteral("/kandil/kandil.php?v=") +
+                            version + QStringLiteral("&swidth=") + QString::number(screenWidth) +
+                            QStringLiteral("&sheight=") + QString::number(screenHeight) +
+                            QStringLiteral("&rnd={Random}");
+    return ExpandRandomToken(address);
+}
+
+} // namespace RemoteCommands

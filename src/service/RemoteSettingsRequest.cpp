@@ -1,0 +1,77 @@
+#include "RemoteSettingsRequest.h"
+
+#include "AnsiCodePage.h"
+#include "AppError.h"
+#include "HttpClient.h"
+#include "RemoteCommands.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <thread>
+
+namespace {
+
+QString declaredCharset(const HttpResponse& response)
+{
+    static const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*\"?([A-Za-z0-9._:-]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = charset.match(response.header(QStringLiteral("Content-Type")));
+    return match.hasMatch() ? match.captured(1).toLower() : QString();
+}
+
+bool isTurkishCodePage(const QString& charset)
+{
+    return charset == QLatin1String("windows-1254") || charset == QLatin1String("cp1254") ||
+           charset == QLatin1String("iso-8859-9") || charset == QLatin1String("latin5");
+}
+
+QString decodeBody(const QByteArray& body, const QString& charset)
+{
+    if (isTurkishCodePage(charset))
+        return AnsiCodePage::toUnicode(body);
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.toLatin1().constData());
+        if (decoder.isValid()) {
+            const QString text = decoder.decode(body);
+            if (!decoder.hasError())
+                return text;
+        }
+    }
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString text = utf8.decode(body);
+    return utf8.hasError() ? AnsiCodePage::toUnicode(body) : text;
+}
+
+} // namespace
+
+namespace RemoteSettingsRequest {
+
+QString responseText(const HttpResponse& response)
+{
+    return RemoteCommands::trimBlanks(decodeBody(response.body, declaredCharset(response)));
+}
+
+void start(const QString& address, const QString& extraCaFile, QObject* windowThreadObject, CommandStep step)
+{
+    QPointer<QObject> target(windowThreadObject);
+    std::thread([address, extraCaFile, target, step = std::move(step)] {
+        QString Response;
+        try {
+            HttpClient client(extraCaFile);
+            client.setConnectTimeout(30000);
+            client.setReadTimeout(30000);
+            Response = responseText(client.get(address));
+        } catch (const AppError&) {
+            // The service is optional: no connection or a bad answer simply means no commands.
+        }
+        if (Response.isEmpty() || !target)
+            return;
+        QMetaObject::invokeMethod(
+            target.data(), [&Response, &step] { step(Response); }, Qt::BlockingQueuedConnection);
+    }).detach();
+}
+
+} // namespace RemoteSettingsRequest
