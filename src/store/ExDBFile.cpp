@@ -3,9 +3,12 @@
 #include "AppError.h"
 
 #include <QDir>
-#include <QSaveFile>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -80,6 +83,11 @@ bool ExDBFile::openAndLock(Access access)
     }
     if (fd < 0)
         fail("open", systemReason(errno));
+    struct stat info = {};
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        fail("open", systemReason(EISDIR));
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
@@ -125,21 +133,60 @@ void ExDBFile::replace(const QByteArray& content, qsizetype chunkSize)
         fail("open", systemReason(errno));
     ::close(probe);
 
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        fail("create", file.errorString());
-    chunkSize = qMax<qsizetype>(1, chunkSize);
-    for (qsizetype at = 0; at < content.size(); at += chunkSize) {
-        const qsizetype count = qMin(chunkSize, content.size() - at);
-        if (file.write(content.constData() + at, count) != count) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            fail("write", reason);
-        }
-    }
-    if (!file.commit())
-        fail("write", file.errorString());
+    // Written by hand rather than with QSaveFile: Qt 6.4's QSaveFile commits a file whose buffered
+    // write ran into a full device. Replace the file a link points to, not the link.
+    const QString canonical = QFileInfo(m_path).canonicalFilePath();
+    const QByteArray target = QFile::encodeName(canonical.isEmpty() ? m_path : canonical);
+    QByteArray temporary = target + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        fail("create", systemReason(errno));
+    bool renamed = false;
+    const auto cleanUp = qScopeGuard([&] {
+        if (!renamed)
+            ::unlink(temporary.constData());
+    });
+    int error = writeWhole(fd, content, qMax<qsizetype>(1, chunkSize));
+    if (error == 0)
+        error = takeOverOwnerAndMode(fd);
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+        error = errno;
+    if (error != 0)
+        fail("write", systemReason(error));
+    renamed = true;
     m_replaced = true;
+}
+
+// Every byte or an error number: a short write is retried until the device refuses.
+int ExDBFile::writeWhole(int fd, const QByteArray& content, qsizetype chunkSize)
+{
+    qsizetype at = 0;
+    while (at < content.size()) {
+        const qsizetype count = qMin(chunkSize, content.size() - at);
+        const ssize_t written = ::write(fd, content.constData() + at, size_t(count));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : EIO;
+        at += written;
+    }
+    return 0;
+}
+
+// The new file keeps the old one's permissions (and owner, where we may set it).
+int ExDBFile::takeOverOwnerAndMode(int fd) const
+{
+    struct stat old = {};
+    if (::fstat(m_fd, &old) != 0)
+        return errno;
+    // Only root may give a file away; anyone else's new file simply stays theirs.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM)
+        return errno;
+    return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
 }
 
 void ExDBFile::fail(const char* what, const QString& reason) const

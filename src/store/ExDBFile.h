@@ -34,6 +34,8 @@ public:
 
 private:
     bool openAndLock(Access access);
+    static int writeWhole(int fd, const QByteArray& content, qsizetype chunkSize);
+    int takeOverOwnerAndMode(int fd) const;
     [[noreturn]] void fail(const char* what, const QString& reason) const;
 
     QString m_path;
