@@ -1,0 +1,124 @@
+// A child process for the process-ending tests. PROCESS_END_MODE chooses what it does (the mode
+// comes from the environment because a restarted copy gets no arguments); PROCESS_END_DIR is a
+// folder for its marker files. Markers go to stdout, one a line.
+#include "ProcessHelpers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <cstdio>
+
+namespace {
+
+void mark(const char* text)
+{
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+
+// Says so when the teardown deletes it, with how many event passes ran after the termination
+// request.
+class TeardownWitness : public QObject
+{
+public:
+    int passesAfterRequest = -1;
+
+    ~TeardownWitness() override { std::printf("teardown passes-after-request=%d\n", passesAfterRequest); }
+};
+
+QString markerPath(const char* name)
+{
+    return QDir(qEnvironmentVariable("PROCESS_END_DIR")).filePath(QLatin1String(name));
+}
+
+void touch(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+}
+
+// A termination request arrives while WaitWithMessages(2000) runs.
+void terminateDuringWait(TeardownWitness* witness)
+{
+    auto* passes = new QTimer(witness);
+    passes->setInterval(0);
+    QObject::connect(passes, &QTimer::timeout, witness, [witness] {
+        if (witness->passesAfterRequest >= 0)
+            ++witness->passesAfterRequest;
+    });
+    passes->start();
+    QTimer::singleShot(50, witness, [witness] {
+        RequestTermination();
+        witness->passesAfterRequest = 0;
+    });
+    QTimer::singleShot(0, [] {
+        mark("waiting");
+        WaitWithMessages(2000);
+        mark("after-wait");
+    });
+}
+
+// Quits while browser views are loading, one on the default profile and one on an off-the-record
+// profile that is registered before its page, as the portal does.
+void quitWithBrowsers()
+{
+    auto* profile = new QWebEngineProfile();
+    RegisterForTeardown(profile);
+    auto* portalView = new QWebEngineView();
+    portalView->setPage(new QWebEnginePage(profile, portalView));
+    RegisterForTeardown(portalView);
+    auto* plainView = new QWebEngineView();
+    RegisterForTeardown(plainView);
+    const QUrl page(QStringLiteral("data:text/html,<html><body><p>Kandil</p></body></html>"));
+    portalView->setUrl(page);
+    plainView->setUrl(page);
+    portalView->show();
+    plainView->show();
+    QObject::connect(portalView, &QWebEngineView::loadFinished, [] {
+        mark("loaded");
+        std::fprintf(stderr, "quitting\n");
+        std::fflush(stderr);
+        QuitApplication();
+    });
+}
+
+// The first copy restarts itself; the copy it starts leaves a marker and quits.
+void restartOnce()
+{
+    QTimer::singleShot(0, [] {
+        if (QFile::exists(markerPath("first"))) {
+            touch(markerPath("second"));
+            QuitApplication();
+        }
+        touch(markerPath("first"));
+        RestartApplication();
+    });
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    auto* witness = new TeardownWitness;
+    RegisterForTeardown(witness);
+
+    const QString mode = qEnvironmentVariable("PROCESS_END_MODE");
+    if (mode == QLatin1String("terminate-during-wait"))
+        terminateDuringWait(witness);
+    else if (mode == QLatin1String("quit-with-browsers"))
+        quitWithBrowsers();
+    else if (mode == QLatin1String("restart"))
+        restartOnce();
+    else
+        return 2;
+    app.exec();
+    mark("loop-ended");
+    EndProcess();
+}

@@ -1,0 +1,176 @@
+#include "MessageBoxes.h"
+#include "ProcessHelpers.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+class TestProcessHelpers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { MessageBoxes::setResponder({}); }
+
+    void waitHandlesQueuedWork_data();
+    void waitHandlesQueuedWork();
+    void showMessageExFromWorkerBlocksUntilOk();
+    void showMessageExOnWindowThreadShowsDirectly();
+    void terminationDuringWaitEndsTheProcess();
+    void quitWithBrowsersEndsCleanly();
+    void restartStartsANewCopy();
+
+private:
+    struct ChildRun
+    {
+        int exitCode = -1;
+        QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+        QStringList output;
+        QString errors;
+    };
+    static ChildRun runChild(const QString& mode, const QString& folder);
+};
+
+TestProcessHelpers::ChildRun TestProcessHelpers::runChild(const QString& mode, const QString& folder)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PROCESS_END_MODE"), mode);
+    environment.insert(QStringLiteral("PROCESS_END_DIR"), folder);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder);
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), folder);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(folder);
+    // Files, not pipes: a copy the child starts inherits them and may write after we stopped reading.
+    const QString outputPath = folder + QStringLiteral("/stdout.txt");
+    const QString errorPath = folder + QStringLiteral("/stderr.txt");
+    child.setStandardOutputFile(outputPath);
+    child.setStandardErrorFile(errorPath);
+    child.start(QStringLiteral(PROCESS_END_CHILD), {});
+    ChildRun run;
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+        return run;
+    }
+    run.exitCode = child.exitCode();
+    run.exitStatus = child.exitStatus();
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    run.output = read(outputPath).split(u'\n', Qt::SkipEmptyParts);
+    run.errors = read(errorPath);
+    return run;
+}
+
+void TestProcessHelpers::waitHandlesQueuedWork_data()
+{
+    QTest::addColumn<int>("cycles");
+    QTest::addColumn<bool>("handled");
+
+    QTest::newRow("zero handles once") << 0 << true;
+    QTest::newRow("negative returns at once") << -1 << false;
+    QTest::newRow("large negative returns at once") << -1000 << false;
+    QTest::newRow("positive handles") << 3 << true;
+}
+
+void TestProcessHelpers::waitHandlesQueuedWork()
+{
+    QFETCH(int, cycles);
+    QFETCH(bool, handled);
+
+    bool ran = false;
+    QMetaObject::invokeMethod(this, [&ran] { ran = true; }, Qt::QueuedConnection);
+    WaitWithMessages(cycles);
+    QCOMPARE(ran, handled);
+    QCoreApplication::processEvents(); // leave nothing queued for the next row
+}
+
+void TestProcessHelpers::showMessageExFromWorkerBlocksUntilOk()
+{
+    std::atomic_bool workerWentOn = false;
+    bool workerWasWaitingDuringBox = false;
+    bool boxOnWindowThread = false;
+    QStringList shown;
+    MessageBoxes::setResponder([&](MessageBoxes::Kind kind, const QString& text) {
+        shown << (kind == MessageBoxes::Kind::Message ? text : QStringLiteral("question: ") + text);
+        boxOnWindowThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        // While the box is open the worker must stay blocked, however long the user takes.
+        QTest::qSleep(100);
+        workerWasWaitingDuringBox = !workerWentOn;
+        return true;
+    });
+
+    std::thread worker([&workerWentOn] {
+        ShowMessageEx(QStringLiteral("Güncelleme tamamlandı."));
+        workerWentOn = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(workerWentOn, 10000);
+    worker.join();
+
+    QCOMPARE(shown, QStringList{QStringLiteral("Güncelleme tamamlandı.")});
+    QVERIFY(boxOnWindowThread);
+    QVERIFY(workerWasWaitingDuringBox);
+}
+
+void TestProcessHelpers::showMessageExOnWindowThreadShowsDirectly()
+{
+    QStringList shown;
+    MessageBoxes::setResponder([&shown](MessageBoxes::Kind, const QString& text) {
+        shown << text;
+        return true;
+    });
+    ShowMessageEx(QStringLiteral("Bilgi"));
+    QCOMPARE(shown, QStringList{QStringLiteral("Bilgi")});
+}
+
+void TestProcessHelpers::terminationDuringWaitEndsTheProcess()
+{
+    QTemporaryDir folder;
+    const ChildRun run = runChild(QStringLiteral("terminate-during-wait"), folder.path());
+
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.output.contains(QStringLiteral("waiting")), qPrintable(run.output.join(u'|')));
+    QVERIFY2(!run.output.contains(QStringLiteral("after-wait")), qPrintable(run.output.join(u'|')));
+    QVERIFY2(!run.output.contains(QStringLiteral("loop-ended")), qPrintable(run.output.join(u'|')));
+    // The teardown ran, and no more than the one event pass in which the request came was handled.
+    const QString teardown = run.output.isEmpty() ? QString() : run.output.constLast();
+    QVERIFY2(teardown.startsWith(QStringLiteral("teardown passes-after-request=")), qPrintable(teardown));
+    QVERIFY2(teardown.section(u'=', 1).toInt() <= 1, qPrintable(teardown));
+}
+
+void TestProcessHelpers::quitWithBrowsersEndsCleanly()
+{
+    QTemporaryDir folder;
+    const ChildRun run = runChild(QStringLiteral("quit-with-browsers"), folder.path());
+
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.output.contains(QStringLiteral("loaded")), qPrintable(run.errors));
+    QVERIFY(run.output.constLast().startsWith(QStringLiteral("teardown")));
+    // Nothing is printed once the quit began: no engine warnings, no crash reports.
+    const QString afterQuit = run.errors.section(QStringLiteral("quitting\n"), 1);
+    QVERIFY2(afterQuit.trimmed().isEmpty(), qPrintable(afterQuit));
+}
+
+void TestProcessHelpers::restartStartsANewCopy()
+{
+    QTemporaryDir folder;
+    const ChildRun run = runChild(QStringLiteral("restart"), folder.path());
+
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(QFile::exists(folder.filePath(QStringLiteral("first"))));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.filePath(QStringLiteral("second"))), 30000);
+}
+
+QTEST_MAIN(TestProcessHelpers)
+#include "tst_processhelpers.moc"
