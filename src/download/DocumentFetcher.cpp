@@ -1,0 +1,218 @@
+#include "DocumentFetcher.h"
+
+#include "AppError.h"
+#include "AppState.h"
+#include "ContentDisposition.h"
+#include "DeclarationRow.h"
+#include "DocumentFileName.h"
+#include "ExLib.h"
+#include "FetchRowSource.h"
+#include "HttpClient.h"
+#include "InstallSettings.h"
+#include "MessageBoxes.h"
+#include "ProcessHelpers.h"
+#include "ProgramFileTypes.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QScopeGuard>
+
+#include <atomic>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+// The state of one attempt, shared by the window thread and the attempt's worker.
+struct DocumentFetcher::Attempt
+{
+    QString URL;
+    std::unique_ptr<HttpClient> Client;
+    HttpResponse Response;
+    QString error; // written by the worker before ThreadDone
+    std::atomic_bool ThreadDone = false;
+    std::atomic_bool TekrarIndir = false;
+};
+
+namespace {
+
+DocumentRowFields fieldsOf(const DeclarationRow& row)
+{
+    return {row.AdSoyadUnvan, row.Donemi, row.VergiNo};
+}
+
+// "." and ".." name folders, not files.
+bool isUsableFileName(const QString& name)
+{
+    return !name.isEmpty() && name.count(u'.') != name.size();
+}
+
+} // namespace
+
+DocumentFetcher::DocumentFetcher(AppState& state, const InstallSettings& settings, FetchRowSource& rows,
+                                 QObject* parent)
+    : QObject(parent),
+      m_state(state),
+      m_rows(rows),
+      m_extraCaFile(settings.extraCaFile),
+      m_tempFolder(GetTempFolder()),
+      m_opener([](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
+{
+}
+
+DocumentFetcher::~DocumentFetcher() = default;
+
+void DocumentFetcher::setTimeouts(int connectMs, int readMs)
+{
+    m_connectTimeoutMs = connectMs;
+    m_readTimeoutMs = readMs;
+}
+
+void DocumentFetcher::WebBrowser2BeforeNavigate2(const QUrl& address, bool* cancel)
+{
+    *cancel = true;
+    // A new window starts out blank; only document addresses are fetched.
+    const QString scheme = address.scheme().toLower();
+    if (scheme != u"http"_s && scheme != u"https"_s)
+        return;
+    if (m_state.DownloadInProgress)
+        return;
+    m_state.DownloadDone = false;
+    // Taken now, so an address arriving before the fetch begins is dropped as during the fetch.
+    m_state.DownloadInProgress = true;
+    // A nested wait inside the browser engine's navigation callback would stall the engine.
+    QMetaObject::invokeMethod(
+        this, [this, url = address.toString(QUrl::FullyEncoded)] { BeyannameIndir(url); }, Qt::QueuedConnection);
+}
+
+void DocumentFetcher::BeyannameIndir(const QString& address)
+{
+    m_state.DownloadInProgress = true;
+    m_state.DownloadDone = false;
+    const auto finish = qScopeGuard([this] {
+        m_state.DownloadInProgress = false;
+        m_state.DownloadDone = true;
+    });
+
+    QString failure;
+    for (int attempt = 1; attempt <= m_maxAttempts; ++attempt) {
+        const bool lastAttempt = attempt == m_maxAttempts;
+        const std::shared_ptr<Attempt> current = runAttempt(address, !lastAttempt);
+        const Outcome outcome = storeAnswer(*current);
+        if (!outcome.repeat)
+            return;
+        failure = outcome.failure;
+    }
+    const QString label = m_state.BulkDownloadActive ? rowLabel(m_rows.currentRow()) : QString();
+    MessageBoxes::showMessage(u"Belge indirilemedi"_s + label + u": "_s + QString::number(m_maxAttempts)
+                              + u" denemenin hiçbiri başarılı olmadı.\r\r"_s + failure);
+}
+
+std::shared_ptr<DocumentFetcher::Attempt> DocumentFetcher::runAttempt(const QString& address, bool announceFailure)
+{
+    auto attempt = std::make_shared<Attempt>();
+    attempt->URL = address;
+    attempt->Client = std::make_unique<HttpClient>(m_extraCaFile);
+    attempt->Client->setConnectTimeout(m_connectTimeoutMs);
+    attempt->Client->setReadTimeout(m_readTimeoutMs);
+
+    std::thread([attempt, announceFailure] {
+        try {
+            attempt->Response = attempt->Client->get(attempt->URL);
+        } catch (const AppError& error) {
+            attempt->error = error.text();
+        } catch (const std::exception& error) {
+            attempt->error = QString::fromLocal8Bit(error.what());
+        }
+        if (!attempt->error.isNull()) {
+            // The last attempt's failure is told in the message that gives the address up.
+            if (announceFailure)
+                ShowMessageEx(u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s + attempt->error);
+            attempt->TekrarIndir = true;
+        }
+        attempt->ThreadDone = true;
+    }).detach();
+
+    while (!attempt->ThreadDone)
+        WaitWithMessages(100);
+    return attempt;
+}
+
+DocumentFetcher::Outcome DocumentFetcher::storeAnswer(const Attempt& attempt)
+{
+    if (attempt.TekrarIndir)
+        return {true, attempt.error};
+    const QString headerLine = FindContentDispositionLine(attempt.Response.headerLines);
+    if (headerLine.isEmpty())
+        return {true, u"Sunucunun cevabında \"Content-Disposition\" başlığı yok."_s};
+    const QString serverFileName = ServerFileName(headerLine);
+    const bool bulk = m_state.BulkDownloadActive;
+    if (serverFileName.isEmpty()) {
+        const QString label = bulk ? rowLabel(m_rows.currentRow()) : QString();
+        MessageBoxes::showMessage(u"Belge kaydedilmedi"_s + label + u": sunucunun cevabında dosya adı yok.\r\r"_s
+                                  + headerLine);
+        return {};
+    }
+    return bulk ? storeBulk(serverFileName, attempt.Response.body)
+                : storeSingle(serverFileName, attempt.Response.body);
+}
+
+DocumentFetcher::Outcome DocumentFetcher::storeBulk(const QString& serverFileName, const QByteArray& body)
+{
+    const std::optional<DeclarationRow> row = m_rows.currentRow();
+    if (!row) {
+        MessageBoxes::showMessage(u"Belge kaydedilmedi: listede seçili satır yok."_s);
+        return {};
+    }
+    const QString path = BuildBulkFilePath(m_rows.storageFolder(), serverFileName, fieldsOf(*row));
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        MessageBoxes::showMessage(u"Belge kaydedilemedi"_s + rowLabel(row) + u": klasör oluşturulamadı.\r\r"_s
+                                  + QDir::toNativeSeparators(folder));
+        return {};
+    }
+    QString error;
+    if (!writeReplacing(path, body, &error)) {
+        MessageBoxes::showMessage(u"Belge kaydedilemedi"_s + rowLabel(row) + u": dosya yazılamadı.\r\r"_s
+                                  + QDir::toNativeSeparators(path) + u"\r\r"_s + error);
+        return {};
+    }
+    WaitWithMessages(100);
+    if (!QFile::exists(path))
+        return {true, u"Dosya yazıldıktan sonra bulunamadı: "_s + QDir::toNativeSeparators(path)};
+    return {};
+}
+
+DocumentFetcher::Outcome DocumentFetcher::storeSingle(const QString& serverFileName, const QByteArray& body)
+{
+    const QString path = m_tempFolder + serverFileName;
+    QString error = u"Geçersiz dosya adı."_s;
+    if (!isUsableFileName(serverFileName) || !writeReplacing(path, body, &error)) {
+        MessageBoxes::showMessage(u"Belge kaydedilemedi: dosya yazılamadı.\r\r"_s + QDir::toNativeSeparators(path)
+                                  + u"\r\r"_s + error);
+        return {};
+    }
+    WaitWithMessages(250);
+    if (QFile::exists(path) && !IsProgramOrScriptFile(serverFileName))
+        m_opener(path);
+    return {};
+}
+
+bool DocumentFetcher::writeReplacing(const QString& path, const QByteArray& body, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString DocumentFetcher::rowLabel(const std::optional<DeclarationRow>& row) const
+{
+    if (!row)
+        return QString();
+    return u" (Sıra No "_s + row->SiraNo + u", "_s + row->AdSoyadUnvan + u')';
+}

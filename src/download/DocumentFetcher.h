@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct AppState;
+struct DeclarationRow;
+struct InstallSettings;
+class FetchRowSource;
+
+// Fetches the documents whose addresses the portal opens in the hidden download page, and stores
+// them: during a bulk run under their systematic name in the storage folder, otherwise under the
+// server's own name in the temporary folder, opened for the user unless it is a program or script.
+//
+// Each attempt runs the request on a worker thread of its own while the window thread keeps
+// handling events; a failed attempt is repeated, at most maxAttempts times an address. However a
+// fetch ends, DownloadInProgress goes false and DownloadDone true, so the bulk run and later
+// addresses go on.
+class DocumentFetcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Hands a stored document to the desktop for showing.
+    using Opener = std::function<void(const QString& path)>;
+
+    static constexpr int kDefaultMaxAttempts = 5;
+    static constexpr int kConnectTimeoutMs = 20000;
+    static constexpr int kReadTimeoutMs = 30000;
+
+    DocumentFetcher(AppState& state, const InstallSettings& settings, FetchRowSource& rows, QObject* parent = nullptr);
+    ~DocumentFetcher() override;
+
+    void setMaxAttempts(int attempts) { m_maxAttempts = qMax(1, attempts); }
+    void setTimeouts(int connectMs, int readMs);
+    // The folder single mode stores into, ending with a separator (default: the temporary folder).
+    void setTempFolder(const QString& folder) { m_tempFolder = folder; }
+    void setOpener(Opener opener) { m_opener = std::move(opener); }
+
+    // The download page's before-navigate: every navigation is cancelled; an http(s) address that
+    // arrives while no fetch runs is fetched, any other is dropped. The fetch starts from the event
+    // loop right after the browser engine's callback has returned.
+    void WebBrowser2BeforeNavigate2(const QUrl& address, bool* cancel);
+
+    // Fetches and stores one document; returns when it is stored or given up. Window thread only;
+    // events are handled while it runs.
+    void BeyannameIndir(const QString& address);
+
+private:
+    struct Attempt;
+    // What an attempt came to: stored or ended (no repetition), or to be repeated for a reason.
+    struct Outcome
+    {
+        bool repeat = false;
+        QString failure;
+    };
+
+    std::shared_ptr<Attempt> runAttempt(const QString& address, bool announceFailure);
+    Outcome storeAnswer(const Attempt& attempt);
+    Outcome storeBulk(const QString& serverFileName, const QByteArray& body);
+    Outcome storeSingle(const QString& serverFileName, const QByteArray& body);
+    // Writes the whole body beside the path and renames it over the path, so a file of that path is
+    // either the old one or the complete new one; false with the reason otherwise.
+    static bool writeReplacing(const QString& path, const QByteArray& body, QString* error);
+    QString rowLabel(const std::optional<DeclarationRow>& row) const;
+
+    AppState& m_state;
+    FetchRowSource& m_rows;
+    QString m_extraCaFile;
+    int m_maxAttempts = kDefaultMaxAttempts;
+    int m_connectTimeoutMs = kConnectTimeoutMs;
+    int m_readTimeoutMs = kReadTimeoutMs;
+    QString m_tempFolder;
+    Opener m_opener;
+};

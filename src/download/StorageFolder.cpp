@@ -1,0 +1,66 @@
+#include "StorageFolder.h"
+
+#include "ExLib.h"
+#include "MessageBoxes.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool endsWithSeparator(const QString& text)
+{
+    return text.endsWith(u'\\') || text.endsWith(u'/');
+}
+
+} // namespace
+
+QString StorageFolder::defaultText()
+{
+    return QDir::toNativeSeparators(GetAppFolder() + u"Veri/$YIL/"_s);
+}
+
+QString StorageFolder::checkedText(const QString& text)
+{
+    QString checked = text;
+    if (checked.isEmpty() || !QFileInfo(checked).isDir())
+        checked = defaultText();
+    if (!endsWithSeparator(checked))
+        checked += QDir::separator();
+    return checked;
+}
+
+QString StorageFolder::folderToOpen(const QString& text)
+{
+    QString folder = text.trimmed();
+    folder.remove(u"$YIL\\"_s, Qt::CaseInsensitive);
+    folder.remove(u"$YIL/"_s, Qt::CaseInsensitive);
+    return folder;
+}
+
+void StorageFolder::Button7Click(QWidget* parent, QLineEdit* storageFolderEdit)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(parent, u"Lütfen Depolama Klasörünü Belirtin."_s);
+    if (!chosen.isEmpty())
+        storageFolderEdit->setText(QDir::toNativeSeparators(chosen));
+    storageFolderEdit->setText(checkedText(storageFolderEdit->text()));
+}
+
+void StorageFolder::Button1Click(const QString& storageFolderText, const Opener& opener)
+{
+    const QString folder = folderToOpen(storageFolderText);
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        MessageBoxes::showMessage(u"Depolama klasörü oluşturulamadı.\r\r"_s + folder);
+        return;
+    }
+    if (opener)
+        opener(folder);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QLineEdit;
+class QWidget;
+
+// The storage folder field Edit_DepolamaKonumu and its two buttons, "KLASÖR SEÇ" and "KLASÖRÜ AÇ".
+class StorageFolder
+{
+public:
+    // Hands a folder to the desktop's file manager.
+    using Opener = std::function<void(const QString& folder)>;
+
+    // What every start puts into the field: the program's folder followed by "Veri", "$YIL" and a
+    // separator.
+    static QString defaultText();
+
+    // A chosen text made usable: a text that names no existing folder becomes the default, and the
+    // text ends with a separator.
+    static QString checkedText(const QString& text);
+
+    // The folder "KLASÖRÜ AÇ" opens: the text trimmed, every "$YIL" folder step removed.
+    static QString folderToOpen(const QString& text);
+
+    // Button7Click: asks for a folder and puts the checked result into the field.
+    static void Button7Click(QWidget* parent, QLineEdit* storageFolderEdit);
+
+    // Button1Click: creates the folder when it is missing and opens it; a folder that cannot be
+    // created is reported.
+    static void Button1Click(const QString& storageFolderText, const Opener& opener = {});
+};
