@@ -1,0 +1,165 @@
+#include "ListPageGenerator.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+const QString kTitleClass = QStringLiteral("<DIV class=\"alphacube_title title_window top_draggable\">");
+const QString kHint = QStringLiteral("<DIV id=ipucu>Vergi Kimlik Numarası kolonunda bulunan mükelllef Ad Soyad / "
+                                     "Unvan bilgisi görüntülenir.</DIV>");
+const QString kComment = QStringLiteral("<!--bu alanlar onaySonuc.jsp icinde de guncelleniyor-->");
+
+const QStringList kTypes = {QStringLiteral("KDV1"), QStringLiteral("MUHSGK"), QStringLiteral("KDV2"),
+                            QStringLiteral("GEKAP"), QStringLiteral("DAMGA")};
+const QStringList kOffices = {QStringLiteral("KADIKÖY"), QStringLiteral("BEŞİKTAŞ"), QStringLiteral("ŞİŞLİ"),
+                              QStringLiteral("ÇANKAYA"), QStringLiteral("KARŞIYAKA")};
+const QStringList kNames = {QStringLiteral("ACME Ltd. Şti."), QStringLiteral("Öztürk İnşaat A.Ş."),
+                            QStringLiteral("AHMET YILMAZ"), QStringLiteral("ığüşöç Gıda"), QStringLiteral("Kaya & Oğulları")};
+
+struct Row
+{
+    QString id;
+    QString type, vkn, name, office, period, status;
+};
+
+class Generator
+{
+public:
+    explicit Generator(const ListPageOptions& options) : m_o(options), m_random(options.seed) {}
+
+    QStringList pages()
+    {
+        QStringList result;
+        const int total = m_o.rows;
+        for (int first = 0; first < total || (total == 0 && result.isEmpty()); first += m_o.pageSize) {
+            const int last = qMin(first + m_o.pageSize, total);
+            QList<Row> rows;
+            for (int i = first; i < last; ++i)
+                rows.append(row(i));
+            result.append(page(rows, first + 1, last, total));
+            if (m_o.pageSize <= 0)
+                break;
+        }
+        return result;
+    }
+
+private:
+    bool chance(int percent) { return m_o.irregular && int(m_random.bounded(100)) < percent; }
+    QString pick(const QStringList& list) { return list[int(m_random.bounded(quint32(list.size())))]; }
+
+    QString id(int i)
+    {
+        if (!m_o.irregular)
+            return QString::number(100000 + i);
+        // Short identifiers from a small range collide by prefix and repeat.
+        const int n = int(m_random.bounded(quint32(40)));
+        return chance(10) ? QString::number(n) + QStringLiteral("x") : QString::number(n);
+    }
+
+    Row row(int i)
+    {
+        Row r;
+        r.id = id(i);
+        r.type = pick(kTypes);
+        r.vkn = QString::number(1000000000LL + 7919LL * i);
+        r.name = pick(kNames);
+        r.office = pick(kOffices);
+        r.period = QStringLiteral("%1/2026-%1/2026").arg(i % 12 + 1, 2, 10, QLatin1Char('0'));
+        const bool cancelled = m_o.cancelledEvery > 0 && (i + 1) % m_o.cancelledEvery == 0;
+        r.status = cancelled ? QStringLiteral("Iptal") : QStringLiteral("Onaylandı");
+        if (chance(10))
+            r.status = pick({QStringLiteral("ONAYLANDı"), QStringLiteral("ONAYLANDI"), QStringLiteral("Iptal"),
+                             QStringLiteral("Onaylandi"), QString()});
+        return r;
+    }
+
+    QString cell(const QString& tag, const QString& value)
+    {
+        if (chance(4))
+            return QString(); // the cell is missing
+        if (chance(4))
+            return tag + QStringLiteral("</TD>"); // the cell is empty
+        return tag + value + QStringLiteral("</TD>");
+    }
+
+    QString listRow(const Row& r)
+    {
+        const QString nameCell = chance(20) ? QString(QStringLiteral("<TD>") + r.name + QStringLiteral("</TD>"))
+                                      : QStringLiteral("<TD title=\"") + r.name + QStringLiteral("\">") + r.name +
+                                            QStringLiteral("</TD>");
+        const QString statusSpacing = chance(20) ? QStringLiteral("&nbsp; ") : QStringLiteral("&nbsp;");
+        QString text = QStringLiteral("<TR id=row") + r.id + QStringLiteral(" class=satir>") +
+                       cell(QStringLiteral("<TD>"), r.type) + (chance(5) ? QString() : nameCell) +
+                       cell(QStringLiteral("<TD align=left>"), r.vkn) + cell(QStringLiteral("<TD align=left>"), r.office) +
+                       cell(QStringLiteral("<TD align=center>"), r.period) +
+                       cell(QStringLiteral("<TD id=durum") + r.id + QStringLiteral("><IMG src=\"/images/durum.gif\">"),
+                            statusSpacing + r.status) +
+                       QStringLiteral("<TD><A href=\"javascript:beyannameGoruntule('") + r.id +
+                       QStringLiteral("')\">Beyanname</A></TD>");
+        return text + (chance(3) ? QString() : QStringLiteral("</TR>")) + u'\n';
+    }
+
+    QString archiveRow(const Row& r)
+    {
+        const QString nameCell = chance(20) ? QString(QStringLiteral("<TD>") + r.name + QStringLiteral(" </TD>"))
+                                            : QStringLiteral("<TD title=\"") + r.name + QStringLiteral("\">") +
+                                                  r.name + QStringLiteral("</TD>");
+        const QString statusText = chance(10) ? r.status : QStringLiteral(" ") + r.status + QStringLiteral(" ");
+        const QString marker = chance(5) ? QStringLiteral("<td id=durumTD") : QStringLiteral("<TD id=durumTD");
+        return QStringLiteral("<TR class=satir>") + cell(QStringLiteral("<TD>"), r.type) +
+               cell(QStringLiteral("<TD align=left>"), r.vkn) + (chance(5) ? QString() : nameCell) +
+               cell(QStringLiteral("<TD align=left>"), r.office) + cell(QStringLiteral("<TD align=center>"), r.period) +
+               (chance(3) ? QString()
+                          : marker + r.id + QStringLiteral("><IMG src=\"/images/durum.gif\">") + statusText +
+                                QStringLiteral("</TD>")) +
+               (chance(3) ? QString() : kComment) + QStringLiteral("</TR>\n");
+    }
+
+    QString tableEntry(const QString& id)
+    {
+        const QString marker = chance(5) ? QStringLiteral("BeyannameTipleri[") : QStringLiteral("beyannameTipleri[");
+        const QString quote = chance(3) ? QString() : QStringLiteral("'");
+        return marker + quote + id + quote + QStringLiteral("] = '") + pick(kTypes) + QStringLiteral("';\n");
+    }
+
+    QString page(const QList<Row>& rows, int first, int last, int total)
+    {
+        QString text = QStringLiteral("<HTML><HEAD><TITLE>e-Beyanname</TITLE></HEAD><BODY>\n");
+        if (m_o.archive) {
+            text += kTitleClass + QStringLiteral("Arşiv Beyanname Listesi</DIV>\n<TABLE id=arsivListe>\n");
+            for (const Row& r : rows)
+                text += archiveRow(r);
+            text += QStringLiteral("</TABLE>\n");
+        } else {
+            text += kTitleClass + QStringLiteral("Beyanname Listesi</DIV>\n") + kHint + QStringLiteral("\n<SCRIPT>\n");
+            for (const Row& r : rows)
+                text += tableEntry(r.id);
+            if (chance(30))
+                text += tableEntry(id(0)); // in the table without a row
+            text += QStringLiteral("</SCRIPT>\n<TABLE id=beyannameListe>\n");
+            for (const Row& r : rows)
+                text += listRow(r);
+            text += QStringLiteral("</TABLE>\n");
+        }
+        if (m_o.counter)
+            text += QStringLiteral("<TABLE><TR>") + PageCounter(first, last, total) +
+                    QStringLiteral("<TD><A title=\"İlk Sayfa\" href=\"#\">&lt;&lt;</A> <A title=\"Sonraki Sayfa\" "
+                                   "href=\"#\">&gt;</A></TD></TR></TABLE>\n");
+        return text + QStringLiteral("</BODY></HTML>");
+    }
+
+    ListPageOptions m_o;
+    QRandomGenerator m_random;
+};
+
+} // namespace
+
+QStringList GenerateListPages(const ListPageOptions& options)
+{
+    return Generator(options).pages();
+}
+
+QString PageCounter(int first, int last, int total)
+{
+    return QStringLiteral("<TD><B><FONT size=2>%1 - %2 / %3</FONT></B></TD>").arg(first).arg(last).arg(total);
+}
