@@ -10,6 +10,12 @@ struct DemoPortalOptions
     int pageSize = 10;   // rows a result page shows
     int latencyMs = 0;   // pause before every answer
 
+    // Documents: a pause before each, the share of answers that fail with one of the document faults
+    // listed in faults, and how long the time-out fault keeps silent.
+    int documentLatencyMs = 0;
+    int documentFaultPercent = 100;
+    int documentStallMs = 35000;
+
     // The credentials the login page accepts; an empty one accepts any non-empty input.
     QString userCode;
     QString password;

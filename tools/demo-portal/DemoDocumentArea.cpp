@@ -1,0 +1,169 @@
+#include "DemoDocumentArea.h"
+
+#include "DemoHtml.h"
+#include "DemoPortal.h"
+
+#include <QRandomGenerator>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QStringList kFaults = {u"documentStatus500"_s, u"documentNoDisposition"_s, u"documentRedirect"_s,
+                             u"documentTimeout"_s, u"documentTruncated"_s};
+
+// Decides which answers fail; seeded, so a run with the same options fails the same answers.
+class FaultDice
+{
+public:
+    explicit FaultDice(const DemoPortalOptions& options) : m_random(20170101)
+    {
+        for (const QString& fault : kFaults) {
+            if (options.hasFault(fault))
+                m_faults.append(fault);
+        }
+        m_percent = options.documentFaultPercent;
+    }
+
+    // The fault for the next answer; empty for a good answer.
+    QString roll()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_faults.isEmpty() || int(m_random.bounded(100)) >= m_percent)
+            return QString();
+        return m_faults.at(int(m_random.bounded(qsizetype(m_faults.size()))));
+    }
+
+private:
+    std::mutex m_mutex;
+    QRandomGenerator m_random;
+    QStringList m_faults;
+    int m_percent = 100;
+};
+
+void answerDocument(DemoPortal& portal, FaultDice& dice, const httplib::Request& request,
+                    httplib::Response& response)
+{
+    const QString kind = QString::fromStdString(request.get_param_value("tur"));
+    const QString oid = QString::fromStdString(request.get_param_value("oid"));
+    const QString token = QString::fromStdString(request.get_param_value("TOKEN"));
+    if ((kind != u"BYN"_s && kind != u"THK"_s) || oid.isEmpty() || !portal.isSessionOpen(token)) {
+        response.status = 403;
+        response.set_content(DemoHtml::utf8(DemoHtml::page(u"e-Beyanname"_s, {}, u"<p>Oturum geçersiz.</p>\n"_s)),
+                             "text/html; charset=utf-8");
+        return;
+    }
+    const DemoPortalOptions& options = portal.options();
+    if (options.documentLatencyMs > 0)
+        portal.server().pause(options.documentLatencyMs);
+
+    const QString fault = dice.roll();
+    if (fault == u"documentStatus500"_s) {
+        response.status = 500;
+        response.set_content("<html><body>Sunucu hatası</body></html>", "text/html");
+        return;
+    }
+    if (fault == u"documentRedirect"_s) {
+        response.set_redirect("/index.html");
+        return;
+    }
+    if (fault == u"documentTimeout"_s) {
+        portal.server().pause(options.documentStallMs);
+        return;
+    }
+
+    const std::string name = DemoDocumentArea::fileName(kind, oid).toStdString();
+    const QString title = (kind == u"BYN"_s ? u"Beyanname "_s : u"Tahakkuk "_s) + oid;
+    auto body = std::make_shared<std::string>(DemoDocumentArea::pdf(title).toStdString());
+    if (fault != u"documentNoDisposition"_s)
+        response.set_header("Content-Disposition", "attachment; filename=" + name);
+    if (fault == u"documentTruncated"_s) {
+        // Announces the whole body and ends the connection after half of it.
+        response.set_content_provider(body->size(), "application/pdf",
+                                      [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                          const size_t half = body->size() / 2;
+                                          if (offset >= half)
+                                              return false;
+                                          sink.write(body->data() + offset, half - offset);
+                                          return true;
+                                      });
+        return;
+    }
+    response.set_content(*body, "application/pdf");
+}
+
+} // namespace
+
+void DemoDocumentArea::registerRoutes(DemoPortal& portal)
+{
+    auto dice = std::make_shared<FaultDice>(portal.options());
+    portal.http().Get("/belge", [&portal, dice](const httplib::Request& request, httplib::Response& response) {
+        answerDocument(portal, *dice, request, response);
+    });
+}
+
+QString DemoDocumentArea::documentScript()
+{
+    return uR"~(<script>
+function belgeAc(tur, oid) {
+  window.open("/belge?tur=" + tur + "&oid=" + encodeURIComponent(oid) + "&TOKEN=" + encodeURIComponent(sessionToken),
+              "_blank");
+}
+function beyannameGoruntule(oid) { belgeAc("BYN", oid); }
+function tahakkukGoruntule(oid) { belgeAc("THK", oid); }
+</script>
+)~"_s;
+}
+
+QString DemoDocumentArea::documentTarget(const QString& kind, const QString& oid, const QString& token)
+{
+    return u"/belge?tur="_s + kind + u"&oid="_s + QString::fromLatin1(QUrl::toPercentEncoding(oid)) + u"&TOKEN="_s
+           + QString::fromLatin1(QUrl::toPercentEncoding(token));
+}
+
+QString DemoDocumentArea::fileName(const QString& kind, const QString& oid)
+{
+    QString safeOid;
+    for (const QChar ch : oid) {
+        if (ch.isLetterOrNumber() && ch.unicode() < 0x80)
+            safeOid += ch;
+    }
+    return safeOid + u"_1_KDV1_201701_000001_"_s + kind + u".pdf"_s;
+}
+
+QByteArray DemoDocumentArea::pdf(const QString& text)
+{
+    QByteArray escaped;
+    for (const char ch : text.toLatin1()) {
+        if (ch == '(' || ch == ')' || ch == '\\')
+            escaped += '\\';
+        escaped += ch;
+    }
+    const QByteArray stream = "BT /F1 18 Tf 72 720 Td (" + escaped + ") Tj ET";
+    const QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+        "/Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
