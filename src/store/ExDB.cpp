@@ -6,6 +6,7 @@
 #include "TaggedString.h"
 
 #include <QScopeGuard>
+#include <QSet>
 
 #include <openssl/evp.h>
 #include <zlib.h>
@@ -35,24 +36,48 @@ bool namesMatch(const QByteArray& stored, const QByteArray& wanted)
                       [](char a, char b) { return asciiUpper(a) == asciiUpper(b); });
 }
 
-int compareIgnoringCase(const QByteArray& a, const QByteArray& b)
+// Names are listed once, compared without regard to letter case (Unicode case folding).
+class DistinctNames
 {
-    return QString::compare(AnsiCodePage::toUnicode(a), AnsiCodePage::toUnicode(b), Qt::CaseInsensitive);
-}
+public:
+    void add(const QByteArray& name)
+    {
+        QString folded = AnsiCodePage::toUnicode(name).toCaseFolded();
+        if (m_seen.contains(folded))
+            return;
+        m_seen.insert(folded);
+        m_names.append({std::move(folded), name});
+    }
 
-void addUnlessListed(QList<QByteArray>& list, const QByteArray& name)
-{
-    const bool listed =
-        std::any_of(list.cbegin(), list.cend(), [&](const QByteArray& n) { return compareIgnoringCase(n, name) == 0; });
-    if (!listed)
-        list.append(name);
-}
+    QList<QByteArray> inFileOrder() const { return names(m_names); }
 
-void sortIgnoringCase(QList<QByteArray>& list)
-{
-    std::stable_sort(list.begin(), list.end(),
-                     [](const QByteArray& a, const QByteArray& b) { return compareIgnoringCase(a, b) < 0; });
-}
+    QList<QByteArray> sorted() const
+    {
+        QList<Entry> entries = m_names;
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.folded < b.folded; });
+        return names(entries);
+    }
+
+private:
+    struct Entry
+    {
+        QString folded;
+        QByteArray name;
+    };
+
+    static QList<QByteArray> names(const QList<Entry>& entries)
+    {
+        QList<QByteArray> list;
+        list.reserve(entries.size());
+        for (const Entry& entry : entries)
+            list.append(entry.name);
+        return list;
+    }
+
+    QSet<QString> m_seen;
+    QList<Entry> m_names;
+};
 
 } // namespace
 
@@ -190,17 +215,16 @@ bool TExDB::removeRecords(QByteArray& content, const QByteArray& TBName, const Q
 
 QList<QByteArray> TExDB::tableKeys(const QByteArray& content, const QByteArray& TBName) const
 {
-    QList<QByteArray> keys;
+    DistinctNames keys;
     TaggedString::Reader reader(content);
     while (!reader.atEnd()) {
         if (namesMatch(decodeString(reader), TBName))
-            addUnlessListed(keys, decodeString(reader));
+            keys.add(decodeString(reader));
         else
             reader.skip();
         reader.skip();
     }
-    sortIgnoringCase(keys);
-    return keys;
+    return keys.sorted();
 }
 
 void TExDB::noteStart()
@@ -282,22 +306,21 @@ QList<QByteArray> TExDB::GetTables()
     noteStart();
     const auto stored = qScopeGuard([this] { storeElapsed(); });
     dbGetTables_Error.clear();
-    QList<QByteArray> tables;
+    DistinctNames tables;
     const ExDBFile file(dbfName, ExDBFile::Access::Read);
     const QByteArray content = file.readAll(dbRW_BufferSize);
     TaggedString::Reader reader(content);
     while (!reader.atEnd()) {
         try {
-            addUnlessListed(tables, decodeString(reader));
+            tables.add(decodeString(reader));
         } catch (const AppError& error) {
             dbGetTables_Error = error.text();
-            return tables;
+            return tables.inFileOrder();
         }
         reader.skip();
         reader.skip();
     }
-    sortIgnoringCase(tables);
-    return tables;
+    return tables.sorted();
 }
 
 QList<QByteArray> TExDB::GetTableKeys(const QByteArray& TBName)
