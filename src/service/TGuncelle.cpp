@@ -1,55 +1,191 @@
 #include "TGuncelle.h"
 
 #include "ActivityIndicator.h"
+#include "AppError.h"
+#include "ExLib.h"
+#include "InstallSettings.h"
+#include "MessageBoxes.h"
+#include "ProcessHelpers.h"
+#include "UpdateRun.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
 
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
 namespace {
 
-QProgressBar* makeBar(QWidget* parent, const char* name, int top)
+QProgressBar* makeBar(QWidget* parent, const QString& name, int top)
 {
     auto* bar = new QProgressBar(parent);
-    bar->setObjectName(QLatin1String(name));
+    bar->setObjectName(name);
     bar->setGeometry(45, top, 207, 13);
     bar->setTextVisible(false);
     return bar;
+}
+
+// The worker's pauses handle no window messages; once the process is ending they never return, as
+// the window thread ends it.
+void workerPause(int cycles)
+{
+    for (int cycle = 0; cycle < cycles || TerminationRequested(); ++cycle)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// The settings of the installation being updated: this copy runs from the temporary folder.
+InstallSettings installationSettings(const QString& AppPath)
+{
+    if (!qEnvironmentVariableIsEmpty("KANDIL_CONFIG"))
+        return InstallSettings::load();
+    return InstallSettings::load(AppPath + u"Kandil.ini"_s);
+}
+
+QString withoutLineBreaks(QString text)
+{
+    return text.remove(u'\r').remove(u'\n');
 }
 
 } // namespace
 
 TGuncelle::TGuncelle(const QStringList& arguments, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_arguments(arguments)
 {
-    setObjectName(QStringLiteral("TGuncelle"));
+    setObjectName(u"TGuncelle"_s);
     setFixedSize(275, 40);
 
     ActivityIndicator = new ::ActivityIndicator(this);
-    ActivityIndicator->setObjectName(QStringLiteral("ActivityIndicator"));
+    ActivityIndicator->setObjectName(u"ActivityIndicator"_s);
     ActivityIndicator->setGeometry(8, 8, 24, 24);
+    ActivityIndicator->setFrameDelay(100);
     ActivityIndicator->startAnimation();
 
-    ProgressBar_FileCount = makeBar(this, "ProgressBar_FileCount", 6);
-    ProgressBar_DownloadStatus = makeBar(this, "ProgressBar_DownloadStatus", 18);
+    ProgressBar_FileCount = makeBar(this, u"ProgressBar_FileCount"_s, 6);
+    ProgressBar_DownloadStatus = makeBar(this, u"ProgressBar_DownloadStatus"_s, 18);
 
-    StartUpdate.setObjectName(QStringLiteral("StartUpdate"));
+    StartUpdate.setObjectName(u"StartUpdate"_s);
     StartUpdate.setInterval(2000);
-    StartUpdate.setSingleShot(true);
+    connect(&StartUpdate, &QTimer::timeout, this, &TGuncelle::StartUpdateTimer);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    FormCreate(arguments);
+    FormCreate();
 }
 
-void TGuncelle::FormCreate(const QStringList& arguments)
+void TGuncelle::FormCreate()
 {
-    if (arguments.size() < 2 || arguments.at(1).toLower() != QLatin1String("-update"))
+    if (m_arguments.size() < 2 || m_arguments.at(1).toLower() != u"-update"_s)
         return;
-    setWindowTitle(QStringLiteral("Kandil, Güncelleniyor.."));
+    setWindowTitle(u"Kandil, Güncelleniyor.."_s);
+    QGuiApplication::setApplicationDisplayName(u"Kandil"_s);
     ProgressBar_DownloadStatus->setRange(0, 100);
     ProgressBar_DownloadStatus->setValue(0);
     ProgressBar_FileCount->setRange(0, 100);
     ProgressBar_FileCount->setValue(0);
+    StartUpdate.start();
+}
+
+void TGuncelle::StartUpdateTimer()
+{
+    StartUpdate.stop();
+    try {
+        const QString listFile = Base64DecodeText(m_arguments.value(2));
+        const QString AppPath = Base64DecodeText(m_arguments.value(3));
+        const QString AppExe = Base64DecodeText(m_arguments.value(4));
+        const QString UpdateInfo = LoadTextFile(listFile);
+        if (QFile::exists(listFile))
+            QFile::remove(listFile);
+        std::thread([this, UpdateInfo, AppPath, AppExe] { runUpdate(UpdateInfo, AppPath, AppExe); }).detach();
+    } catch (const AppError& error) {
+        MessageBoxes::showMessage(error.text());
+    }
+}
+
+void TGuncelle::runUpdate(const QString& UpdateInfo, const QString& AppPath, const QString& AppExe)
+{
+    const InstallSettings settings = installationSettings(AppPath);
+    UpdateRun::Hooks hooks;
+    hooks.listStarted = [this](int lineCount) {
+        onWindowThread([this, lineCount] {
+            ProgressBar_FileCount->setRange(0, lineCount - 1);
+            ProgressBar_FileCount->setValue(0);
+        });
+    };
+    hooks.itemStarted = [this](int I) { onWindowThread([this, I] { ProgressBar_FileCount->setValue(I); }); };
+    hooks.ClientWorkBegin = [this](qint64 announced) { ClientWorkBegin(announced); };
+    hooks.ClientWork = [this](qint64 AWorkCount) { ClientWork(AWorkCount); };
+    hooks.ClientWorkEnd = [this] { ClientWorkEnd(); };
+    hooks.pause = workerPause;
+
+    try {
+        UpdateRun({AppPath, AppExe, settings.updatePublicKey, settings.extraCaFile}, hooks).run(UpdateInfo);
+    } catch (const AppError& error) {
+        onWindowThread([this] { hide(); });
+        ShowMessageEx(failureMessage(error.text()));
+        QMetaObject::invokeMethod(this, [] { QuitApplication(); }, Qt::QueuedConnection);
+        return;
+    }
+    workerPause(2000);
+    onWindowThread([this] { hide(); });
+    QProcess::startDetached(AppPath + AppExe,
+                            {u"-delete"_s, withoutLineBreaks(Base64EncodeText(QCoreApplication::applicationFilePath()))});
+    QMetaObject::invokeMethod(this, [] { QuitApplication(); }, Qt::QueuedConnection);
+}
+
+void TGuncelle::onWindowThread(const std::function<void()>& step)
+{
+    QMetaObject::invokeMethod(this, step, Qt::BlockingQueuedConnection);
+}
+
+void TGuncelle::ClientWorkBegin(qint64 announced)
+{
+    m_downloadTotal = announced > 0 ? quint32(quint64(announced) & 0xFFFFFFFFu) : 0u;
+}
+
+void TGuncelle::ClientWork(qint64 AWorkCount)
+{
+    const quint32 total = m_downloadTotal;
+    if (total == 0)
+        return;
+    onWindowThread([this, AWorkCount, total] {
+        ProgressBar_DownloadStatus->setValue(downloadPercent(AWorkCount, total));
+        WaitWithMessages(1);
+    });
+}
+
+void TGuncelle::ClientWorkEnd()
+{
+    m_downloadTotal = 0;
+    onWindowThread([this] { ProgressBar_DownloadStatus->setValue(100); });
+}
+
+int TGuncelle::downloadPercent(qint64 AWorkCount, quint32 total)
+{
+    return int(std::lrint(double(AWorkCount) / double(total) * 100.0));
+}
+
+QString TGuncelle::failureMessage(const QString& reason)
+{
+    return u"Güncelleme Başarısız!"_s + u"\r\r"_s + reason;
+}
+
+void TGuncelle::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    FormCloseQuery();
+}
+
+void TGuncelle::FormCloseQuery()
+{
+    QuitApplication();
 }

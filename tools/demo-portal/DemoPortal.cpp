@@ -9,6 +9,7 @@ DemoPortal::DemoPortal(DemoPortalOptions options)
 {
     m_server.setLatency(m_options.latencyMs);
     DemoLoginArea::registerRoutes(*this);
+    m_service.registerRoutes(m_server.http());
 }
 
 QString DemoPortal::openSession(const QString& userCode)

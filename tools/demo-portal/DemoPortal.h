@@ -3,6 +3,7 @@
 #include "DemoCertificates.h"
 #include "DemoPortalOptions.h"
 #include "DemoServer.h"
+#include "DemoService.h"
 
 #include <QHash>
 #include <QString>
@@ -25,6 +26,8 @@ public:
     httplib::Server& http() { return m_server.http(); }
     const DemoPortalOptions& options() const { return m_options; }
     const DemoCertificates& certificates() const { return m_certificates; }
+    // The maker's service: its routes are on this server too; start() it for its plain HTTP server.
+    DemoService& service() { return m_service; }
 
     QString host() const { return m_server.host(); }     // for Portal/Host
     QString origin() const { return m_server.origin(); }
@@ -45,6 +48,7 @@ public:
 private:
     DemoPortalOptions m_options;
     DemoCertificates m_certificates;
+    DemoService m_service; // before the server, so the server stops first
     DemoServer m_server;
     mutable std::mutex m_mutex;
     QHash<QString, QString> m_sessions; // token -> user code

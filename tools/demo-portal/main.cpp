@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -49,7 +50,11 @@ int main(int argc, char* argv[])
                                       QStringLiteral("text"));
     const QCommandLineOption pin(QStringLiteral("pin"), QStringLiteral("Accepted PIN (empty: any)."),
                                  QStringLiteral("text"));
-    parser.addOptions({port, caOut, rows, pageSize, latency, fault, user, password, pin});
+    const QCommandLineOption serviceAnswer(QStringLiteral("service-answer"),
+                                           QStringLiteral("File whose text the maker's service answers with "
+                                                          "(default: every kind of advert)."),
+                                           QStringLiteral("file"));
+    parser.addOptions({port, caOut, rows, pageSize, latency, fault, user, password, pin, serviceAnswer});
     parser.process(app);
 
     DemoPortalOptions options;
@@ -71,7 +76,22 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "cannot serve on port %s\n", qPrintable(parser.value(port)));
         return 1;
     }
-    std::printf("host=%s\nca=%s\n", qPrintable(portal.host()), qPrintable(parser.value(caOut)));
+    if (!portal.service().start()) {
+        std::fprintf(stderr, "cannot serve the maker's service\n");
+        return 1;
+    }
+    QString answer = DemoService::sampleAnswer(portal.service().origin());
+    if (parser.isSet(serviceAnswer)) {
+        QFile file(parser.value(serviceAnswer));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(parser.value(serviceAnswer)));
+            return 1;
+        }
+        answer = QString::fromUtf8(file.readAll());
+    }
+    portal.service().setAnswer(answer);
+    std::printf("host=%s\nca=%s\nservice=%s\n", qPrintable(portal.host()), qPrintable(parser.value(caOut)),
+                qPrintable(portal.service().host()));
     std::fflush(stdout);
 
     // Quit through the event loop on SIGINT/SIGTERM so the server stops cleanly.

@@ -1,5 +1,6 @@
 #include "ExdbCommand.h"
 #include "FileNameCommand.h"
+#include "UpdateCommands.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -20,6 +21,7 @@ struct Command
 const Command kCommands[] = {
     {FileNameCommand::name, FileNameCommand::synopsis, FileNameCommand::run},
     {ExdbCommand::name, ExdbCommand::synopsis, ExdbCommand::run},
+    {UpdateCommands::name, UpdateCommands::synopsis, UpdateCommands::run},
 };
 
 int usage()

@@ -1,0 +1,161 @@
+#include "UpdateRun.h"
+
+#include "AppError.h"
+#include "ExLib.h"
+#include "HttpClient.h"
+#include "RemoteCommands.h"
+#include "UpdateSignature.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A signature is a few dozen bytes; anything much larger is not one.
+constexpr qsizetype kMaxSignatureText = 4096;
+
+void prepare(HttpClient& client)
+{
+    client.setConnectTimeout(30000);
+    client.setReadTimeout(30000);
+}
+
+} // namespace
+
+QStringList UpdateRun::DownloadList(const QString& UpdateInfo)
+{
+    QString text = UpdateInfo;
+    text.replace(u';', u'\r');
+    QStringList lines;
+    QString current;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch != u'\r' && ch != u'\n') {
+            current.append(ch);
+            continue;
+        }
+        lines.append(current);
+        current.clear();
+        if (ch == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+    }
+    if (!current.isEmpty())
+        lines.append(current);
+    return lines;
+}
+
+QString UpdateRun::expandDestination(const QString& destination, const QString& AppPath, const QString& AppExe)
+{
+    QString expanded = destination;
+    expanded.replace(u"%AppDir%"_s, AppPath, Qt::CaseInsensitive);
+    expanded.replace(u"%AppExe%"_s, AppExe, Qt::CaseInsensitive);
+    return expanded.replace(u"\\\\"_s, u"\\"_s);
+}
+
+void UpdateRun::run(const QString& UpdateInfo)
+{
+    const QStringList lines = DownloadList(UpdateInfo);
+    try {
+        if (!lines.isEmpty()) {
+            m_hooks.listStarted(int(lines.size()));
+            pause(1000);
+            for (int I = 0; I < lines.size(); ++I) {
+                m_hooks.itemStarted(I);
+                const QString item = RemoteCommands::trimBlanks(lines.at(I));
+                if (item.isEmpty())
+                    continue;
+                pause(1000);
+                fetchAndVerify(item);
+            }
+        }
+    } catch (...) {
+        for (const Download& download : std::as_const(m_downloads))
+            QFile::remove(download.temporaryFile);
+        throw;
+    }
+    // Every file is authentic: only now is anything of the installation touched.
+    for (const Download& download : std::as_const(m_downloads))
+        replace(download);
+}
+
+void UpdateRun::fetchAndVerify(const QString& item)
+{
+    const QString address = RemoteCommands::field(item, 0);
+    const QString destination =
+        expandDestination(RemoteCommands::field(item, 1), m_settings.AppPath, m_settings.AppExe);
+    if (m_settings.publicKey.trimmed().isEmpty())
+        throw AppError(u"Güncelleme imza anahtarı tanımlı değil."_s);
+    QString reason;
+    const std::optional<QString> relative = UpdateSignature::relativeDestination(m_settings.AppPath, destination, &reason);
+    if (!relative)
+        throw AppError(reason);
+
+    Download download;
+    download.temporaryFile = MakeTempFileName(u".tmp"_s);
+    download.target = QDir::toNativeSeparators(m_settings.AppPath + *relative);
+    // Listed before the download so that a failure removes its partial file too.
+    m_downloads.append(download);
+    downloadInto(address, download.temporaryFile);
+    const QByteArray signature = fetchSignature(address);
+    const QString problem = UpdateSignature::verify(m_settings.publicKey, *relative,
+                                                    UpdateSignature::fileDigest(download.temporaryFile), signature);
+    if (!problem.isEmpty())
+        throw AppError(problem);
+}
+
+void UpdateRun::downloadInto(const QString& address, const QString& temporaryFile)
+{
+    QFile file(temporaryFile);
+    if (!file.open(QIODevice::WriteOnly))
+        throw AppError(u"\"%1\": %2"_s.arg(temporaryFile, file.errorString()));
+    HttpClient Client(m_settings.extraCaFile);
+    prepare(Client);
+    bool begun = false;
+    Client.get(address, file, [this, &begun](qint64 received, qint64 announced) {
+        if (!begun) {
+            begun = true;
+            m_hooks.ClientWorkBegin(announced);
+        }
+        m_hooks.ClientWork(received);
+    });
+    if (!begun)
+        m_hooks.ClientWorkBegin(-1);
+    m_hooks.ClientWorkEnd();
+    file.close();
+}
+
+QByteArray UpdateRun::fetchSignature(const QString& address)
+{
+    HttpClient client(m_settings.extraCaFile);
+    prepare(client);
+    QByteArray text;
+    try {
+        text = client.get(address + u".sig"_s).body;
+    } catch (const AppError& error) {
+        throw AppError(u"İmza dosyası alınamadı: "_s + error.text());
+    }
+    return text.size() > kMaxSignatureText ? QByteArray() : text;
+}
+
+void UpdateRun::replace(const Download& download)
+{
+    if (QFileInfo(download.temporaryFile).size() > 0) {
+        // A replaced program must stay runnable: the new file takes the old one's permissions.
+        const bool existed = QFile::exists(download.target);
+        const QFile::Permissions permissions = QFile::permissions(download.target);
+        QFile::remove(download.target);
+        pause(250);
+        if (QFile::copy(download.temporaryFile, download.target) && existed)
+            QFile::setPermissions(download.target, permissions);
+    }
+    QFile::remove(download.temporaryFile);
+}
+
+void UpdateRun::pause(int cycles)
+{
+    if (m_hooks.pause)
+        m_hooks.pause(cycles);
+}
