@@ -2,6 +2,8 @@
 
 #include <QStringView>
 
+#include <algorithm>
+
 namespace {
 
 const QString kDocumentStart = QStringLiteral("<HTML");
@@ -9,10 +11,15 @@ const QString kDocumentEnd = QStringLiteral("</HTML>");
 
 // A page as the browser serialises a document: one "<HTML" at its start, one "</HTML>" at its end,
 // and no carriage return (which separates the pages in the text).
+bool containsFrom(QStringView text, qsizetype from, QStringView pattern)
+{
+    return std::search(text.begin() + from, text.end(), pattern.begin(), pattern.end()) != text.end();
+}
+
 bool isWholeDocument(QStringView page)
 {
     return page.startsWith(kDocumentStart) && page.endsWith(kDocumentEnd) && !page.contains(u'\r') &&
-           page.indexOf(kDocumentStart, 1) < 0 && page.indexOf(kDocumentEnd) == page.size() - kDocumentEnd.size();
+           !containsFrom(page, 1, kDocumentStart) && !containsFrom(page.chopped(1), 0, kDocumentEnd);
 }
 
 } // namespace

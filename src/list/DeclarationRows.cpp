@@ -29,6 +29,7 @@ QList<DeclarationRow> BuildDeclarationRows(ListPageKind kind, const QString& pag
     const int width = int(QString::number(rowIds.size()).size());
     ListParser parser(kind, pageText);
     QList<DeclarationRow> rows;
+    rows.reserve(rowIds.size());
     for (const QString& rawId : rowIds) {
         const QString id = TrimBlanks(rawId);
         if (id.isEmpty())

@@ -1,6 +1,5 @@
 #include "ListParser.h"
 
-#include "ExLib.h"
 #include "ListText.h"
 
 #include <algorithm>
@@ -12,113 +11,177 @@ const QString kArchiveStatusMarker = QStringLiteral("<TD id=durumTD");
 const QString kRowEnd = QStringLiteral("</TR>");
 const QString kRowStart = QStringLiteral("<TR");
 const QString kStatusComment = QStringLiteral("<!--bu alanlar onaySonuc.jsp icinde de guncelleniyor-->");
-const QString kCellEnd = QStringLiteral("</TD>");
-const QString kPlainCell = QStringLiteral("<TD>");
-const QString kLeftCell = QStringLiteral("<TD align=left>");
-const QString kAlignedCell = QStringLiteral("<TD align=");
+constexpr QStringView kCellEnd = u"</TD>";
+constexpr QStringView kPlainCell = u"<TD>";
+constexpr QStringView kLeftCell = u"<TD align=left>";
+constexpr QStringView kAlignedCell = u"<TD align=";
 
-int first(const QString& marker, const QString& text)
+// A stretch of the accumulated text (the row text R or the block B) searched and cut the way
+// FindForward, FindCharFrom and CopyRange search and cut a text of its own, with positions counted
+// from 1 inside the stretch. It works on a view, so parsing a row copies nothing but the six values,
+// and looks for tags among the text's indexed "<" positions instead of scanning character by
+// character.
+class Span
 {
-    return FindForward(1, text, marker);
-}
+public:
+    Span(QStringView text, const std::vector<int>& tags, qsizetype begin, qsizetype end)
+        : m_text(text), m_begin(begin), m_end(qMax(begin, end)),
+          m_firstTag(std::lower_bound(tags.begin(), tags.end(), m_begin)),
+          m_endTag(std::lower_bound(m_firstTag, tags.end(), m_end)), m_tags(tags)
+    {
+    }
 
-// The text of the cell whose content starts at position c: up to the next "</TD>", trimmed; empty
-// when no "</TD>" follows.
-QString cell(const QString& text, int c)
-{
-    const int e = FindForward(c, text, kCellEnd);
-    return TrimBlanks(CopyRange(text, c, e - 1));
-}
+    // The stretch a view into the same text covers.
+    Span sub(QStringView part) const
+    {
+        if (part.isEmpty())
+            return Span(m_text, m_tags, 0, 0);
+        const qsizetype begin = part.data() - m_text.data();
+        return Span(m_text, m_tags, begin, begin + part.size());
+    }
+
+    int length() const { return int(m_end - m_begin); }
+
+    int from(int start, QStringView pattern) const
+    {
+        if (length() == 0 || pattern.size() > length() || start > length())
+            return 0;
+        const qsizetype first = m_begin + qMax(start, 1) - 1;
+        if (pattern.front() == u'<') {
+            const qsizetype lastFitting = m_end - pattern.size();
+            for (auto it = std::lower_bound(m_firstTag, m_endTag, first); it != m_endTag && *it <= lastFitting; ++it) {
+                if (m_text.sliced(*it, pattern.size()) == pattern)
+                    return int(*it - m_begin + 1);
+            }
+            return 0;
+        }
+        const qsizetype at = view().indexOf(pattern, first - m_begin);
+        return at < 0 ? 0 : int(at + 1);
+    }
+
+    int charFrom(int start, QChar ch) const
+    {
+        if (start > length())
+            return 0;
+        const qsizetype at = view().indexOf(ch, qMax(start, 1) - 1);
+        return at < 0 ? 0 : int(at + 1);
+    }
+
+    QStringView range(int first, int last) const
+    {
+        const int begin = qMax(first, 1);
+        const int end = qMin(last, length());
+        return end < begin ? QStringView() : view().sliced(begin - 1, end - begin + 1);
+    }
+
+    // The cell text from position c: up to the next "</TD>", trimmed; empty when none follows.
+    QString cell(int c) const
+    {
+        const int e = from(c, kCellEnd);
+        return TrimBlanks(range(c, e - 1)).toString();
+    }
+
+private:
+    QStringView view() const { return m_text.sliced(m_begin, m_end - m_begin); }
+
+    QStringView m_text;
+    qsizetype m_begin;
+    qsizetype m_end;
+    // The "<" positions inside the stretch.
+    std::vector<int>::const_iterator m_firstTag;
+    std::vector<int>::const_iterator m_endTag;
+    const std::vector<int>& m_tags;
+};
 
 // The row text R runs from just after the row marker to the "<" of the row's "</TR>". Searches that
 // find nothing give 0 and the arithmetic goes on with it, as the portal's pages were read from the
 // start.
-void ListGrammar(const QString& R, RowCells& cells)
+void ListGrammar(const Span& R, RowCells& cells)
 {
-    if (const int f = first(kPlainCell, R))
-        cells.Turu = cell(R, f + 4);
+    if (const int f = R.from(1, kPlainCell))
+        cells.Turu = R.cell(f + 4);
 
-    if (const int g = first(kLeftCell, R))
-        cells.VergiNo = cell(R, g + 15);
+    if (const int g = R.from(1, kLeftCell))
+        cells.VergiNo = R.cell(g + 15);
 
-    if (const int h1 = first(kAlignedCell, R)) {
-        const int h2 = FindForward(h1 + 11, R, kAlignedCell);
-        const int h3 = FindForward(h2 + 11, R, kAlignedCell);
-        const int q = FindCharFrom(h3 + 11, R, u'>');
-        cells.Donemi = cell(R, q + 1);
+    if (const int h1 = R.from(1, kAlignedCell)) {
+        const int h2 = R.from(h1 + 11, kAlignedCell);
+        const int h3 = R.from(h2 + 11, kAlignedCell);
+        const int q = R.charFrom(h3 + 11, u'>');
+        cells.Donemi = R.cell(q + 1);
     }
 
-    if (const int d = first(QStringLiteral("<TD id=durum"), R)) {
-        const int q1 = FindCharFrom(d + 1, R, u'>');
-        const int q2 = FindCharFrom(q1 + 1, R, u'>');
-        cells.Durumu = cell(R, q2 + 1).remove(QStringLiteral("&nbsp;"));
+    if (const int d = R.from(1, u"<TD id=durum")) {
+        const int q1 = R.charFrom(d + 1, u'>');
+        const int q2 = R.charFrom(q1 + 1, u'>');
+        cells.Durumu = R.cell(q2 + 1).remove(QStringLiteral("&nbsp;"));
     }
 
-    if (const int t = first(QStringLiteral("<TD title="), R)) {
-        const int z = FindCharFrom(t + 11, R, u'"');
-        cells.AdSoyadUnvan = TrimBlanks(CopyRange(R, t + 11, z - 1));
+    if (const int t = R.from(1, u"<TD title=")) {
+        const int z = R.charFrom(t + 11, u'"');
+        cells.AdSoyadUnvan = TrimBlanks(R.range(t + 11, z - 1)).toString();
     } else {
-        const int o1 = first(kPlainCell, R);
-        if (const int o2 = FindForward(o1 + 1, R, kPlainCell))
-            cells.AdSoyadUnvan = cell(R, o2 + 4);
+        const int o1 = R.from(1, kPlainCell);
+        if (const int o2 = R.from(o1 + 1, kPlainCell))
+            cells.AdSoyadUnvan = R.cell(o2 + 4);
     }
 
-    const int l1 = first(kLeftCell, R);
-    if (const int l2 = FindForward(l1 + 1, R, kLeftCell))
-        cells.VergiDairesi = cell(R, l2 + 15);
+    const int l1 = R.from(1, kLeftCell);
+    if (const int l2 = R.from(l1 + 1, kLeftCell))
+        cells.VergiDairesi = R.cell(l2 + 15);
 }
 
-void setUnlessEmpty(QString& field, const QString& value)
+void setUnlessEmpty(QString& field, QStringView value)
 {
     if (!value.isEmpty())
-        field = value;
+        field = value.toString();
 }
 
 // The name cell V without its leading "<": the title attribute's text when there is one, else the
 // text after a bare "<TD>".
-QString archiveName(const QString& V)
+QStringView archiveName(const Span& V)
 {
-    const QString titleOpen = QStringLiteral("title=\"");
-    if (const int t = first(titleOpen, V)) {
+    const QStringView titleOpen = u"title=\"";
+    if (const int t = V.from(1, titleOpen)) {
         const int valueAt = t + int(titleOpen.size());
-        const int close = FindForward(valueAt, V, QStringLiteral("\">"));
-        return TrimBlanks(CopyRange(V, valueAt, close - 1));
+        const int close = V.from(valueAt, u"\">");
+        return TrimBlanks(V.range(valueAt, close - 1));
     }
-    return TrimBlanks(CopyRange(V, 4, int(V.size())));
+    return TrimBlanks(V.range(4, V.length()));
 }
 
 // The block B runs from the row's "<TR" through the "<" of the comment after its status cell; the
 // cells are read in sequence, each search starting where the previous cell ended.
-void ArchiveGrammar(const QString& B, RowCells& cells)
+void ArchiveGrammar(const Span& B, RowCells& cells)
 {
-    const int g = FindForward(1, B, kPlainCell);
-    const int e1 = FindForward(g + 1, B, kCellEnd);
-    setUnlessEmpty(cells.Turu, TrimBlanks(CopyRange(B, g + 4, e1 - 1)));
+    const int g = B.from(1, kPlainCell);
+    const int e1 = B.from(g + 1, kCellEnd);
+    setUnlessEmpty(cells.Turu, TrimBlanks(B.range(g + 4, e1 - 1)));
 
-    const int g2 = FindForward(e1, B, kLeftCell);
-    const int e2 = FindForward(g2 + 1, B, kCellEnd);
-    setUnlessEmpty(cells.VergiNo, TrimBlanks(CopyRange(B, g2 + 15, e2 - 1)));
+    const int g2 = B.from(e1, kLeftCell);
+    const int e2 = B.from(g2 + 1, kCellEnd);
+    setUnlessEmpty(cells.VergiNo, TrimBlanks(B.range(g2 + 15, e2 - 1)));
 
-    const int g3 = FindForward(e2, B, QStringLiteral("<TD"));
-    const int e3 = FindForward(g3 + 1, B, kCellEnd);
-    const QString V = TrimBlanks(CopyRange(B, g3 + 1, e3 - 1));
+    const int g3 = B.from(e2, u"<TD");
+    const int e3 = B.from(g3 + 1, kCellEnd);
+    const QStringView V = TrimBlanks(B.range(g3 + 1, e3 - 1));
     if (!V.isEmpty())
-        setUnlessEmpty(cells.AdSoyadUnvan, archiveName(V));
+        setUnlessEmpty(cells.AdSoyadUnvan, archiveName(B.sub(V)));
 
-    const int g4 = FindForward(e3, B, kAlignedCell);
-    const int q4 = FindCharFrom(g4 + 1, B, u'>');
-    setUnlessEmpty(cells.VergiDairesi, cell(B, q4 + 1));
-    const int e4 = FindForward(q4 + 1, B, kCellEnd);
+    const int g4 = B.from(e3, kAlignedCell);
+    const int q4 = B.charFrom(g4 + 1, u'>');
+    setUnlessEmpty(cells.VergiDairesi, B.cell(q4 + 1));
+    const int e4 = B.from(q4 + 1, kCellEnd);
 
-    const int g5 = FindForward(e4, B, kAlignedCell);
-    const int q5 = FindCharFrom(g5 + 1, B, u'>');
-    setUnlessEmpty(cells.Donemi, cell(B, q5 + 1));
-    const int e5 = FindForward(q5 + 1, B, kCellEnd);
+    const int g5 = B.from(e4, kAlignedCell);
+    const int q5 = B.charFrom(g5 + 1, u'>');
+    setUnlessEmpty(cells.Donemi, B.cell(q5 + 1));
+    const int e5 = B.from(q5 + 1, kCellEnd);
 
-    const int g6 = FindForward(e5, B, QStringLiteral("<IMG src="));
-    const int k = FindForward(g6 + 1, B, QStringLiteral("\">"));
-    const int e6 = FindForward(k + 1, B, kCellEnd);
-    setUnlessEmpty(cells.Durumu, TrimBlanks(CopyRange(B, k + 2, e6 - 1)));
+    const int g6 = B.from(e5, u"<IMG src=");
+    const int k = B.from(g6 + 1, u"\">");
+    const int e6 = B.from(k + 1, kCellEnd);
+    setUnlessEmpty(cells.Durumu, TrimBlanks(B.range(k + 2, e6 - 1)));
 }
 
 // The first of the ascending positions that is at least start; 0 when there is none.
@@ -155,6 +218,7 @@ void ListParser::indexMarkers()
     const QStringView text(m_text);
     const bool archive = isArchiveKind(m_kind);
     for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        m_tags.push_back(int(at));
         const QStringView rest = text.sliced(at);
         const int position = int(at + 1);
         if (rest.startsWith(m_rowMarker))
@@ -214,10 +278,11 @@ bool ListParser::parseListRow(const QString& rowId, RowCells& cells)
         return false;
     const int a = p + int(m_rowMarker.size() + rowId.size());
     const int e = firstAtOrAfter(m_rowEnds, a + 1);
-    const QString R = TrimBlanks(CopyRange(m_text, a, e));
+    const Span whole(m_text, m_tags, 0, m_text.size());
+    const QStringView R = TrimBlanks(whole.range(a, e));
     if (R.isEmpty())
         return false;
-    ListGrammar(R, cells);
+    ListGrammar(whole.sub(R), cells);
     return true;
 }
 
@@ -228,7 +293,8 @@ bool ListParser::parseArchiveRow(const QString& rowId, RowCells& cells)
         return false;
     const int c = firstAtOrAfter(m_statusComments, p + 1);
     const int s = c == 0 ? 0 : lastAtOrBefore(m_rowStarts, c);
-    ArchiveGrammar(CopyRange(m_text, s, c), cells);
+    const Span whole(m_text, m_tags, 0, m_text.size());
+    ArchiveGrammar(whole.sub(whole.range(s, c)), cells);
     return true;
 }
 

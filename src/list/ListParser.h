@@ -43,6 +43,7 @@ private:
     ListPageKind m_kind;
     QString m_text;
     QString m_rowMarker;                 // the fixed start of the marker that locates a row
+    std::vector<int> m_tags;             // 0-based positions of every "<", ascending
     std::vector<int> m_rowMarkers;       // 1-based positions of m_rowMarker, ascending
     std::vector<int> m_rowEnds;          // "</TR>" (list layout)
     std::vector<int> m_statusComments;   // the comment after an archive status cell

@@ -28,12 +28,37 @@ struct Found
     QString id;
 };
 
+bool isAsciiLetter(char16_t ch)
+{
+    return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z');
+}
+
+bool equalIgnoringAsciiCase(QStringView text, QStringView pattern)
+{
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const char16_t a = text[i].unicode();
+        const char16_t b = pattern[i].unicode();
+        if (a != b && !(isAsciiLetter(a) && isAsciiLetter(b) && (a | 0x20) == (b | 0x20)))
+            return false;
+    }
+    return true;
+}
+
+// Every occurrence of a marker, letter case ignored. No character outside ASCII folds onto a letter
+// of the two markers, so comparing ASCII letters case-insensitively is the whole test; the search
+// hops between the occurrences of the marker's one non-letter character (its anchor), which are
+// found at memory speed. The markers cannot overlap themselves.
 std::vector<qsizetype> occurrencesIgnoringCase(QStringView text, const QString& pattern)
 {
+    const qsizetype anchor = std::find_if(pattern.begin(), pattern.end(),
+                                          [](QChar ch) { return !isAsciiLetter(ch.unicode()); }) -
+                             pattern.begin();
     std::vector<qsizetype> positions;
-    for (qsizetype at = text.indexOf(pattern, 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(pattern, at + pattern.size(), Qt::CaseInsensitive))
-        positions.push_back(at);
+    for (qsizetype at = text.indexOf(pattern[anchor], anchor); at >= 0; at = text.indexOf(pattern[anchor], at + 1)) {
+        const qsizetype start = at - anchor;
+        if (start + pattern.size() <= text.size() && equalIgnoringAsciiCase(text.sliced(start), pattern))
+            positions.push_back(start);
+    }
     return positions;
 }
 

@@ -359,6 +359,9 @@ void TestListParser::collectRowIds_data()
         << QStringLiteral("<script>BEYANNAMETIPLERI['7'] = 'A';beyannameTipleri['8'] = 'B';</Script>"
                           "beyannameTipleri['9']</SCRIPT>x")
         << QStringList{u"7"_s, u"8"_s, u"9"_s};
+    QTest::newRow("markers with letters outside ASCII are not markers")
+        << ListPageKind::DeclarationList
+        << u"BEYANNAMETİPLERİ['5']\nbeyannameTıpleri['6']\nbeyannameTipleri['7']\n"_s << QStringList{u"7"_s};
     QTest::newRow("an identifier repeated, letter case ignored the Turkish way")
         << ListPageKind::DeclarationList
         << QStringLiteral("beyannameTipleri['a1'];\nbeyannameTipleri['A1'];\nbeyannameTipleri['I'];\n"
@@ -381,6 +384,10 @@ void TestListParser::collectRowIds_data()
         << QStringLiteral("<TD id=durumTD1><IMG src=\"a.gif\"> Onaylandı </TD>\n  »77><IMG src=\"a.gif\"> "
                           "Onaylandı </TD>\nx»78\"> Onaylandı </TD>")
         << QStringList{u"1"_s, u"77"_s};
+    QTest::newRow("archive: status markers in any letter case, not with Turkish letters")
+        << ListPageKind::ArchiveList
+        << u"<td ID=DURUMtd1><IMG src=\"a\"> Onaylandı </TD>\n<TD İd=durumTD3><IMG src=\"a\"> Onaylandı </TD>"_s
+        << QStringList{u"1"_s};
     QTest::newRow("no list page kind") << ListPageKind::None << fixture(QStringLiteral("list_rows.html"))
                                        << QStringList{};
 }

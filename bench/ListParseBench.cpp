@@ -1,0 +1,166 @@
+// Loads generated declaration lists the way the load button does (page walk, row identifiers,
+// parsing and the status filter) against a page that answers at once, and compares the time with
+// one plain linear search pass over the same accumulated text.
+
+#include "AccumulatedPages.h"
+#include "AppState.h"
+#include "DeclarationRows.h"
+#include "DocumentPage.h"
+#include "ExLib.h"
+#include "ListLoader.h"
+#include "ListLoaderUi.h"
+#include "ListPageGenerator.h"
+#include "MessageBoxes.h"
+#include "RowIds.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// The portal's pager without the portal: "İlk Sayfa" shows the first page, "Sonraki Sayfa" the next.
+class InstantPages : public DocumentPage
+{
+public:
+    explicit InstantPages(const QStringList& pages) : m_pages(pages) {}
+    QString documentHtml() override { return m_pages[m_current]; }
+    bool executeScript(const QString&) override { return true; }
+    void clickByTitle(const QString& title) override
+    {
+        if (title == QStringLiteral("İlk Sayfa"))
+            m_current = 0;
+        else if (m_current + 1 < m_pages.size())
+            ++m_current;
+    }
+    void setInputValue(const QString&, const QString&) override {}
+    bool isBusy() const override { return false; }
+
+private:
+    QStringList m_pages;
+    qsizetype m_current = 0;
+};
+
+class CountingUi : public ListLoaderUi
+{
+public:
+    void setLoadButtonEnabled(bool) override {}
+    void setLoadPanelVisible(bool) override {}
+    void setControllerTimerActive(bool) override {}
+    void setBrowserInputEnabled(bool) override {}
+    void clearList() override { rows.clear(); }
+    void appendRows(const QList<DeclarationRow>& added) override { rows += added; }
+    int rowCount() const override { return int(rows.size()); }
+    void setListTabVisible(bool) override {}
+    void bringListTabToFront() override {}
+    void bringPopupTabToFront() override {}
+    QList<DeclarationRow> rows;
+};
+
+// The best of a few runs, in milliseconds.
+double bestOf(int runs, const std::function<void()>& work)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+// A plain linear search: every position tried in turn, as a simple find loop does.
+qsizetype plainSearch(const QString& text, const QString& pattern)
+{
+    const auto* begin = text.constData();
+    const auto* end = begin + text.size();
+    const auto* found = std::search(begin, end, pattern.constData(), pattern.constData() + pattern.size());
+    return found == end ? -1 : found - begin;
+}
+
+struct Figures
+{
+    qsizetype chars = 0;
+    int rows = 0;
+    double load = 0, walk = 0, ids = 0, parse = 0, plainPass = 0, indexOfPass = 0;
+};
+
+Figures measure(bool archive, int rows)
+{
+    ListPageOptions options;
+    options.archive = archive;
+    options.rows = rows;
+    options.pageSize = 25;
+    options.cancelledEvery = 10;
+    const QStringList pages = GenerateListPages(options);
+    const ListPageKind kind = archive ? ListPageKind::ArchiveList : ListPageKind::DeclarationList;
+
+    Figures f;
+    const int runs = rows >= 20000 ? 3 : 5;
+    f.load = bestOf(runs, [&] {
+        AppState state;
+        state.CurrentPageKind = kind;
+        InstantPages page(pages);
+        CountingUi ui;
+        ListLoader loader(state, page, ui, {[](int) {}, [] { return false; }});
+        loader.load();
+        f.rows = ui.rowCount();
+        f.chars = state.StoredListHtml.size();
+    });
+
+    QString text;
+    f.walk = bestOf(runs, [&] {
+        AccumulatedPages accumulated;
+        for (const QString& p : pages)
+            accumulated.add(p);
+        text = accumulated.text();
+    });
+    QStringList ids;
+    f.ids = bestOf(runs, [&] { ids = CollectRowIds(kind, text); });
+    f.parse = bestOf(runs, [&] { BuildDeclarationRows(kind, text, ids); });
+
+    const QString missing = (archive ? QStringLiteral("<TD id=durumTD") : QStringLiteral("<TR id=row")) +
+                            QStringLiteral("999999999");
+    qsizetype sink = 0;
+    f.plainPass = bestOf(runs, [&] { sink += plainSearch(text, missing); });
+    f.indexOfPass = bestOf(runs, [&] { sink += FindForward(1, text, missing); });
+    if (sink == 42)
+        std::puts("");
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    MessageBoxes::setResponder([](MessageBoxes::Kind, const QString& text) {
+        std::printf("message: %s\n", qPrintable(text));
+        return false;
+    });
+
+    std::printf("Declaration list load: page walk + row identifiers + parsing + status filter, 25 rows a page.\n"
+                "plain pass: one std::search over the whole text for a row marker that is not there;\n"
+                "indexOf pass: the same with FindForward (Qt's skip-ahead search).\n\n");
+    std::printf("%-8s %7s %7s %9s %9s %8s %8s %8s %11s %11s %8s %8s\n", "layout", "rows", "listed", "chars",
+                "load ms", "walk", "ids", "parse", "plain ms", "indexOf ms", "ratio", "ratio2");
+    for (const bool archive : {false, true}) {
+        double first = 0;
+        for (const int rows : {2000, 5000, 20000}) {
+            const Figures f = measure(archive, rows);
+            if (rows == 2000)
+                first = f.load;
+            std::printf("%-8s %7d %7d %9lld %9.2f %8.2f %8.2f %8.2f %11.2f %11.2f %8.2f %8.2f\n",
+                        archive ? "archive" : "list", rows, f.rows, static_cast<long long>(f.chars), f.load, f.walk,
+                        f.ids, f.parse, f.plainPass, f.indexOfPass, f.load / f.plainPass, f.load / f.indexOfPass);
+            if (rows == 20000)
+                std::printf("%-8s time(20000)/time(2000) = %.2f\n", archive ? "archive" : "list", f.load / first);
+        }
+    }
+    std::printf("\nratio: load / plain pass; ratio2: load / indexOf pass.\n");
+    return 0;
+}
