@@ -7,12 +7,10 @@
 
 #include <QScopeGuard>
 #include <QSet>
-
-#include <openssl/evp.h>
-#include <zlib.h>
-
 #include <algorithm>
 #include <chrono>
+#include <openssl/evp.h>
+#include <zlib.h>
 
 namespace {
 
@@ -31,9 +29,8 @@ char asciiUpper(char ch)
 // code-page bytes is the same as comparing the widened texts, since the page maps bytes one to one.
 bool namesMatch(const QByteArray& stored, const QByteArray& wanted)
 {
-    return stored.size() == wanted.size() &&
-           std::equal(stored.begin(), stored.end(), wanted.begin(),
-                      [](char a, char b) { return asciiUpper(a) == asciiUpper(b); });
+    return stored.size() == wanted.size() && std::equal(stored.begin(), stored.end(), wanted.begin(),
+                                                        [](char a, char b) { return asciiUpper(a) == asciiUpper(b); });
 }
 
 // Names are listed once, compared without regard to letter case (Unicode case folding).

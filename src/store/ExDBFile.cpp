@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -74,7 +73,9 @@ bool ExDBFile::openAndLock(Access access)
     if (fd < 0 && errno == ENOENT) {
         if (access != Access::Create)
             return true; // missing: nothing to read, nothing to lock
-        fd = ::open(name.constData(), flags | O_CREAT | O_EXCL, 0666);
+        // The file holds the portal credentials under a cipher whose key ships with the program:
+        // only its owner may read it. A file that exists keeps the rights it has.
+        fd = ::open(name.constData(), flags | O_CREAT | O_EXCL, 0600);
         if (fd < 0 && errno == EEXIST)
             return false;
         if (fd < 0)
@@ -191,6 +192,6 @@ int ExDBFile::takeOverOwnerAndMode(int fd) const
 
 void ExDBFile::fail(const char* what, const QString& reason) const
 {
-    throw AppError(QStringLiteral("Cannot %1 file \"%2\". %3")
-                       .arg(QLatin1String(what), QDir::toNativeSeparators(m_path), reason));
+    throw AppError(
+        QStringLiteral("Cannot %1 file \"%2\". %3").arg(QLatin1String(what), QDir::toNativeSeparators(m_path), reason));
 }

@@ -10,7 +10,8 @@
 class ExDBFile
 {
 public:
-    enum class Access {
+    enum class Access
+    {
         Read,   // a missing file is left missing
         Modify, // opened for reading and writing; a missing file is left missing
         Create, // as Modify, but a missing file is created

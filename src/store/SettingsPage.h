@@ -3,7 +3,6 @@
 #include "AyarlarTable.h"
 
 #include <QString>
-
 #include <functional>
 
 class TExDB;

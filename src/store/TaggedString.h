@@ -7,7 +7,13 @@
 // narrowest of four forms (06 short ASCII, 0C long ASCII, 14 UTF-8, 12 UTF-16).
 namespace TaggedString {
 
-enum Tag : quint8 { ShortAscii = 0x06, LongAscii = 0x0C, Utf16 = 0x12, Utf8 = 0x14 };
+enum Tag : quint8
+{
+    ShortAscii = 0x06,
+    LongAscii = 0x0C,
+    Utf16 = 0x12,
+    Utf8 = 0x14
+};
 
 // Appends the text in the form its UTF-8 length calls for.
 void append(QByteArray& out, const QString& text);

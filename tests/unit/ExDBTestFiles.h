@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
-
 #include <csignal>
 #include <sys/resource.h>
 

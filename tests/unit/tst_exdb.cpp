@@ -5,7 +5,6 @@
 
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
@@ -196,25 +195,28 @@ private slots:
                    "313a994667")
             << true << false << enciphered + hex("0c2c010000") + ascii300();
         QTest::newRow("tag 14, plain") << ansi(u"Şube"_s) << false << false << plain + hex("1405000000c59e756265");
-        QTest::newRow("tag 12, plain one Turkish letter") << ansi(u"İ"_s) << false << false << plain + hex("12010000003001");
+        QTest::newRow("tag 12, plain one Turkish letter")
+            << ansi(u"İ"_s) << false << false << plain + hex("12010000003001");
         QTest::newRow("tag 06, plain 255 bytes")
             << ascii300().left(255) << false << false << plain + hex("06ff") + ascii300().left(255);
         QTest::newRow("tag 0C, plain 256 bytes")
             << ascii300().left(256) << false << false << plain + hex("0c00010000") + ascii300().left(256);
-        QTest::newRow("compressed")
-            << QByteArray("Ayarlar") << false << true
-            << hex("1413000000780173c2ac4c2cc38a492c02000ac38902c38d06097801730400004200421413000000780173c2ac4c2cc38a49"
-                   "2c02000ac38902c38d");
+        QTest::newRow("compressed") << QByteArray("Ayarlar") << false << true
+                                    << hex("1413000000780173c2ac4c2cc38a492c02000ac38902c38d060978017304000042004214130"
+                                           "00000780173c2ac4c2cc38a49"
+                                           "2c02000ac38902c38d");
         QTest::newRow("compressed, empty value")
             << QByteArray() << false << true
             << hex("1413000000780173c2ac4c2cc38a492c02000ac38902c38d060978017304000042004206087801030000000001");
         QTest::newRow("compressed, enciphered")
             << QByteArray("Ayarlar") << true << true
-            << hex("120f000000f200c3002220fb003001ca00bd00ab00b8006500ec00f100ea00c600b9001209000000f200c300222053001820"
+            << hex("120f000000f200c3002220fb003001ca00bd00ab00b8006500ec00f100ea00c600b9001209000000f200c30022205300182"
+                   "0"
                    "e6003500e200d600120f000000f200c3002220fb003001ca00bd00ab00b8006500ec00f100ea00c600b900");
         QTest::newRow("compressed, enciphered, empty value")
             << QByteArray() << true << true
-            << hex("120f000000f200c3002220fb003001ca00bd00ab00b8006500ec00f100ea00c600b9001209000000f200c300222053001820"
+            << hex("120f000000f200c3002220fb003001ca00bd00ab00b8006500ec00f100ea00c600b9001209000000f200c30022205300182"
+                   "0"
                    "e6003500e200d600140f000000c3b2c383c3a557e28098c3a677c3a3");
     }
 
@@ -351,26 +353,26 @@ private slots:
         QTest::addColumn<QByteArray>("wantedTable");
         QTest::addColumn<QByteArray>("wantedKey");
         QTest::addColumn<bool>("found");
-        QTest::newRow("ASCII letters fold") << QByteArray("ayarlar") << QByteArray("edit_x") << QByteArray("Ayarlar")
-                                            << QByteArray("EDIT_X") << true;
+        QTest::newRow("ASCII letters fold")
+            << QByteArray("ayarlar") << QByteArray("edit_x") << QByteArray("Ayarlar") << QByteArray("EDIT_X") << true;
         QTest::newRow("exact") << QByteArray("Ayarlar") << QByteArray("A") << QByteArray("Ayarlar") << QByteArray("A")
                                << true;
-        QTest::newRow("dotted capital I against i") << QByteArray("T") << ansi(u"İ"_s) << QByteArray("T")
-                                                    << QByteArray("i") << false;
-        QTest::newRow("dotted capital I against I") << QByteArray("T") << ansi(u"İ"_s) << QByteArray("T")
-                                                    << QByteArray("I") << false;
+        QTest::newRow("dotted capital I against i")
+            << QByteArray("T") << ansi(u"İ"_s) << QByteArray("T") << QByteArray("i") << false;
+        QTest::newRow("dotted capital I against I")
+            << QByteArray("T") << ansi(u"İ"_s) << QByteArray("T") << QByteArray("I") << false;
         QTest::newRow("dotted capital I against itself")
             << QByteArray("T") << ansi(u"İ"_s) << QByteArray("T") << ansi(u"İ"_s) << true;
-        QTest::newRow("dotless i against I") << QByteArray("T") << ansi(u"ı"_s) << QByteArray("T") << QByteArray("I")
-                                             << false;
+        QTest::newRow("dotless i against I")
+            << QByteArray("T") << ansi(u"ı"_s) << QByteArray("T") << QByteArray("I") << false;
         QTest::newRow("Turkish letters do not fold")
             << QByteArray("T") << ansi(u"şifre"_s) << QByteArray("T") << ansi(u"ŞIFRE"_s) << false;
         QTest::newRow("accented letters do not fold")
             << ansi(u"é"_s) << QByteArray("k") << ansi(u"É"_s) << QByteArray("k") << false;
         QTest::newRow("ASCII part folds around a Turkish letter")
             << QByteArray("T") << ansi(u"Şifre"_s) << QByteArray("t") << ansi(u"ŞIFRE"_s) << true;
-        QTest::newRow("trailing blank matters") << QByteArray("Ayarlar ") << QByteArray("A") << QByteArray("Ayarlar")
-                                                << QByteArray("A") << false;
+        QTest::newRow("trailing blank matters")
+            << QByteArray("Ayarlar ") << QByteArray("A") << QByteArray("Ayarlar") << QByteArray("A") << false;
         QTest::newRow("other table") << QByteArray("Ayar") << QByteArray("A") << QByteArray("Ayarlar")
                                      << QByteArray("A") << false;
     }
@@ -405,7 +407,8 @@ private slots:
 
     void writeReplacesEveryEarlierRecord()
     {
-        QVERIFY(writeBytes(path(), record("Ayarlar", "A", "1") + record("Ayarlar", "B", "b") + record("ayarlar", "a", "2")));
+        QVERIFY(writeBytes(path(),
+                           record("Ayarlar", "A", "1") + record("Ayarlar", "B", "b") + record("ayarlar", "a", "2")));
         TExDB db(path(), kDefaultKey, true, false);
         db.WriteKey("Ayarlar", "A", "3");
         db.WriteKey("Ayarlar", "A", "4");
@@ -640,14 +643,18 @@ private slots:
         QCOMPARE(fileBytes(file), before);
     }
 
-    void replacedFileKeepsItsPermissions()
+    // A new file is its owner's alone; a replaced file keeps the rights it had.
+    void filePermissions()
     {
+        const QFileDevice::Permissions ownerGroupOther = QFileDevice::Permissions::fromInt(0x7077);
+        const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
         TExDB db(path(), kDefaultKey, true, false);
         db.WriteKey("Ayarlar", "A", "1");
-        QVERIFY(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(QFile::permissions(path()) & ownerGroupOther, ownerOnly);
+        const QFileDevice::Permissions shared = ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        QVERIFY(QFile::setPermissions(path(), shared));
         db.WriteKey("Ayarlar", "A", "2");
-        const QFileDevice::Permissions ownerGroupOther = QFileDevice::Permissions::fromInt(0x7077);
-        QCOMPARE(QFile::permissions(path()) & ownerGroupOther, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(QFile::permissions(path()) & ownerGroupOther, shared);
     }
 };
 

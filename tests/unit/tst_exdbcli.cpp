@@ -7,7 +7,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
@@ -138,16 +137,17 @@ private slots:
 
     void setWritesWhatKandilReads()
     {
-        QCOMPARE(runCli(withFile({u"exdb"_s, u"FILE"_s, u"set"_s, u"Ayarlar"_s, u"Edit_eBeyannameParola"_s,
-                                  u" Şifre€ ✓"_s}))
-                     .exitCode,
-                 0);
+        QCOMPARE(
+            runCli(withFile({u"exdb"_s, u"FILE"_s, u"set"_s, u"Ayarlar"_s, u"Edit_eBeyannameParola"_s, u" Şifre€ ✓"_s}))
+                .exitCode,
+            0);
         TExDB db(file(), kDefaultKey, true, false);
         // Set stores exactly what it is given; the check mark is missing from the code page.
         QCOMPARE(db.ReadKey("Ayarlar", "Edit_eBeyannameParola"), ansi(u" Şifre€ ?"_s));
 
         const QString plain = m_dir->filePath(u"plain.exdb"_s);
-        QCOMPARE(runCli({u"exdb"_s, u"--no-encryption"_s, plain, u"set"_s, u"Ayarlar"_s, u"A"_s, QString()}).exitCode, 0);
+        QCOMPARE(runCli({u"exdb"_s, u"--no-encryption"_s, plain, u"set"_s, u"Ayarlar"_s, u"A"_s, QString()}).exitCode,
+                 0);
         QCOMPARE(fileBytes(plain).toHex(), QByteArray("0607417961726c61720601411200000000"));
 
         const QString packed = m_dir->filePath(u"packed.exdb"_s);
@@ -162,7 +162,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("get before the damage") << QStringList{u"get"_s, u"Ayarlar"_s, u"Edit_eBeyannameKullaniciKodu"_s} << 0;
+        QTest::newRow("get before the damage")
+            << QStringList{u"get"_s, u"Ayarlar"_s, u"Edit_eBeyannameKullaniciKodu"_s} << 0;
         QTest::newRow("get past the damage") << QStringList{u"get"_s, u"Ayarlar"_s, u"Yok"_s} << 2;
         QTest::newRow("tables") << QStringList{u"tables"_s} << 2;
         QTest::newRow("keys") << QStringList{u"keys"_s, u"Ayarlar"_s} << 2;
@@ -229,8 +230,9 @@ private slots:
             written.insert("b" + QByteArray::number(i));
 
         QProcess loop;
-        loop.start(u"sh"_s, {u"-c"_s, u"for i in $(seq 1 %1); do out=$(\"$0\" exdb \"$1\" set T K$((i % 3)) b$i 2>&1)"
-                                     " || echo \"$out\"; done"_s.arg(rounds),
+        loop.start(u"sh"_s, {u"-c"_s,
+                             u"for i in $(seq 1 %1); do out=$(\"$0\" exdb \"$1\" set T K$((i % 3)) b$i 2>&1)"
+                             " || echo \"$out\"; done"_s.arg(rounds),
                              cliPath(), file()});
         QVERIFY(loop.waitForStarted());
         const QString heldError = u"Cannot open file \""_s + file() + u"\". "_s;

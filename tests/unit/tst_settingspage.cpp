@@ -8,7 +8,6 @@
 
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -99,10 +98,10 @@ private slots:
         const Credentials full = {u"1234567"_s, u"parola"_s, u"sifre"_s};
         QTest::newRow("first run, all three filled") << false << none << full << kSavedRestarting << full;
         QTest::newRow("first run, blanks around the texts")
-            << false << none << Credentials{u" 1234567\t"_s, u"  parola "_s, u"\r\nsifre"_s} << kSavedRestarting << full;
-        QTest::newRow("first run, PIN missing")
-            << false << none << Credentials{u"1234567"_s, u"parola"_s, QString()} << kSaved
-            << Credentials{u"1234567"_s, u"parola"_s, QString()};
+            << false << none << Credentials{u" 1234567\t"_s, u"  parola "_s, u"\r\nsifre"_s} << kSavedRestarting
+            << full;
+        QTest::newRow("first run, PIN missing") << false << none << Credentials{u"1234567"_s, u"parola"_s, QString()}
+                                                << kSaved << Credentials{u"1234567"_s, u"parola"_s, QString()};
         QTest::newRow("first run, PIN only blanks")
             << false << none << Credentials{u"1234567"_s, u"parola"_s, u" \t "_s} << kSaved
             << Credentials{u"1234567"_s, u"parola"_s, QString()};
@@ -114,9 +113,8 @@ private slots:
         QTest::newRow("all three saved empty before") << true << none << full << kSavedRestarting << full;
         QTest::newRow("stored blanks count as empty")
             << true << Credentials{u" "_s, u"\t"_s, u"\r\n"_s} << full << kSavedRestarting << full;
-        QTest::newRow("changing saved credentials")
-            << true << full << Credentials{u"7654321"_s, u"yeni"_s, u"pin"_s} << kSaved
-            << Credentials{u"7654321"_s, u"yeni"_s, u"pin"_s};
+        QTest::newRow("changing saved credentials") << true << full << Credentials{u"7654321"_s, u"yeni"_s, u"pin"_s}
+                                                    << kSaved << Credentials{u"7654321"_s, u"yeni"_s, u"pin"_s};
         QTest::newRow("clearing saved credentials") << true << full << none << kSaved << none;
     }
 
