@@ -157,7 +157,7 @@ void ListLoader::showTabs()
 QString ListLoader::walkEndMessage(const Walk& walk)
 {
     if (walk.end == WalkEnd::TooManyPages)
-        return QStringLiteral("Liste %1 sayfayı aştığı için sayfalar okunmaya devam edilmedi; okunan %1 sayfa "
+        return QStringLiteral("Sayfa sayısı %1 sınırına ulaştığı için listenin okunması durduruldu; okunan %1 sayfa "
                               "listelendi.")
             .arg(walk.pages);
     return QStringLiteral("Listenin sonraki sayfasına geçilemedi; okunan %1 sayfa listelendi.").arg(walk.pages);

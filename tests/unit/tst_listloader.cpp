@@ -1,0 +1,513 @@
+#include "AppError.h"
+#include "DocumentPage.h"
+#include "ListLoader.h"
+#include "ListLoaderUi.h"
+#include "ListPageGenerator.h"
+#include "MessageBoxes.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kFirst = u"İlk Sayfa"_s;
+const QString kNext = u"Sonraki Sayfa"_s;
+const QString kTitleClass = u"<DIV class=\"alphacube_title title_window top_draggable\">"_s;
+const QString kHint = u"Vergi Kimlik Numarası kolonunda bulunan mükelllef Ad Soyad"_s;
+
+// A list page in the list layout; identifiers starting with "9" are cancelled declarations.
+QString listPage(const QStringList& ids, const QString& counter, const QString& extra = QString())
+{
+    QString text = u"<HTML><BODY>"_s + kTitleClass + u"Beyanname Listesi</DIV><DIV>"_s + kHint + u"</DIV><SCRIPT>\n"_s;
+    for (const QString& id : ids)
+        text += u"beyannameTipleri['"_s + id + u"'] = 'KDV1';\n"_s;
+    text += u"</SCRIPT><TABLE>\n"_s;
+    for (const QString& id : ids) {
+        const QString status = id.startsWith(u'9') ? u"Iptal"_s : u"Onaylandı"_s;
+        text += u"<TR id=row"_s + id + u"><TD>KDV1</TD><TD title=\"Ad "_s + id +
+                u"\">x</TD><TD align=left>1</TD><TD align=left>VD</TD><TD align=center>01/2026</TD><TD id=durum"_s + id +
+                u"><IMG src=\"a.gif\">&nbsp;"_s + status + u"</TD></TR>\n"_s;
+    }
+    text += u"</TABLE>"_s;
+    if (!counter.isEmpty())
+        text += u"<TABLE><TR><TD><B><FONT size=2>"_s + counter + u"</FONT></B></TD></TR></TABLE>"_s;
+    return text + extra + u"</BODY></HTML>"_s;
+}
+
+const QString kWaitPage = u"<HTML><BODY>"_s + kTitleClass + u"Beyanname Listesi</DIV><DIV>Lütfen Bekleyiniz..</DIV>"
+                                                           u"</BODY></HTML>"_s;
+
+// The portal's pager: "İlk Sayfa" shows the first page, each "Sonraki Sayfa" the next scripted page
+// (nothing changes when the script has run out). After a click the page reports busy for a while.
+class ScriptedPage : public DocumentPage
+{
+public:
+    QString shown;
+    QString first;
+    QStringList next;
+    QStringList clicks;
+    int failingClick = -1;
+    int busyAfterClick = 0;
+    std::function<void()> onNextClick;
+
+    QString documentHtml() override { return shown; }
+    bool executeScript(const QString&) override { return true; }
+    void clickByTitle(const QString& title) override
+    {
+        clicks.append(title);
+        if (clicks.size() - 1 == failingClick)
+            throw AppError(u"Sayfada HTML belgesi yok."_s);
+        m_busy = busyAfterClick;
+        if (title == kFirst) {
+            shown = first;
+        } else if (title == kNext) {
+            if (onNextClick)
+                onNextClick();
+            if (!next.isEmpty())
+                shown = next.takeFirst();
+        }
+    }
+    void setInputValue(const QString&, const QString&) override {}
+    bool isBusy() const override { return m_busy-- > 0; }
+
+private:
+    mutable int m_busy = 0;
+};
+
+class RecordingUi : public ListLoaderUi
+{
+public:
+    QStringList events;
+    QList<DeclarationRow> rows;
+
+    void setLoadButtonEnabled(bool on) override { events << u"button %1"_s.arg(on); }
+    void setLoadPanelVisible(bool on) override { events << u"panel %1"_s.arg(on); }
+    void setControllerTimerActive(bool on) override { events << u"timer %1"_s.arg(on); }
+    void setBrowserInputEnabled(bool on) override { events << u"input %1"_s.arg(on); }
+    void clearList() override
+    {
+        events << u"clear"_s;
+        rows.clear();
+    }
+    void appendRows(const QList<DeclarationRow>& added) override
+    {
+        events << u"rows %1"_s.arg(added.size());
+        rows += added;
+    }
+    int rowCount() const override { return int(rows.size()); }
+    void setListTabVisible(bool on) override { events << u"listTab %1"_s.arg(on); }
+    void bringListTabToFront() override { events << u"front list"_s; }
+    void bringPopupTabToFront() override { events << u"front popup"_s; }
+
+    QStringList ids() const
+    {
+        QStringList result;
+        for (const DeclarationRow& row : rows)
+            result << row.RowId;
+        return result;
+    }
+};
+
+// One load with its page, controls, waits and messages recorded.
+struct Rig
+{
+    AppState state;
+    ScriptedPage page;
+    RecordingUi ui;
+    QList<int> waits;
+    QStringList messages;
+    bool terminating = false;
+    ListLoader loader{state, page, ui,
+                      ListLoader::Hooks{[this](int cycles) { waits << cycles; }, [this] { return terminating; }}};
+
+    Rig()
+    {
+        MessageBoxes::setResponder([this](MessageBoxes::Kind, const QString& text) {
+            messages << text;
+            return false;
+        });
+        state.CurrentPageKind = ListPageKind::DeclarationList;
+    }
+    ~Rig() { MessageBoxes::setResponder({}); }
+
+    // The user is on `shown`; "İlk Sayfa" brings `first`, then `next` page by page.
+    void script(const QString& shown, const QString& first, const QStringList& next)
+    {
+        page.shown = shown;
+        page.first = first;
+        page.next = next;
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ListPageKind)
+
+class TestListLoader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void detectListPage_data();
+    void detectListPage();
+    void controllerTickFollowsThePage();
+    void controllerTickIdlesDuringALoad();
+    void pageWalk_data();
+    void pageWalk();
+    void controlsAndTabsAroundALoad();
+    void waitsOfTheWalk();
+    void approvedRowsNumberedByIdentifierCount();
+    void walkThatCannotFinish_data();
+    void walkThatCannotFinish();
+    void failingClickRestoresTheControls_data();
+    void failingClickRestoresTheControls();
+    void nothingToLoad_data();
+    void nothingToLoad();
+    void terminationEndsTheWalkAtOnce();
+    void debugDumps_data();
+    void debugDumps();
+};
+
+void TestListLoader::detectListPage_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<ListPageKind>("kind");
+
+    const QString t1 = kTitleClass.chopped(1).mid(12) + u">Paket İçeriği:"_s;
+    const QString t2 = u"alphacube_title title_window top_draggable\">Beyanname Listesi</DIV>"_s;
+    const QString t3 = u"alphacube_title title_window top_draggable\">Arşiv Beyanname Listesi<"_s;
+    QTest::newRow("package contents") << u"<DIV class=\""_s + t1 + kHint << ListPageKind::PackageContents;
+    QTest::newRow("declaration list") << u"<DIV class=\""_s + t2 + kHint << ListPageKind::DeclarationList;
+    QTest::newRow("package archive") << u"<DIV class=\""_s + t1 + u" id=paketIcerik"_s << ListPageKind::PackageArchive;
+    QTest::newRow("archive list") << u"<DIV class=\""_s + t3 << ListPageKind::ArchiveList;
+    QTest::newRow("package contents wins over package archive")
+        << u"<DIV class=\""_s + t1 + kHint + u"id=paketIcerik"_s << ListPageKind::PackageContents;
+    QTest::newRow("the hint spelled with two l's is not the portal's")
+        << u"<DIV class=\""_s + t2 + u"Vergi Kimlik Numarası kolonunda bulunan mükellef Ad Soyad"_s
+        << ListPageKind::None;
+    QTest::newRow("list title without the hint") << u"<DIV class=\""_s + t2 << ListPageKind::None;
+    QTest::newRow("markers are case-sensitive") << u"<DIV class=\""_s + t3.toLower() << ListPageKind::None;
+    QTest::newRow("another page") << u"<HTML><BODY>Giriş</BODY></HTML>"_s << ListPageKind::None;
+    QTest::newRow("no page") << QString() << ListPageKind::None;
+}
+
+void TestListLoader::detectListPage()
+{
+    QFETCH(QString, html);
+    QFETCH(ListPageKind, kind);
+    Rig rig;
+    rig.state.CurrentPageKind = ListPageKind::ArchiveList;
+    rig.page.shown = html;
+    QCOMPARE(rig.loader.DetectListPage(), kind != ListPageKind::None);
+    QCOMPARE(rig.state.CurrentPageKind, kind);
+}
+
+void TestListLoader::controllerTickFollowsThePage()
+{
+    Rig rig;
+    rig.page.shown = listPage({u"1"_s}, QString());
+    rig.loader.controllerTick();
+    rig.page.shown = u"<HTML></HTML>"_s;
+    rig.loader.controllerTick();
+    QCOMPARE(rig.ui.events, (QStringList{u"button 1"_s, u"panel 1"_s, u"button 0"_s, u"panel 0"_s}));
+    QCOMPARE(rig.state.CurrentPageKind, ListPageKind::None);
+}
+
+void TestListLoader::controllerTickIdlesDuringALoad()
+{
+    Rig rig;
+    rig.state.ListLoadInProgress = true;
+    rig.page.shown = listPage({u"1"_s}, QString());
+    rig.loader.controllerTick();
+    QVERIFY(rig.ui.events.isEmpty());
+    QCOMPARE(rig.state.CurrentPageKind, ListPageKind::DeclarationList);
+}
+
+void TestListLoader::pageWalk_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QStringList>("next");
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("ids");
+
+    const QString p1 = listPage({u"1"_s, u"2"_s}, u"1 - 2 / 5"_s);
+    const QString p2 = listPage({u"3"_s, u"4"_s}, u"3 - 4 / 5"_s);
+    const QString p3 = listPage({u"5"_s}, u"5 - 5 / 5"_s);
+    const QString only = listPage({u"1"_s, u"2"_s}, u"1 - 20 / 20"_s);
+    const QString bare = listPage({u"7"_s, u"8"_s}, QString());
+
+    QTest::newRow("counter on the last page at once: no 'Sonraki Sayfa'")
+        << only << only << QStringList{} << QStringList{kFirst, kFirst} << u"\r"_s + only
+        << QStringList{u"1"_s, u"2"_s};
+    QTest::newRow("no counter: no walk, the page read at the press, 'İlk Sayfa' once")
+        << bare << listPage({u"1"_s}, QString()) << QStringList{} << QStringList{kFirst} << bare
+        << QStringList{u"7"_s, u"8"_s};
+    QTest::newRow("three pages, pressed on the second")
+        << p2 << p1 << QStringList{p2, p3} << QStringList{kFirst, kNext, kNext, kFirst}
+        << u"\r"_s + p1 + u"\r"_s + p2 + u"\r"_s + p3 << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s};
+    QTest::newRow("a page that reads the same after a click is stored once and the walk goes on")
+        << p1 << p1 << QStringList{p1, p2, p3} << QStringList{kFirst, kNext, kNext, kNext, kFirst}
+        << u"\r"_s + p1 + u"\r"_s + p2 + u"\r"_s + p3 << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s};
+    QTest::newRow("the wait notice: clicked again until the page comes")
+        << p1 << p1 << QStringList{kWaitPage, kWaitPage, p2, p3}
+        << QStringList{kFirst, kNext, kNext, kNext, kNext, kFirst}
+        << u"\r"_s + p1 + u"\r"_s + kWaitPage + u"\r"_s + p2 + u"\r"_s + p3
+        << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s};
+    QTest::newRow("an empty read ends the walk") << p1 << p1 << QStringList{QString()}
+                                                 << QStringList{kFirst, kNext, kFirst} << u"\r"_s + p1
+                                                 << QStringList{u"1"_s, u"2"_s};
+    const QString again = listPage({u"2"_s, u"6"_s}, u"3 - 4 / 4"_s);
+    QTest::newRow("the same identifier on two pages is listed once")
+        << p1 << p1 << QStringList{again} << QStringList{kFirst, kNext, kFirst} << u"\r"_s + p1 + u"\r"_s + again
+        << QStringList{u"1"_s, u"2"_s, u"6"_s};
+    const QString withCancelled = listPage({u"1"_s, u"91"_s, u"2"_s}, QString());
+    QTest::newRow("cancelled declarations are not listed")
+        << withCancelled << withCancelled << QStringList{} << QStringList{kFirst} << withCancelled
+        << QStringList{u"1"_s, u"2"_s};
+}
+
+void TestListLoader::pageWalk()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, first);
+    QFETCH(QStringList, next);
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, stored);
+    QFETCH(QStringList, ids);
+
+    Rig rig;
+    rig.script(shown, first, next);
+    bool walkingFlagged = true;
+    rig.page.onNextClick = [&] { walkingFlagged = walkingFlagged && rig.state.ListLoadInProgress; };
+    rig.loader.load();
+    QCOMPARE(rig.page.clicks, clicks);
+    QCOMPARE(rig.state.StoredListHtml, stored);
+    QCOMPARE(rig.ui.ids(), ids);
+    QVERIFY(rig.messages.isEmpty());
+    QVERIFY(walkingFlagged);
+    QVERIFY(!rig.state.ListLoadInProgress);
+}
+
+void TestListLoader::controlsAndTabsAroundALoad()
+{
+    Rig rig;
+    const QString page = listPage({u"1"_s, u"2"_s, u"3"_s}, QString());
+    rig.script(page, page, {});
+    rig.loader.load();
+    QCOMPARE(rig.ui.events,
+             (QStringList{u"timer 0"_s, u"button 0"_s, u"input 0"_s, u"button 0"_s, u"clear"_s, u"rows 3"_s,
+                          u"button 1"_s, u"timer 1"_s, u"input 1"_s, u"listTab 0"_s, u"front popup"_s, u"listTab 1"_s,
+                          u"front list"_s}));
+    const DeclarationRow& row = rig.ui.rows.first();
+    QCOMPARE(row.SiraNo, u"1"_s);
+    QCOMPARE(row.BIndir, u"Evet"_s);
+    QCOMPARE(row.TIndir, u"Evet"_s);
+    QCOMPARE(row.AdSoyadUnvan, u"Ad 1"_s);
+    QCOMPARE(row.Durumu, u"Onaylandı"_s);
+    QCOMPARE(row.RowId, u"1"_s);
+}
+
+void TestListLoader::waitsOfTheWalk()
+{
+    Rig rig;
+    const QString p1 = listPage({u"1"_s}, u"1 - 1 / 2"_s);
+    const QString p2 = listPage({u"2"_s}, u"2 - 2 / 2"_s);
+    rig.script(p1, p1, {p2});
+    rig.page.busyAfterClick = 2;
+    rig.loader.load();
+    QCOMPARE(rig.waits, (QList<int>{1000, 100, 100, 500, 1, 100, 100, 500}));
+}
+
+void TestListLoader::approvedRowsNumberedByIdentifierCount()
+{
+    ListPageOptions options;
+    options.rows = 120;
+    options.cancelledEvery = 5;
+    const QStringList pages = GenerateListPages(options);
+    QCOMPARE(pages.size(), 5);
+
+    Rig rig;
+    rig.script(pages[0], pages[0], pages.mid(1));
+    rig.loader.load();
+    QCOMPARE(rig.ui.rows.size(), 96);
+    QCOMPARE(rig.ui.rows.first().SiraNo, u"001"_s);
+    QCOMPARE(rig.ui.rows.last().SiraNo, u"096"_s);
+    QCOMPARE(rig.ui.rows.first().RowId, u"100000"_s);
+    QCOMPARE(rig.ui.rows.last().RowId, u"100118"_s);
+}
+
+void TestListLoader::walkThatCannotFinish_data()
+{
+    QTest::addColumn<QStringList>("next");
+    QTest::addColumn<int>("maxPages");
+    QTest::addColumn<int>("nextClicks");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QString>("message");
+
+    const QString p1 = listPage({u"1"_s}, u"1 - 1 / 9"_s);
+    const QString p2 = listPage({u"2"_s}, u"2 - 2 / 9"_s);
+    const QString p3 = listPage({u"3"_s}, u"3 - 3 / 9"_s);
+    QTest::newRow("the pager does not advance")
+        << QStringList{p2} << 100 << 6 << QStringList{u"1"_s, u"2"_s}
+        << u"Listenin sonraki sayfasına geçilemedi; okunan 2 sayfa listelendi."_s;
+    QTest::newRow("the wait notice does not go away")
+        << QStringList{kWaitPage} << 100 << 6 << QStringList{u"1"_s}
+        << u"Listenin sonraki sayfasına geçilemedi; okunan 2 sayfa listelendi."_s;
+    QTest::newRow("too many pages") << QStringList{p2, p3} << 2 << 1 << QStringList{u"1"_s, u"2"_s}
+                                    << u"Sayfa sayısı 2 sınırına ulaştığı için listenin okunması durduruldu; okunan 2 "
+                                       u"sayfa listelendi."_s;
+}
+
+// What was read is kept and listed; the user is told why the list may be incomplete.
+void TestListLoader::walkThatCannotFinish()
+{
+    QFETCH(QStringList, next);
+    QFETCH(int, maxPages);
+    QFETCH(int, nextClicks);
+    QFETCH(QStringList, ids);
+    QFETCH(QString, message);
+
+    Rig rig;
+    const QString p1 = listPage({u"1"_s}, u"1 - 1 / 9"_s);
+    rig.script(p1, p1, next);
+    rig.loader.setWalkLimits(5, maxPages);
+    rig.loader.load();
+    QCOMPARE(rig.page.clicks.count(kNext), nextClicks);
+    QCOMPARE(rig.ui.ids(), ids);
+    QCOMPARE(rig.messages, QStringList{message});
+    QVERIFY(rig.ui.events.endsWith(u"front list"_s));
+    QVERIFY(!rig.state.ListLoadInProgress);
+}
+
+void TestListLoader::failingClickRestoresTheControls_data()
+{
+    QTest::addColumn<bool>("counter");
+    QTest::addColumn<int>("failingClick");
+    QTest::newRow("'İlk Sayfa' before the walk") << true << 0;
+    QTest::newRow("'Sonraki Sayfa' in the walk") << true << 2;
+    QTest::newRow("'İlk Sayfa' after the walk") << true << 3;
+    QTest::newRow("'İlk Sayfa' on a page without counter") << false << 0;
+}
+
+void TestListLoader::failingClickRestoresTheControls()
+{
+    QFETCH(bool, counter);
+    QFETCH(int, failingClick);
+
+    Rig rig;
+    rig.state.StoredListHtml = u"earlier"_s;
+    const QString p1 = listPage({u"1"_s}, counter ? u"1 - 1 / 3"_s : QString());
+    rig.script(p1, p1, {listPage({u"2"_s}, u"2 - 2 / 3"_s), listPage({u"3"_s}, u"3 - 3 / 3"_s)});
+    rig.page.failingClick = failingClick;
+    try {
+        rig.loader.load();
+        QFAIL("the page's error must reach the handler");
+    } catch (const AppError& error) {
+        QCOMPARE(error.text(), u"Sayfada HTML belgesi yok."_s);
+    }
+    QCOMPARE(rig.ui.events.mid(rig.ui.events.size() - 3), (QStringList{u"button 1"_s, u"timer 1"_s, u"input 1"_s}));
+    QVERIFY(!rig.state.ListLoadInProgress);
+    QVERIFY(rig.ui.rows.isEmpty());
+    QCOMPARE(rig.state.StoredListHtml, u"earlier"_s);
+}
+
+void TestListLoader::nothingToLoad_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<ListPageKind>("kind");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("events");
+
+    const QStringList disabled{u"timer 0"_s, u"button 0"_s, u"input 0"_s, u"button 0"_s, u"clear"_s};
+    const QStringList restoredHidden{u"button 1"_s, u"timer 1"_s, u"input 1"_s, u"listTab 0"_s, u"front popup"_s};
+    QTest::newRow("page cannot be read") << QString() << ListPageKind::DeclarationList
+                                         << QStringList{u"HATA: Sayfa içeriği alınamadı!"_s} << QStringList{};
+    QTest::newRow("last tick found no list page")
+        << listPage({u"1"_s}, QString()) << ListPageKind::None << QStringList{} << QStringList{};
+    QTest::newRow("no identifiers") << listPage({}, QString()) << ListPageKind::DeclarationList
+                                    << QStringList{u"Hiç bir kayıt bulunamadı!"_s} << disabled + restoredHidden;
+    QTest::newRow("identifiers but no approved row")
+        << listPage({u"91"_s, u"92"_s}, QString()) << ListPageKind::DeclarationList << QStringList{}
+        << disabled + QStringList{u"rows 0"_s} + restoredHidden;
+}
+
+void TestListLoader::nothingToLoad()
+{
+    QFETCH(QString, page);
+    QFETCH(ListPageKind, kind);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, events);
+
+    Rig rig;
+    rig.state.CurrentPageKind = kind;
+    rig.script(page, page, {});
+    rig.loader.load();
+    QCOMPARE(rig.messages, messages);
+    QCOMPARE(rig.ui.events, events);
+}
+
+void TestListLoader::terminationEndsTheWalkAtOnce()
+{
+    Rig rig;
+    const QString p1 = listPage({u"1"_s}, u"1 - 1 / 3"_s);
+    rig.script(p1, p1, {listPage({u"2"_s}, u"2 - 2 / 3"_s)});
+    rig.page.onNextClick = [&] { rig.terminating = true; };
+    rig.loader.load();
+    QCOMPARE(rig.page.clicks, (QStringList{kFirst, kNext}));
+    QVERIFY(!rig.ui.events.contains(u"button 1"_s));
+    QVERIFY(rig.ui.rows.isEmpty());
+}
+
+void TestListLoader::debugDumps_data()
+{
+    QTest::addColumn<bool>("debug");
+    QTest::addColumn<bool>("archive");
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("debug off: nothing written") << false << false << QStringList{};
+    QTest::newRow("debug off, archive: nothing written") << false << true << QStringList{};
+    QTest::newRow("list layout") << true << false
+                                 << QStringList{u"eGIB_Arsiv_bList.html"_s, u"eGIB_CheckHTML.html"_s,
+                                                u"eGIB_ReportHTML.html"_s};
+    QTest::newRow("archive layout") << true << true
+                                    << QStringList{u"eGIB_ArsivReportBList.html"_s, u"eGIB_ArsivReportHTML.html"_s,
+                                                   u"eGIB_Arsiv_bList.html"_s, u"eGIB_CheckHTML.html"_s};
+}
+
+void TestListLoader::debugDumps()
+{
+    QFETCH(bool, debug);
+    QFETCH(bool, archive);
+    QFETCH(QStringList, files);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    ListPageOptions options;
+    options.archive = archive;
+    options.rows = 3;
+    const QString page = GenerateListPages(options).constFirst();
+
+    Rig rig;
+    rig.state.DebugMode = debug;
+    rig.loader.setDumpFolder(folder.path() + u'/');
+    rig.script(page, page, {});
+    QVERIFY(rig.loader.DetectListPage());
+    rig.loader.load();
+    QCOMPARE(rig.ui.rows.size(), 3);
+    QStringList written = QDir(folder.path()).entryList(QDir::Files);
+    written.sort();
+    files.sort();
+    QCOMPARE(written, files);
+    if (debug) {
+        QFile ids(folder.filePath(u"eGIB_Arsiv_bList.html"_s));
+        QVERIFY(ids.open(QIODevice::ReadOnly));
+        QCOMPARE(ids.readAll(), QByteArray("100000\r\n100001\r\n100002\r\n"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestListLoader)
+#include "tst_listloader.moc"
