@@ -2,6 +2,7 @@
 
 #include <QLatin1String>
 #include <QString>
+#include <array>
 
 class TExDB;
 
@@ -16,6 +17,9 @@ public:
     static constexpr QLatin1String Parola{"Edit_eBeyannameParola"};
     static constexpr QLatin1String Sifre{"Edit_eBeyannameSifre"};
     static constexpr QLatin1String OturumKurtarKullaniciKodu{"Edit_TabOturumKurtar_KullaniciKodu"};
+    // Every stored box, in the order the main window fills them when it is first shown.
+    static constexpr std::array<QLatin1String, 4> StoredBoxes = {KullaniciKodu, Parola, Sifre,
+                                                                 OturumKurtarKullaniciKodu};
 
     explicit AyarlarTable(TExDB& db) : m_db(db) {}
 

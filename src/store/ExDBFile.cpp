@@ -22,6 +22,13 @@
 namespace {
 
 const int kOpenAttempts = 100;
+const qsizetype kLargestChunk = 1 << 20;
+
+// Any buffer size serves; a huge one would only cost memory.
+qsizetype usableChunk(qsizetype chunkSize)
+{
+    return qBound<qsizetype>(1, chunkSize, kLargestChunk);
+}
 
 QString inUseReason()
 {
@@ -107,7 +114,7 @@ QByteArray ExDBFile::readAll(qsizetype chunkSize) const
     QByteArray content;
     if (m_fd < 0)
         return content;
-    chunkSize = qMax<qsizetype>(1, chunkSize);
+    chunkSize = usableChunk(chunkSize);
     if (::lseek(m_fd, 0, SEEK_SET) != 0)
         fail("read", systemReason(errno));
     for (;;) {
@@ -147,7 +154,7 @@ void ExDBFile::replace(const QByteArray& content, qsizetype chunkSize)
         if (!renamed)
             ::unlink(temporary.constData());
     });
-    int error = writeWhole(fd, content, qMax<qsizetype>(1, chunkSize));
+    int error = writeWhole(fd, content, usableChunk(chunkSize));
     if (error == 0)
         error = takeOverOwnerAndMode(fd);
     if (error == 0 && ::fsync(fd) != 0)

@@ -222,6 +222,21 @@ private slots:
         QCOMPARE(table.Read(u"Edit_Yok"_s), QString());
     }
 
+    void everyStoredBoxIsKeptUnderItsOwnName()
+    {
+        const AyarlarTable table(*m_db);
+        for (const QLatin1String box : AyarlarTable::StoredBoxes)
+            table.Write(box, u"  "_s + box + u"\t"_s);
+        QCOMPARE(m_db->GetTableKeys("Ayarlar"),
+                 (QList<QByteArray>{"Edit_eBeyannameKullaniciKodu", "Edit_eBeyannameParola", "Edit_eBeyannameSifre",
+                                    "Edit_TabOturumKurtar_KullaniciKodu"}));
+        for (const QLatin1String box : AyarlarTable::StoredBoxes) {
+            const QByteArray name(box.data(), box.size());
+            QCOMPARE(m_db->ReadKey("Ayarlar", name), name);
+            QCOMPARE(table.Read(box), QString(box));
+        }
+    }
+
     void trim_data()
     {
         QTest::addColumn<QString>("text");
