@@ -11,12 +11,15 @@ namespace {
 
 const QChar kSortSeparator = QChar(0x00F8); // "ø"
 
-// The sort text of the row at position i: its column text, "ø" and i in decimal. The position takes
-// part in the comparison as ordinary characters.
-QString sortText(const QTreeWidgetItem* item, int column, int i)
+// The sort text of a row: its column text followed by "ø". Rows whose texts compare equal keep their
+// current order. Writing the current position after the "ø" and comparing it as text would order
+// equal rows 10 before 9, and so reshuffle them on every further click once ten or more rows share
+// a value (a column of one status, one period); keeping them in place makes a second click leave
+// the list as it is.
+QString sortText(const QTreeWidgetItem* item, int column)
 {
     const QString cell = column < item->columnCount() ? item->text(column) : QString();
-    return cell + kSortSeparator + QString::number(i);
+    return cell + kSortSeparator;
 }
 
 } // namespace
@@ -31,7 +34,7 @@ void SortByColumn(QTreeWidget* list, int column)
     std::vector<QCollatorSortKey> keys;
     keys.reserve(count);
     for (int i = 0; i < count; ++i)
-        keys.push_back(collator.sortKey(sortText(list->topLevelItem(i), column, i)));
+        keys.push_back(collator.sortKey(sortText(list->topLevelItem(i), column)));
     std::vector<int> order(count);
     for (int i = 0; i < count; ++i)
         order[i] = i;
@@ -40,8 +43,8 @@ void SortByColumn(QTreeWidget* list, int column)
     QList<QTreeWidgetItem*> items = list->invisibleRootItem()->takeChildren();
     QList<QTreeWidgetItem*> sorted;
     sorted.reserve(count);
-    // Each row is taken by the index it was sorted with, not by reading the position back out of its
-    // sort text, so a cell that itself holds an "ø" cannot duplicate or drop a row.
+    // Each row is taken by the index it was sorted with, so a cell that itself holds an "ø" cannot
+    // duplicate or drop a row.
     for (const int index : order)
         sorted.append(items[index]);
     list->addTopLevelItems(sorted);

@@ -1,0 +1,428 @@
+#include "AnsiCodePage.h"
+#include "ListExport.h"
+#include "ListMarking.h"
+#include "ListSorting.h"
+#include "ListViewRows.h"
+#include "MessageBoxes.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+DeclarationRow row(const QString& sira, const QString& name, const QString& status = u"Onaylandı"_s,
+                   const QString& b = u"Evet"_s, const QString& t = u"Evet"_s)
+{
+    return {sira, b, t, name, status, u"KDV1"_s, u"01/2026"_s, u"1234567890"_s, u"KADIKÖY"_s, u"id"_s + sira};
+}
+
+std::unique_ptr<QTreeWidget> listOf(const QList<DeclarationRow>& rows)
+{
+    auto list = std::make_unique<QTreeWidget>();
+    SetUpDeclarationList(list.get());
+    AppendRows(list.get(), rows);
+    return list;
+}
+
+QStringList column(const QTreeWidget* list, int c)
+{
+    QStringList values;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        values << list->topLevelItem(i)->text(c);
+    return values;
+}
+
+QStringList rowIds(const QTreeWidget* list)
+{
+    QStringList values;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        values << RowOfItem(list->topLevelItem(i)).RowId;
+    return values;
+}
+
+// Records the messages and questions; questions are answered with `answer`.
+struct Boxes
+{
+    QStringList shown;
+    bool answer = false;
+    Boxes()
+    {
+        MessageBoxes::setResponder([this](MessageBoxes::Kind kind, const QString& text) {
+            shown << (kind == MessageBoxes::Kind::Question ? u"? "_s : u"! "_s) + text;
+            return answer;
+        });
+    }
+    ~Boxes() { MessageBoxes::setResponder({}); }
+};
+
+struct BulkPage
+{
+    QListWidget statuses;
+    QCheckBox beyanname;
+    QCheckBox tahakkuk;
+    BulkSelectionControls controls{&statuses, &beyanname, &tahakkuk};
+
+    void tick(const QStringList& texts)
+    {
+        for (int i = 0; i < statuses.count(); ++i)
+            statuses.item(i)->setCheckState(texts.contains(statuses.item(i)->text()) ? Qt::Checked : Qt::Unchecked);
+    }
+    QStringList entries() const
+    {
+        QStringList texts;
+        for (int i = 0; i < statuses.count(); ++i)
+            texts << statuses.item(i)->text();
+        return texts;
+    }
+};
+
+QList<DeclarationRow> numbered(const QStringList& names)
+{
+    QList<DeclarationRow> rows;
+    for (int i = 0; i < names.size(); ++i)
+        rows << row(u"%1"_s.arg(i + 1, 2, 10, QLatin1Char('0')), names[i]);
+    return rows;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(MarkKind)
+
+class TestListView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void markSelectedRows_data();
+    void markSelectedRows();
+    void refillStatusList();
+    void bulkMarkByStatus_data();
+    void bulkMarkByStatus();
+    void sortByColumn_data();
+    void sortByColumn();
+    void sortKeepsRowsWholeAndSelectsNothing();
+    void listToText();
+    void listToTextOfAnEmptyList();
+    void copyToClipboard_data();
+    void copyToClipboard();
+    void saveAsExcelFile_data();
+    void saveAsExcelFile();
+    void saveFailureIsReported();
+};
+
+void TestListView::markSelectedRows_data()
+{
+    QTest::addColumn<MarkKind>("kind");
+    QTest::addColumn<bool>("mark");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QStringList>("bColumn");
+    QTest::addColumn<QStringList>("tColumn");
+
+    const QStringList no(10, u"Hayır"_s);
+    QStringList three = no;
+    for (int i : {1, 4, 7})
+        three[i] = u"Evet"_s;
+    QTest::newRow("Tahakkuk 'ları > İndir. on three of ten rows")
+        << MarkKind::Tahakkuk << true << QList<int>{1, 4, 7} << no << three;
+    QTest::newRow("Beyanname 'leri > İndir.") << MarkKind::Beyanname << true << QList<int>{1, 4, 7} << three << no;
+    QTest::newRow("nothing selected") << MarkKind::Beyanname << true << QList<int>{} << no << no;
+}
+
+void TestListView::markSelectedRows()
+{
+    QFETCH(MarkKind, kind);
+    QFETCH(bool, mark);
+    QFETCH(QList<int>, selected);
+    QFETCH(QStringList, bColumn);
+    QFETCH(QStringList, tColumn);
+
+    QList<DeclarationRow> rows;
+    for (int i = 0; i < 10; ++i)
+        rows << row(QString::number(i), u"Ad"_s, u"Onaylandı"_s, u"Hayır"_s, u"Hayır"_s);
+    auto list = listOf(rows);
+    for (int i : selected)
+        list->topLevelItem(i)->setSelected(true);
+    MarkSelectedRows(list.get(), kind, mark);
+    QCOMPARE(column(list.get(), ColBIndir), bColumn);
+    QCOMPARE(column(list.get(), ColTIndir), tColumn);
+
+    // "İndirme." takes the marks back off the same rows.
+    MarkSelectedRows(list.get(), kind, !mark);
+    QCOMPARE(column(list.get(), ColBIndir).count(u"Evet"_s), 0);
+    QCOMPARE(column(list.get(), ColTIndir).count(u"Evet"_s), 0);
+
+    auto empty = listOf({});
+    MarkSelectedRows(empty.get(), kind, mark);
+}
+
+void TestListView::refillStatusList()
+{
+    auto list = listOf({row(u"1"_s, u"A"_s, u"Onaylandı"_s), row(u"2"_s, u"B"_s, u" onaylandı "_s),
+                        row(u"3"_s, u"C"_s, u"Reddedildi"_s), row(u"4"_s, u"D"_s, u"ıptal"_s),
+                        row(u"5"_s, u"E"_s, u"  "_s), row(u"6"_s, u"F"_s, u"Iptal"_s),
+                        row(u"7"_s, u"G"_s, u"İnceleniyor"_s)});
+    BulkPage page;
+    page.statuses.addItems({u"Iptal"_s, u"Onaylandı"_s});
+    page.beyanname.setChecked(true);
+    page.tahakkuk.setChecked(true);
+
+    RefillStatusList(page.controls, list.get());
+    // Distinct with case ignored the Turkish way ("ıptal" and "Iptal" are one status), in Turkish order.
+    QCOMPARE(page.entries(), (QStringList{u"ıptal"_s, u"İnceleniyor"_s, u"Onaylandı"_s, u"Reddedildi"_s}));
+    QVERIFY(!page.beyanname.isChecked());
+    QVERIFY(!page.tahakkuk.isChecked());
+    for (int i = 0; i < page.statuses.count(); ++i)
+        QCOMPARE(page.statuses.item(i)->checkState(), Qt::Unchecked);
+
+    // Showing the page again loses every tick.
+    page.tick({u"Onaylandı"_s});
+    page.beyanname.setChecked(true);
+    RefillStatusList(page.controls, list.get());
+    QCOMPARE(page.statuses.item(2)->checkState(), Qt::Unchecked);
+    QVERIFY(!page.beyanname.isChecked());
+}
+
+void TestListView::bulkMarkByStatus_data()
+{
+    QTest::addColumn<QStringList>("ticked");
+    QTest::addColumn<bool>("beyanname");
+    QTest::addColumn<bool>("tahakkuk");
+    QTest::addColumn<bool>("mark");
+    QTest::addColumn<QStringList>("bColumn");
+    QTest::addColumn<QStringList>("tColumn");
+    QTest::addColumn<QStringList>("boxes");
+
+    const QStringList evet(4, u"Evet"_s);
+    const QString noType = u"! Seçme/Kaldırma işlemi yapmak istediğiniz türü seçmediniz."_s;
+    QTest::newRow("KALDIR, Onaylandı, only Beyanname")
+        << QStringList{u"Onaylandı"_s} << true << false << false
+        << QStringList{u"Hayır"_s, u"Hayır"_s, u"Evet"_s, u"Evet"_s} << evet << QStringList{};
+    QTest::newRow("KALDIR, Iptal, both types")
+        << QStringList{u"Iptal"_s} << true << true << false << QStringList{u"Evet"_s, u"Evet"_s, u"Hayır"_s, u"Evet"_s}
+        << QStringList{u"Evet"_s, u"Evet"_s, u"Hayır"_s, u"Evet"_s} << QStringList{};
+    QTest::newRow("no status ticked changes nothing")
+        << QStringList{} << true << true << false << evet << evet << QStringList{};
+    QTest::newRow("İŞARETLE without a type: the message, even with no status ticked")
+        << QStringList{} << false << false << true << evet << evet << QStringList{noType};
+    QTest::newRow("status compared exactly after trimming: 'onaylandı' rows are not 'Onaylandı'")
+        << QStringList{u"Onaylandı"_s} << false << true << false << evet
+        << QStringList{u"Hayır"_s, u"Hayır"_s, u"Evet"_s, u"Evet"_s} << QStringList{};
+}
+
+void TestListView::bulkMarkByStatus()
+{
+    QFETCH(QStringList, ticked);
+    QFETCH(bool, beyanname);
+    QFETCH(bool, tahakkuk);
+    QFETCH(bool, mark);
+    QFETCH(QStringList, bColumn);
+    QFETCH(QStringList, tColumn);
+    QFETCH(QStringList, boxes);
+
+    auto list = listOf({row(u"1"_s, u"A"_s), row(u"2"_s, u"B"_s, u" Onaylandı "_s), row(u"3"_s, u"C"_s, u"Iptal"_s),
+                        row(u"4"_s, u"D"_s, u"onaylandı"_s)});
+    BulkPage page;
+    RefillStatusList(page.controls, list.get());
+    page.tick(ticked);
+    page.beyanname.setChecked(beyanname);
+    page.tahakkuk.setChecked(tahakkuk);
+    Boxes recorded;
+    BulkMarkByStatus(page.controls, list.get(), mark);
+    QCOMPARE(column(list.get(), ColBIndir), bColumn);
+    QCOMPARE(column(list.get(), ColTIndir), tColumn);
+    QCOMPARE(recorded.shown, boxes);
+
+    // With no rows, or no statuses, nothing happens and nothing is said.
+    auto empty = listOf({});
+    BulkMarkByStatus(page.controls, empty.get(), mark);
+    page.statuses.clear();
+    BulkMarkByStatus(page.controls, list.get(), mark);
+    QCOMPARE(recorded.shown, boxes);
+}
+
+void TestListView::sortByColumn_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("Turkish alphabet, case ignored")
+        << QStringList{u"Zeynep"_s, u"Çelik"_s, u"cem"_s, u"İnci"_s, u"Ilgın"_s, u"ali"_s, u"Öz"_s, u"Ostim"_s}
+        << int(ColAdSoyadUnvan)
+        << QStringList{u"ali"_s, u"cem"_s, u"Çelik"_s, u"Ilgın"_s, u"İnci"_s, u"Ostim"_s, u"Öz"_s, u"Zeynep"_s};
+    QStringList names(11, u"x"_s);
+    names[9] = u"ahmet"_s;
+    names[10] = u"AHMET"_s;
+    QStringList expected{u"ahmet"_s, u"AHMET"_s};
+    expected += QStringList(9, u"x"_s);
+    QTest::newRow("names equal but for letter case keep their order, also past ten equal rows")
+        << names << int(ColAdSoyadUnvan) << expected;
+    QTest::newRow("by Sıra No, zero-padded captions keep numeric order")
+        << QStringList{u"b"_s, u"a"_s, u"c"_s} << int(ColSiraNo) << QStringList{u"b"_s, u"a"_s, u"c"_s};
+    QTest::newRow("a cell holding the separator loses no row")
+        << QStringList{u"bø2"_s, u"a"_s, u"bø"_s} << int(ColAdSoyadUnvan)
+        << QStringList{u"a"_s, u"bø2"_s, u"bø"_s};
+}
+
+void TestListView::sortByColumn()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, column);
+    QFETCH(QStringList, expected);
+
+    auto list = listOf(numbered(names));
+    SortByColumn(list.get(), column);
+    QCOMPARE(::column(list.get(), ColAdSoyadUnvan), expected);
+    const QStringList once = rowIds(list.get());
+    SortByColumn(list.get(), column);
+    QCOMPARE(rowIds(list.get()), once);
+
+    // Sorting by "Sıra No" brings back the load order.
+    SortByColumn(list.get(), ColSiraNo);
+    QCOMPARE(::column(list.get(), ColAdSoyadUnvan), names);
+}
+
+void TestListView::sortKeepsRowsWholeAndSelectsNothing()
+{
+    const QList<DeclarationRow> rows{row(u"1"_s, u"Zeki"_s, u"Onaylandı"_s, u"Hayır"_s, u"Evet"_s),
+                                     row(u"2"_s, u"Ayla"_s, u"Iptal"_s, u"Evet"_s, u"Hayır"_s)};
+    auto list = listOf(rows);
+    list->topLevelItem(0)->setSelected(true);
+    list->topLevelItem(1)->setSelected(true);
+    SortByColumn(list.get(), ColAdSoyadUnvan);
+    QCOMPARE(RowOfItem(list->topLevelItem(0)), rows[1]);
+    QCOMPARE(RowOfItem(list->topLevelItem(1)), rows[0]);
+    QVERIFY(list->selectedItems().isEmpty());
+
+    auto empty = listOf({});
+    SortByColumn(empty.get(), ColDurumu);
+    QCOMPARE(empty->topLevelItemCount(), 0);
+}
+
+void TestListView::listToText()
+{
+    auto list = listOf({row(u"1"_s, u"Öztürk\tİnşaat "_s), row(u"2"_s, u"ACME"_s, u"Iptal"_s, u"Hayır"_s, u"Evet"_s)});
+    SortByColumn(list.get(), ColAdSoyadUnvan);
+    Boxes recorded;
+    const QString text = ListToText(list.get());
+    QCOMPARE(text, u"Sıra No\tB. İndir\tT. İndir\tAd Soyad / Unvan (*)\tDurumu\tTürü\tDönemi\tV. No / TC No\t"
+                   u"V. Dairesi / M. Müd.\t\r\n"
+                   u"2\tHayır\tEvet\tACME\tIptal\tKDV1\t01/2026\t1234567890\tKADIKÖY\t\r\n"
+                   u"1\tEvet\tEvet\tÖztürk\tİnşaat\tOnaylandı\tKDV1\t01/2026\t1234567890\tKADIKÖY\t\r\n"_s);
+    QVERIFY(!text.contains(u"id1"_s));
+    QVERIFY(recorded.shown.isEmpty());
+
+    int checks = 0;
+    QCOMPARE(ListToText(list.get(), [&] { return ++checks > 1; }).count(u"\r\n"_s), 2);
+}
+
+void TestListView::listToTextOfAnEmptyList()
+{
+    auto list = listOf({});
+    Boxes recorded;
+    QCOMPARE(ListToText(list.get()), QString());
+    QCOMPARE(recorded.shown, QStringList{u"! Beyanname Listesi Boş Görünüyor."_s});
+}
+
+void TestListView::copyToClipboard_data()
+{
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("rows, Excel wanted") << false << true;
+    QTest::newRow("rows, no Excel") << false << false;
+    QTest::newRow("empty list: message, empty clipboard, the question still") << true << true;
+}
+
+void TestListView::copyToClipboard()
+{
+    QFETCH(bool, empty);
+    QFETCH(bool, answer);
+
+    auto list = listOf(empty ? QList<DeclarationRow>{} : QList<DeclarationRow>{row(u"1"_s, u"A"_s)});
+    QApplication::clipboard()->setText(u"eski"_s);
+    Boxes recorded;
+    recorded.answer = answer;
+    QStringList opened;
+    PanoyaKopyala(list.get(), nullptr, {[&](const QString& path) { opened << path; }, {}, {}});
+
+    QCOMPARE(QApplication::clipboard()->text(), empty ? QString() : ListToText(list.get()));
+    const QString question = u"? Tüm veriler panoya kopyalandı.\r\rExcel i çalıştırmak istermisiniz?"_s;
+    QCOMPARE(recorded.shown.last(), question);
+    QCOMPARE(recorded.shown.size(), empty ? 2 : 1);
+    QCOMPARE(opened, answer ? QStringList{QString()} : QStringList{});
+}
+
+void TestListView::saveAsExcelFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QStringList>("boxes");
+
+    const QString saved = u"? Excel dosyası kayıt edildi.\r\rKayıt edilen excel dosyasını açmak istermisiniz?"_s;
+    QTest::newRow("new file, then open it") << u"liste.xls"_s << false << true << true << QStringList{saved};
+    QTest::newRow("an existing file is replaced without a question")
+        << u"liste.xls"_s << true << false << true << QStringList{saved};
+    QTest::newRow("cancelled") << QString() << false << true << false << QStringList{};
+    QTest::newRow("folder does not exist: nothing, silently")
+        << u"yok/liste.xls"_s << false << true << false << QStringList{};
+}
+
+void TestListView::saveAsExcelFile()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, existing);
+    QFETCH(bool, answer);
+    QFETCH(bool, written);
+    QFETCH(QStringList, boxes);
+
+    QTemporaryDir folder;
+    const QString path = name.isEmpty() ? QString() : folder.filePath(name);
+    if (existing) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("eski içerik, daha uzun bir metin\r\n");
+    }
+    auto list = listOf({row(u"1"_s, u"Işık Gıda"_s)});
+    Boxes recorded;
+    recorded.answer = answer;
+    QStringList opened;
+    ExcelDosyasiKaydet(list.get(), nullptr,
+                       {[&](const QString& p) { opened << p; }, [&] { return path; }, {}});
+
+    QCOMPARE(recorded.shown, boxes);
+    QCOMPARE(QFile::exists(path), written);
+    if (written) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), AnsiCodePage::fromUnicode(ListToText(list.get())));
+    }
+    QCOMPARE(opened, written && answer ? QStringList{path} : QStringList{});
+}
+
+void TestListView::saveFailureIsReported()
+{
+    QTemporaryDir folder;
+    auto list = listOf({row(u"1"_s, u"A"_s)});
+    Boxes recorded;
+    ExcelDosyasiKaydet(list.get(), nullptr, {[](const QString&) {}, [&] { return folder.path(); }, {}});
+    QCOMPARE(recorded.shown.size(), 1);
+    QVERIFY2(recorded.shown[0].startsWith(u"! Excel dosyası kayıt edilemedi!\r\r("_s), qPrintable(recorded.shown[0]));
+    QVERIFY(recorded.shown[0].endsWith(u')'));
+    QVERIFY(recorded.shown[0].size() > 40);
+}
+
+QTEST_MAIN(TestListView)
+#include "tst_listview.moc"
