@@ -6,7 +6,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
-
 #include <atomic>
 #include <thread>
 
@@ -87,7 +86,8 @@ void TestProcessHelpers::waitHandlesQueuedWork()
     QFETCH(bool, handled);
 
     bool ran = false;
-    QMetaObject::invokeMethod(this, [&ran] { ran = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [&ran] { ran = true; }, Qt::QueuedConnection);
     WaitWithMessages(cycles);
     QCOMPARE(ran, handled);
     QCoreApplication::processEvents(); // leave nothing queued for the next row
