@@ -1,0 +1,441 @@
+#include "AppState.h"
+#include "BulkDownloadRun.h"
+#include "DemoDocumentArea.h"
+#include "DemoPortal.h"
+#include "DocumentFetcher.h"
+#include "DocumentFileName.h"
+#include "DocumentPage.h"
+#include "ExLib.h"
+#include "InstallSettings.h"
+#include "ListViewFetchSource.h"
+#include "ListViewRows.h"
+#include "MessageBoxes.h"
+#include "ProcessHelpers.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The pop-up page as the run sees it: a row script makes the "portal" open the document's address
+// in the download page a little later, as the browser would, unless the test drops or fails it.
+class ScriptedPopupPage : public DocumentPage
+{
+public:
+    std::function<void(const QUrl&)> openInDownloadPage;
+    QString origin;
+    QString token;
+    int addressDelayMs = 0;
+    QStringList dropped;  // scripts after which no address arrives
+    QStringList failing;  // scripts that cannot run
+    QStringList executed;
+
+    QString documentHtml() override { return QString(); }
+    bool executeScript(const QString& script) override
+    {
+        executed << script;
+        if (failing.contains(script))
+            return false;
+        static const QRegularExpression call(u"^(beyanname|tahakkuk)Goruntule\\('([^']*)'"_s);
+        const QRegularExpressionMatch match = call.match(script);
+        if (!match.hasMatch() || dropped.contains(script))
+            return true;
+        const QString kind = match.captured(1) == u"beyanname"_s ? u"BYN"_s : u"THK"_s;
+        const QUrl address(origin + DemoDocumentArea::documentTarget(kind, match.captured(2), token));
+        QTimer::singleShot(addressDelayMs, [this, address] { openInDownloadPage(address); });
+        return true;
+    }
+    void clickByTitle(const QString&) override {}
+    void setInputValue(const QString&, const QString&) override {}
+    bool isBusy() const override { return false; }
+};
+
+struct TestRow
+{
+    QString oid;
+    bool declaration = true;
+    bool accrual = true;
+    QString scripts = u"both"_s; // "both", "declaration", "accrual", "none"
+};
+
+QString declarationScript(const QString& oid)
+{
+    return u"beyannameGoruntule('"_s + oid + u"','KDV1')"_s;
+}
+
+QString accrualScript(const QString& oid)
+{
+    return u"tahakkukGoruntule('"_s + oid + u"','KDV1')"_s;
+}
+
+} // namespace
+
+// The bulk run over a list, with the real fetch against the demo portal's document answers and a
+// scripted pop-up page in place of the browser.
+class tst_BulkDownload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void marksDecideWhatIsStored();
+    void missingScriptsAreReported();
+    void slowDocumentsKeepTheirOwnRowsName();
+    void documentsWithoutAddressOrScriptAreReported();
+    void faultsEndStoredOrReported_data();
+    void faultsEndStoredOrReported();
+    void emptyListDoesNothing();
+
+private:
+    void setUpRun(const QList<TestRow>& rows, DemoPortalOptions options = {});
+    void run();
+    DeclarationRow listRow(int index) const;
+    QString expectedPath(int index, const QString& kind) const;
+    QByteArray expectedBody(int index, const QString& kind) const;
+    // Every file under the storage tree, relative to it.
+    QStringList storedFiles() const;
+    void verifyEndState();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DemoPortal> m_portal;
+    std::unique_ptr<AppState> m_state;
+    InstallSettings m_settings;
+    std::unique_ptr<QTreeWidget> m_list;
+    std::unique_ptr<QLineEdit> m_folderEdit;
+    std::unique_ptr<QWidget> m_panel;
+    std::unique_ptr<QPushButton> m_button;
+    std::unique_ptr<QWidget> m_popupTab;
+    std::unique_ptr<QProgressBar> m_progress;
+    std::unique_ptr<ListViewFetchSource> m_source;
+    std::unique_ptr<DocumentFetcher> m_fetcher;
+    ScriptedPopupPage m_page;
+    std::unique_ptr<BulkDownloadRun> m_run;
+    QList<TestRow> m_rows;
+    QStringList m_messages;
+};
+
+void tst_BulkDownload::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_messages.clear();
+    MessageBoxes::setResponder([this](MessageBoxes::Kind, const QString& text) {
+        m_messages << text;
+        return true;
+    });
+}
+
+void tst_BulkDownload::cleanup()
+{
+    MessageBoxes::setResponder({});
+    m_run.reset();
+    m_fetcher.reset();
+    m_source.reset();
+    m_portal.reset();
+    m_page = ScriptedPopupPage();
+}
+
+void tst_BulkDownload::setUpRun(const QList<TestRow>& rows, DemoPortalOptions options)
+{
+    m_rows = rows;
+    m_portal = std::make_unique<DemoPortal>(options);
+    QVERIFY(m_portal->start());
+    m_settings.extraCaFile = m_dir->filePath(u"ca.pem"_s);
+    QVERIFY(m_portal->writeCaPem(m_settings.extraCaFile));
+
+    QString html = u"<HTML><BODY><TABLE>\r"_s;
+    QList<DeclarationRow> listRows;
+    for (int i = 0; i < rows.size(); ++i) {
+        const TestRow& row = rows.at(i);
+        DeclarationRow listed;
+        listed.SiraNo = ZeroPad(i + 1, 2);
+        listed.BIndir = row.declaration ? u"Evet"_s : u"Hayır"_s;
+        listed.TIndir = row.accrual ? u"Evet"_s : u"Hayır"_s;
+        listed.AdSoyadUnvan = u"MÜKELLEF %1 TİCARET LTD. ŞTİ."_s.arg(i + 1);
+        listed.Durumu = u"Onaylandı"_s;
+        listed.Turu = u"KDV1"_s;
+        listed.Donemi = u"%1/2017-%1/2017"_s.arg(i % 12 + 1, 2, 10, QLatin1Char('0'));
+        listed.VergiNo = u"10000000%1"_s.arg(i, 2, 10, QLatin1Char('0'));
+        listed.VergiDairesi = u"KADIKÖY"_s;
+        listed.RowId = row.oid;
+        listRows << listed;
+
+        html += u"<TR id=row"_s + row.oid + u" class=satir><TD>KDV1</TD><TD align=left>"_s + listed.VergiNo
+                + u"</TD><TD>"_s;
+        if (row.scripts == u"both"_s || row.scripts == u"declaration"_s)
+            html += u"<A onclick=\""_s + declarationScript(row.oid) + u"\">B</A>"_s;
+        if (row.scripts == u"both"_s || row.scripts == u"accrual"_s)
+            html += u"<A onclick=\""_s + accrualScript(row.oid) + u"\">T</A>"_s;
+        html += u"</TD></TR>\r"_s;
+    }
+    m_state = std::make_unique<AppState>();
+    m_state->StoredListHtml = html + u"</TABLE></BODY></HTML>"_s;
+    m_state->CurrentPageKind = ListPageKind::DeclarationList;
+
+    m_list = std::make_unique<QTreeWidget>();
+    SetUpDeclarationList(m_list.get());
+    AppendRows(m_list.get(), listRows);
+    m_folderEdit = std::make_unique<QLineEdit>(m_dir->filePath(u"Veri/$YIL/"_s));
+    m_panel = std::make_unique<QWidget>();
+    m_button = std::make_unique<QPushButton>(u"Dosyaları Indir."_s);
+    m_popupTab = std::make_unique<QWidget>();
+    m_progress = std::make_unique<QProgressBar>();
+    m_progress->hide();
+
+    m_source = std::make_unique<ListViewFetchSource>(m_list.get(), m_folderEdit.get());
+    m_fetcher = std::make_unique<DocumentFetcher>(*m_state, m_settings, *m_source);
+    m_fetcher->setOpener([](const QString& path) { QFAIL(qPrintable(u"opened in a bulk run: "_s + path)); });
+
+    m_page.origin = m_portal->origin();
+    m_page.token = m_portal->openSession(u"demo"_s);
+    m_page.openInDownloadPage = [this](const QUrl& address) {
+        bool cancel = false;
+        m_fetcher->WebBrowser2BeforeNavigate2(address, &cancel);
+        QVERIFY(cancel);
+    };
+    m_run = std::make_unique<BulkDownloadRun>(
+        *m_state, m_page, BulkDownloadControls{m_list.get(), m_panel.get(), m_button.get(), m_popupTab.get(), m_progress.get()});
+}
+
+void tst_BulkDownload::run()
+{
+    // Progress and disabled controls while the run is under way, seen from inside it.
+    bool seenRunning = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (!m_state->BulkDownloadActive)
+            return;
+        seenRunning = true;
+        QVERIFY(!m_list->isEnabled() && !m_panel->isEnabled() && !m_button->isEnabled() && !m_popupTab->isEnabled());
+        QVERIFY(!m_progress->isHidden());
+        QCOMPARE(m_progress->maximum(), m_rows.size());
+        QVERIFY(m_progress->value() >= 1 && m_progress->value() <= m_rows.size());
+    });
+    watch.start(5);
+    m_run->Button_YuklemeIslemleriDosyalariIndirClick();
+    QVERIFY(seenRunning);
+}
+
+DeclarationRow tst_BulkDownload::listRow(int index) const
+{
+    return RowOfItem(m_list->topLevelItem(index));
+}
+
+QString tst_BulkDownload::expectedPath(int index, const QString& kind) const
+{
+    const DeclarationRow row = listRow(index);
+    return BuildBulkFilePath(m_folderEdit->text(), DemoDocumentArea::fileName(kind, row.RowId),
+                             {row.AdSoyadUnvan, row.Donemi, row.VergiNo});
+}
+
+QByteArray tst_BulkDownload::expectedBody(int index, const QString& kind) const
+{
+    return DemoDocumentArea::pdf((kind == u"BYN"_s ? u"Beyanname "_s : u"Tahakkuk "_s) + m_rows.at(index).oid);
+}
+
+QStringList tst_BulkDownload::storedFiles() const
+{
+    const QDir root(m_dir->filePath(u"Veri"_s));
+    QStringList files;
+    QDirIterator it(root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << root.relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+void tst_BulkDownload::verifyEndState()
+{
+    QVERIFY(!m_state->BulkDownloadActive);
+    QVERIFY(!m_state->DownloadInProgress);
+    QVERIFY(m_list->isEnabled() && m_panel->isEnabled() && m_button->isEnabled() && m_popupTab->isEnabled());
+    QVERIFY(m_progress->isHidden());
+    QCOMPARE(m_list->selectedItems().size(), 0);
+}
+
+void tst_BulkDownload::marksDecideWhatIsStored()
+{
+    setUpRun({{u"5001"_s, true, true}, {u"5002"_s, false, true}, {u"5003"_s, true, false},
+              {u"5004"_s, false, false}, {u"5005"_s, true, true}, {u"5006"_s, true, true}});
+    // Rows selected before the run are deselected as the run reaches them, and never name a file
+    // of an earlier row.
+    m_list->topLevelItem(3)->setSelected(true);
+    m_list->topLevelItem(5)->setSelected(true);
+    run();
+
+    QStringList expected;
+    int documents = 0;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        for (const QString kind : {u"BYN"_s, u"THK"_s}) {
+            if (!(kind == u"BYN"_s ? m_rows.at(i).declaration : m_rows.at(i).accrual))
+                continue;
+            ++documents;
+            const QString path = expectedPath(i, kind);
+            expected << QDir(m_dir->filePath(u"Veri"_s)).relativeFilePath(path);
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+            QCOMPARE(file.readAll(), expectedBody(i, kind));
+        }
+    }
+    expected.sort();
+    QCOMPARE(storedFiles(), expected);
+    QCOMPARE(m_messages, QStringList{});
+    QCOMPARE(m_page.executed.size(), documents);
+    QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), documents);
+    verifyEndState();
+    // The run leaves the marks as they were.
+    QCOMPARE(listRow(1).BIndir, u"Hayır"_s);
+    QCOMPARE(listRow(3).TIndir, u"Hayır"_s);
+}
+
+void tst_BulkDownload::missingScriptsAreReported()
+{
+    setUpRun({{u"6001"_s, true, true, u"none"_s}, {u"6002"_s, false, false, u"none"_s},
+              {u"6003"_s, true, true, u"declaration"_s}, {u"6004"_s, true, true, u"accrual"_s},
+              {u"6005"_s, false, true, u"declaration"_s}});
+    run();
+
+    QCOMPARE(m_messages, (QStringList{u"Beyanname/Tahakkuk JS.OnClick Bulunamadı! (6001)"_s,
+                                      u"Beyanname/Tahakkuk JS.OnClick Bulunamadı! (6002)"_s,
+                                      u"Tahakkuk JS.OnClick Bulunamadı! (6003)"_s,
+                                      u"Beyanname JS.OnClick Bulunamadı! (6004)"_s,
+                                      u"Tahakkuk JS.OnClick Bulunamadı! (6005)"_s}));
+    QVERIFY(QFile::exists(expectedPath(2, u"BYN"_s)));
+    QVERIFY(QFile::exists(expectedPath(3, u"THK"_s)));
+    QCOMPARE(storedFiles().size(), 2);
+    verifyEndState();
+}
+
+void tst_BulkDownload::slowDocumentsKeepTheirOwnRowsName()
+{
+    // The portal opens the address later than the old fixed pause after the accrual script lasted,
+    // and answers slowly too.
+    DemoPortalOptions options;
+    options.documentLatencyMs = 300;
+    setUpRun({{u"7001"_s}, {u"7002"_s}, {u"7003"_s}}, options);
+    m_page.addressDelayMs = 1300;
+    run();
+
+    QCOMPARE(storedFiles().size(), 6);
+    for (int i = 0; i < m_rows.size(); ++i) {
+        for (const QString kind : {u"BYN"_s, u"THK"_s}) {
+            QFile file(expectedPath(i, kind));
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+            QCOMPARE(file.readAll(), expectedBody(i, kind));
+        }
+    }
+    QCOMPARE(m_messages, QStringList{});
+    verifyEndState();
+}
+
+void tst_BulkDownload::documentsWithoutAddressOrScriptAreReported()
+{
+    setUpRun({{u"8001"_s}, {u"8002"_s}, {u"8003"_s}, {u"8004"_s}});
+    m_run->setAddressWaitMs(1000);
+    m_page.dropped = QStringList{declarationScript(u"8002"_s), accrualScript(u"8003"_s)};
+    m_page.failing = QStringList{accrualScript(u"8001"_s)};
+    run();
+
+    QCOMPARE(m_messages,
+             (QStringList{u"Beyanname belgesi alınamadı (Sıra No 02, MÜKELLEF 2 TİCARET LTD. ŞTİ.): portal 1 saniye "
+                          u"içinde belgenin adresini açmadı. Sıradaki belgeye geçiliyor. (8002)"_s,
+                          u"Tahakkuk belgesi alınamadı (Sıra No 03, MÜKELLEF 3 TİCARET LTD. ŞTİ.): portal 1 saniye "
+                          u"içinde belgenin adresini açmadı. Sıradaki belgeye geçiliyor. (8003)"_s}));
+    const QStringList stored = storedFiles();
+    QCOMPARE(stored.size(), 5);
+    QVERIFY(QFile::exists(expectedPath(0, u"BYN"_s)));
+    QVERIFY(QFile::exists(expectedPath(1, u"THK"_s)));
+    QVERIFY(QFile::exists(expectedPath(2, u"BYN"_s)));
+    QVERIFY(QFile::exists(expectedPath(3, u"BYN"_s)));
+    QVERIFY(QFile::exists(expectedPath(3, u"THK"_s)));
+    verifyEndState();
+}
+
+void tst_BulkDownload::faultsEndStoredOrReported_data()
+{
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<int>("attempts");
+
+    QTest::newRow("20 % faults, 5 attempts") << 20 << 5;
+    QTest::newRow("60 % faults, 2 attempts") << 60 << 2;
+}
+
+void tst_BulkDownload::faultsEndStoredOrReported()
+{
+    QFETCH(int, percent);
+    QFETCH(int, attempts);
+
+    DemoPortalOptions options;
+    options.faults = {u"documentStatus500"_s, u"documentNoDisposition"_s, u"documentRedirect"_s,
+                      u"documentTimeout"_s, u"documentTruncated"_s};
+    options.documentFaultPercent = percent;
+    options.documentStallMs = 1500;
+    QList<TestRow> rows;
+    for (int i = 0; i < 12; ++i)
+        rows << TestRow{u"%1"_s.arg(9100 + i)};
+    setUpRun(rows, options);
+    m_fetcher->setTimeouts(5000, 500);
+    m_fetcher->setMaxAttempts(attempts);
+    run();
+
+    int stored = 0;
+    int reported = 0;
+    QStringList expected;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const DeclarationRow row = listRow(i);
+        const QString gaveUp = u"Belge indirilemedi (Sıra No "_s + row.SiraNo + u", "_s + row.AdSoyadUnvan + u"): "_s;
+        int rowReported = 0;
+        for (const QString& message : std::as_const(m_messages))
+            rowReported += message.startsWith(gaveUp) ? 1 : 0;
+        int rowStored = 0;
+        for (const QString kind : {u"BYN"_s, u"THK"_s}) {
+            QFile file(expectedPath(i, kind));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            QCOMPARE(file.readAll(), expectedBody(i, kind)); // never half
+            expected << QDir(m_dir->filePath(u"Veri"_s)).relativeFilePath(file.fileName());
+            ++rowStored;
+        }
+        QCOMPARE(rowStored + rowReported, 2);
+        stored += rowStored;
+        reported += rowReported;
+    }
+    expected.sort();
+    QCOMPARE(storedFiles(), expected); // nothing else, nothing twice, no temporary leftovers
+    for (const QString& message : std::as_const(m_messages))
+        QVERIFY2(message.startsWith(u"Belge indirilemedi ("_s)
+                     || message.startsWith(u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s),
+                 qPrintable(message));
+    qInfo("%d stored, %d reported, %lld messages", stored, reported, qsizetype(m_messages.size()));
+    QVERIFY(stored > 0);
+    verifyEndState();
+}
+
+void tst_BulkDownload::emptyListDoesNothing()
+{
+    setUpRun({});
+    m_run->Button_YuklemeIslemleriDosyalariIndirClick();
+    QVERIFY(!m_state->BulkDownloadActive);
+    QVERIFY(m_list->isEnabled() && m_panel->isEnabled() && m_button->isEnabled() && m_popupTab->isEnabled());
+    QVERIFY(m_progress->isHidden());
+    QCOMPARE(m_page.executed, QStringList{});
+    QCOMPARE(m_messages, QStringList{});
+}
+
+QTEST_MAIN(tst_BulkDownload)
+#include "tst_bulkdownload.moc"
