@@ -1,5 +1,6 @@
 #include "DemoPortal.h"
 
+#include "DemoDocumentArea.h"
 #include "DemoLoginArea.h"
 
 #include <QRandomGenerator>
@@ -9,6 +10,7 @@ DemoPortal::DemoPortal(DemoPortalOptions options)
 {
     m_server.setLatency(m_options.latencyMs);
     DemoLoginArea::registerRoutes(*this);
+    DemoDocumentArea::registerRoutes(*this);
     m_service.registerRoutes(m_server.http());
 }
 
