@@ -1,6 +1,7 @@
 #include "TMain.h"
 
 #include "ExLib.h"
+#include "MakerService.h"
 #include "ProcessHelpers.h"
 #include "RightEdgeAnchor.h"
 
@@ -70,6 +71,8 @@ TMain::TMain(const InstallSettings& settings, QWidget* parent)
     setUpPopupMenu();
     setUpStretching();
     connectHandlers();
+    m_makerService = new MakerService(
+        {this, Tab_OturumKurtar, Chromium_TabOturumKurtar, TabSheet_Iletisim, Chromium_Iletisim}, m_state, m_settings);
     FormCreate();
 }
 
@@ -241,7 +244,13 @@ void TMain::FormShow()
 
 void TMain::FormResize()
 {
-    // The advert windows follow the main window from here once the maker's service places them.
+    AdvertPosUpdate();
+}
+
+void TMain::AdvertPosUpdate()
+{
+    if (m_makerService) // a resize may come while the window is being built
+        m_makerService->AdvertPosUpdate();
 }
 
 void TMain::FormClose()
@@ -275,7 +284,7 @@ void TMain::WebAyalariUygula()
     m_state.RemoteSettingsStarted = true;
     if (!m_state.WebControlsOn)
         return;
-    // The one request to the maker's service starts here on its own worker thread.
+    m_makerService->startRequest();
 }
 
 void TMain::EBeyanname_Logout()

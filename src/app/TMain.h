@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class MakerService;
 class QFileDialog;
 class QMenu;
 class QToolButton;
@@ -52,6 +53,9 @@ public:
     void FormClose();
     void FormDestroy();
     void WebAyalariUygula();
+    // Keeps the shade and the advert windows of the maker's service attached to the main window.
+    void AdvertPosUpdate();
+    MakerService* Service() const { return m_makerService; }
     void EBeyanname_Logout();
     void Image_YuklemeIslemleri_PaneliAcClick();
     void Image_YuklemeIslemleri_PaneliKapatClick();
@@ -84,4 +88,5 @@ private:
     InstallSettings m_settings;
     AppState m_state;
     QPointer<TBilgilendirme> m_noticeWindow;
+    MakerService* m_makerService = nullptr;
 };

@@ -41,7 +41,8 @@ void moveIfPlaced(const QPointer<TReklam>& advert, const std::optional<QPoint>& 
 } // namespace
 
 MakerService::MakerService(const Parts& parts, AppState& state, const InstallSettings& settings)
-    : QObject(parts.mainWindow), m_parts(parts), m_state(state), m_settings(settings)
+    : QObject(parts.mainWindow), m_parts(parts), m_Chromium_TabOturumKurtar(parts.Chromium_TabOturumKurtar),
+      m_Chromium_Iletisim(parts.Chromium_Iletisim), m_state(state), m_settings(settings)
 {
     // Off the record and apart from the portal's profile: adverts share no cookies with the portal.
     m_profile = new QWebEngineProfile(this);
@@ -69,7 +70,7 @@ MakerService::~MakerService()
     for (AdvertSlot slot : {AdvertSlot::Middle, AdvertSlot::Top, AdvertSlot::Left, AdvertSlot::Right,
                             AdvertSlot::Bottom})
         delete slotOf(slot).data();
-    for (QWebEngineView* view : {m_parts.Chromium_TabOturumKurtar, m_parts.Chromium_Iletisim}) {
+    for (QWebEngineView* view : {m_Chromium_TabOturumKurtar.data(), m_Chromium_Iletisim.data()}) {
         if (view && view->page() && view->page()->profile() == m_profile)
             delete view->page();
     }
@@ -154,7 +155,7 @@ void MakerService::AdvertPosUpdate()
 
 void MakerService::Tab_OturumKurtarShow()
 {
-    QWebEngineView* view = m_parts.Chromium_TabOturumKurtar;
+    QWebEngineView* view = m_Chromium_TabOturumKurtar;
     if (!view || view->isHidden() || !m_parts.Tab_OturumKurtar)
         return;
     view->move(m_parts.Tab_OturumKurtar->width() - view->width() - 1, 1);
@@ -162,12 +163,13 @@ void MakerService::Tab_OturumKurtarShow()
 
 void MakerService::Chromium_TabOturumKurtarAddressChange(const QUrl& url)
 {
-    TReklam::applyAddressRule(m_parts.Chromium_TabOturumKurtar, url, m_state.OturumKurtarAdvertURL);
+    if (m_Chromium_TabOturumKurtar)
+        TReklam::applyAddressRule(m_Chromium_TabOturumKurtar, url, m_state.OturumKurtarAdvertURL);
 }
 
 void MakerService::TabSheet_IletisimShow()
 {
-    QWebEngineView* view = m_parts.Chromium_Iletisim;
+    QWebEngineView* view = m_Chromium_Iletisim;
     if (!view)
         return;
     view->stop();
@@ -236,7 +238,7 @@ void MakerService::showAdvert(AdvertSlot slot, int width, int height)
 void MakerService::showOturumKurtarAdvert(const QString& url, int width, int height)
 {
     m_state.OturumKurtarAdvertURL = url;
-    QWebEngineView* view = m_parts.Chromium_TabOturumKurtar;
+    QWebEngineView* view = m_Chromium_TabOturumKurtar;
     if (!view)
         return;
     view->setVisible(true);

@@ -22,7 +22,7 @@ class MakerService : public QObject, public RemoteCommandTarget
 
 public:
     // The main window's controls this class works with; all of them outlive it except the views,
-    // which the main window deletes first.
+    // which the main window may delete first.
     struct Parts
     {
         QWidget* mainWindow = nullptr;
@@ -71,6 +71,8 @@ private:
     QPointer<TReklam>& slotOf(AdvertSlot slot);
 
     Parts m_parts;
+    QPointer<QWebEngineView> m_Chromium_TabOturumKurtar;
+    QPointer<QWebEngineView> m_Chromium_Iletisim;
     AppState& m_state;
     const InstallSettings& m_settings;
     QWebEngineProfile* m_profile = nullptr;
