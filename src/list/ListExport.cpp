@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "ExLib.h"
 #include "ListText.h"
+#include "ListViewRows.h"
 #include "MessageBoxes.h"
 #include "ProcessHelpers.h"
 
@@ -17,13 +18,21 @@ namespace {
 
 const QString kCrCr = QStringLiteral("\r\r");
 
-void appendValues(QString& text, const QTreeWidgetItem* item, int columns)
+void appendLine(QString& text, const QStringList& values)
 {
-    for (int c = 0; c < columns; ++c) {
-        text += TrimBlanks(item->text(c));
+    for (const QString& value : values) {
+        text += TrimBlanks(value);
         text += u'\t';
     }
     text += QStringLiteral("\r\n");
+}
+
+QStringList itemValues(const QTreeWidgetItem* item, int columns)
+{
+    QStringList values;
+    for (int c = 0; c < columns; ++c)
+        values.append(item->text(c));
+    return values;
 }
 
 ExportHooks withDefaults(ExportHooks hooks, QWidget* parent)
@@ -55,11 +64,22 @@ QString ListToText(const QTreeWidget* list, const std::function<bool()>& termina
     const int columns = list->columnCount();
     QString text;
     if (columns > 0)
-        appendValues(text, list->headerItem(), columns);
+        appendLine(text, itemValues(list->headerItem(), columns));
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         if (terminating && terminating())
             break;
-        appendValues(text, list->topLevelItem(i), columns);
+        appendLine(text, itemValues(list->topLevelItem(i), columns));
+    }
+    return text;
+}
+
+QString DeclarationRowsToText(const QList<DeclarationRow>& rows)
+{
+    QString text;
+    appendLine(text, ListColumnCaptions());
+    for (const DeclarationRow& row : rows) {
+        appendLine(text, {row.SiraNo, row.BIndir, row.TIndir, row.AdSoyadUnvan, row.Durumu, row.Turu, row.Donemi,
+                          row.VergiNo, row.VergiDairesi});
     }
     return text;
 }

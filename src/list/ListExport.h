@@ -1,5 +1,8 @@
 #pragma once
 
+#include "DeclarationRow.h"
+
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -13,6 +16,10 @@ class QWidget;
 // An empty list shows "Beyanname Listesi Boş Görünüyor." and gives an empty text. Stops early,
 // with what it has built, when the application is ending.
 QString ListToText(const QTreeWidget* list, const std::function<bool()>& terminating = {});
+
+// The same rendering of rows that are not (yet) in a list view, under the list's column captions;
+// no message for no rows.
+QString DeclarationRowsToText(const QList<DeclarationRow>& rows);
 
 // How the two export actions reach the outside: the spreadsheet program and the save dialog. The
 // main window uses the defaults; tests record.

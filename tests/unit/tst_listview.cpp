@@ -322,6 +322,7 @@ void TestListView::listToText()
                    u"1\tEvet\tEvet\tÖztürk\tİnşaat\tOnaylandı\tKDV1\t01/2026\t1234567890\tKADIKÖY\t\r\n"_s);
     QVERIFY(!text.contains(u"id1"_s));
     QVERIFY(recorded.shown.isEmpty());
+    QCOMPARE(DeclarationRowsToText({RowOfItem(list->topLevelItem(0)), RowOfItem(list->topLevelItem(1))}), text);
 
     int checks = 0;
     QCOMPARE(ListToText(list.get(), [&] { return ++checks > 1; }).count(u"\r\n"_s), 2);

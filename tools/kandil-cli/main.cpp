@@ -1,5 +1,6 @@
 #include "ExdbCommand.h"
 #include "FileNameCommand.h"
+#include "ListCommands.h"
 #include "UpdateCommands.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,8 @@ const Command kCommands[] = {
     {FileNameCommand::name, FileNameCommand::synopsis, FileNameCommand::run},
     {ExdbCommand::name, ExdbCommand::synopsis, ExdbCommand::run},
     {UpdateCommands::name, UpdateCommands::synopsis, UpdateCommands::run},
+    {ListCommands::listRowsName, ListCommands::listRowsSynopsis, ListCommands::runListRows},
+    {ListCommands::parseRowName, ListCommands::parseRowSynopsis, ListCommands::runParseRow},
 };
 
 int usage()
