@@ -12,7 +12,11 @@ PortalPage::PortalPage(PortalProfile& profile, QObject* parent)
     connect(this, &QWebEnginePage::loadStarted, this, [this] { m_loading = true; });
     connect(this, &QWebEnginePage::loadFinished, this, [this](bool) {
         m_loading = false;
-        emit documentComplete(url());
+        // The engine reports the load from inside one of its own tasks, and it runs no further task
+        // (script answers included) until that one returns. Handlers run scripts and wait for their
+        // answers, so they get the event from the event loop instead.
+        QMetaObject::invokeMethod(
+            this, [this, address = url()] { emit documentComplete(address); }, Qt::QueuedConnection);
     });
 }
 

@@ -25,12 +25,14 @@ public:
 
 signals:
     // Every navigation the engine asks about, frames included; a handler sets *cancel to stop it.
-    // Connect directly: the answer is needed before the call returns.
+    // Connect directly: the answer is needed before the call returns. The engine is held until the
+    // handler returns, so a handler must not wait for a page (no scripts run meanwhile).
     void beforeNavigate(const QUrl& url, bool* cancel);
     // A script or the user opens a new window; emitted before the window is routed into the target
-    // page, so a handler may still change the target.
+    // page, so a handler may still change the target. The engine is held as for beforeNavigate.
     void newWindowRequested(QWebEnginePage::WebWindowType type);
-    // A document finished loading (also after a failed load), with the page's address.
+    // A document finished loading (also after a failed load), with its address; delivered through
+    // the event loop, so handlers may run scripts in the page and wait for them.
     void documentComplete(const QUrl& url);
 
 protected:

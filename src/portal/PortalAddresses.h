@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class QUrl;
+
+// The portal's addresses, all formed from the portal host (Portal/Host, which may carry ":port").
+class PortalAddresses
+{
+public:
+    explicit PortalAddresses(const QString& host) : m_host(host) {}
+
+    const QString& Host() const { return m_host; }
+    QString StartPage() const;     // https://<host>/index.html
+    QString LoginPage() const;     // https://<host>/giris.html
+    QString LoginDispatch() const; // https://<host>/dispatch?cmd=LOGIN
+
+    // The portal's logout request for a user code, sent without any browser session: the token is
+    // the Base64 of "0,0,0,0," and the trimmed code with every "=" removed and "%3D%3D" appended.
+    QString LogoutAddress(const QString& userCode) const;
+
+    // Removes leading and trailing spaces and control characters.
+    static QString TrimText(const QString& text);
+
+    // An address as the page reported it, its escapes kept as they were sent.
+    static QString AddressText(const QUrl& url);
+
+private:
+    QString m_host;
+};

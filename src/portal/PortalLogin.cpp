@@ -1,0 +1,47 @@
+#include "PortalLogin.h"
+
+#include "BrowserDocument.h"
+#include "DocumentPage.h"
+
+using namespace Qt::StringLiterals;
+
+bool PortalLogin::IsStartPage(const QString& address) const
+{
+    return address.toLower() == m_addresses.StartPage().toLower();
+}
+
+bool PortalLogin::IsLoginPage(const QString& address) const
+{
+    return address.toLower() == m_addresses.LoginPage().toLower();
+}
+
+bool PortalLogin::OpenLoginWindow(QWebEnginePage* mainPage)
+{
+    return BrowserDocument::ExecuteScript(mainPage, u"openLoginPopup()"_s, u"JavaScript"_s);
+}
+
+bool PortalLogin::FillLoginForm(DocumentPage& page, const QString& address, const QString& userCode,
+                                const QString& password, const QString& pin) const
+{
+    if (!IsLoginPage(address))
+        return false;
+    const QString code = PortalAddresses::TrimText(userCode);
+    const QString pass = PortalAddresses::TrimText(password);
+    const QString pinText = PortalAddresses::TrimText(pin);
+    if (code.isEmpty() || pass.isEmpty() || pinText.isEmpty())
+        return false;
+    page.setInputValue(u"username"_s, code);
+    page.setInputValue(u"password2"_s, pass);
+    page.setInputValue(u"password1"_s, pinText);
+    return true;
+}
+
+bool PortalLogin::CaptureToken(const QString& address, QString& sessionToken) const
+{
+    const QString marker = u"TOKEN="_s;
+    const qsizetype tokenAt = address.indexOf(marker);
+    if (!address.contains(m_addresses.LoginDispatch()) || tokenAt < 0)
+        return false;
+    sessionToken = address.mid(tokenAt + marker.size());
+    return true;
+}
