@@ -54,13 +54,27 @@ int main(int argc, char* argv[])
                                            QStringLiteral("File whose text the maker's service answers with "
                                                           "(default: every kind of advert)."),
                                            QStringLiteral("file"));
+    const QCommandLineOption documentLatency(QStringLiteral("document-latency"),
+                                             QStringLiteral("Pause before every document answer (ms)."),
+                                             QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption documentFaultPercent(
+        QStringLiteral("document-fault-percent"),
+        QStringLiteral("Share of document answers that fail with one of the document faults given (0-100)."),
+        QStringLiteral("percent"), QStringLiteral("100"));
+    const QCommandLineOption documentStall(QStringLiteral("document-stall"),
+                                           QStringLiteral("Silence of the documentTimeout fault (ms)."),
+                                           QStringLiteral("ms"), QStringLiteral("35000"));
     parser.addOptions({port, caOut, rows, pageSize, latency, fault, user, password, pin, serviceAnswer});
+    parser.addOptions({documentLatency, documentFaultPercent, documentStall});
     parser.process(app);
 
     DemoPortalOptions options;
     options.rows = parser.value(rows).toInt();
     options.pageSize = qMax(1, parser.value(pageSize).toInt());
     options.latencyMs = parser.value(latency).toInt();
+    options.documentLatencyMs = parser.value(documentLatency).toInt();
+    options.documentFaultPercent = qBound(0, parser.value(documentFaultPercent).toInt(), 100);
+    options.documentStallMs = parser.value(documentStall).toInt();
     const QStringList faults = parser.values(fault);
     options.faults = QSet<QString>(faults.begin(), faults.end());
     options.userCode = parser.value(user);
