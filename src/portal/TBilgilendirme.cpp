@@ -37,6 +37,9 @@ void TBilgilendirme::FormShow()
 {
     ActivityIndicator->startAnimation();
     setWindowTitle(QGuiApplication::applicationDisplayName());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }

@@ -1,6 +1,7 @@
 #include "MessageBoxes.h"
 #include "ProcessHelpers.h"
 
+#include <QDesktopServices>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -23,6 +24,8 @@ private slots:
     void terminationDuringWaitEndsTheProcess();
     void quitWithBrowsersEndsCleanly();
     void restartStartsANewCopy();
+    void openInExcelHandsTheFileToTheDesktop_data();
+    void openInExcelHandsTheFileToTheDesktop();
 
 private:
     struct ChildRun
@@ -170,6 +173,39 @@ void TestProcessHelpers::restartStartsANewCopy()
     QCOMPARE(run.exitCode, 0);
     QVERIFY(QFile::exists(folder.filePath(QStringLiteral("first"))));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.filePath(QStringLiteral("second"))), 30000);
+}
+
+// Stands in for the desktop's default program.
+class OpenedFiles : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+void TestProcessHelpers::openInExcelHandsTheFileToTheDesktop_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("plain") << QStringLiteral("/tmp/liste.xls");
+    QTest::newRow("spaces and Turkish letters") << QStringLiteral("/tmp/Beyanname Listesi Şubat.xls");
+}
+
+void TestProcessHelpers::openInExcelHandsTheFileToTheDesktop()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows hands the file to Excel.exe through the shell");
+#endif
+    QFETCH(QString, path);
+
+    OpenedFiles opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    OpenInExcel(path);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
 }
 
 QTEST_MAIN(TestProcessHelpers)
