@@ -80,6 +80,8 @@ QStringList describe(TMain* window)
         QStringLiteral("activeTab=") + window->PageControl->tabText(window->PageControl->currentIndex()),
         QStringLiteral("storage=") + window->Edit_DepolamaKonumu->text(),
         QStringLiteral("url=") + window->WebBrowser->url().toString(),
+        QStringLiteral("yesButton=") + QCoreApplication::translate("QPlatformTheme", "&Yes"),
+        QStringLiteral("styled=") + flag(!qApp->styleSheet().isEmpty()),
     };
 }
 

@@ -99,6 +99,9 @@ void TestStartModes::normalStartAndClose()
                                       QStringLiteral("/Veri/$YIL/")));
     QCOMPARE(run.report.value(QStringLiteral("url")), QStringLiteral("https://127.0.0.1:1/index.html"));
     QCOMPARE(run.report.value(QStringLiteral("RemoteSettingsStarted")), QStringLiteral("1"));
+    // Qt's own buttons speak Turkish, and the window style is applied.
+    QCOMPARE(run.report.value(QStringLiteral("yesButton")), QStringLiteral("&Evet"));
+    QCOMPARE(run.report.value(QStringLiteral("styled")), QStringLiteral("1"));
     QVERIFY(QFile::exists(m_folder->filePath(QStringLiteral("probe.txt.png"))));
     QVERIFY2(!run.errors.contains(QStringLiteral("Release of profile")), qPrintable(run.errors));
 }
