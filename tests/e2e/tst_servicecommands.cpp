@@ -1,0 +1,70 @@
+#include "DemoService.h"
+#include "MakerService.h"
+#include "TGolgelendirme.h"
+#include "TMain.h"
+#include "TReklam.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The real main window asks the demo's maker's service once when it is shown and carries out the
+// answer's commands on the window thread.
+class tst_ServiceCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answerArrangesTheMainWindowAndItsAdverts()
+    {
+        DemoService service;
+        QVERIFY(service.start());
+        const QString pages = service.origin() + u"/kandil/reklam/"_s;
+        service.setAnswer(u"BANNER.TOP:%1ust.html|600x60\r\nBANNER.MIDDLE:%1orta.html|2|300x200\r\n"
+                          u"RESIZE:900x650\r\nPOSFIX:-20x10\r\nBANNER.OTURUMKURTAR:%1ok.html|200x100\r\nEND"_s.arg(pages));
+
+        InstallSettings settings;
+        settings.portalHost = u"127.0.0.1:1"_s; // refused at once
+        settings.serviceHost = service.host();
+        TGolgelendirme shade;
+        auto main = std::make_unique<TMain>(settings);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+
+        MakerService* maker = main->Service();
+        QTRY_VERIFY_WITH_TIMEOUT(maker->advert(AdvertSlot::Middle) && maker->advert(AdvertSlot::Middle)->isVisible(),
+                                 20000);
+        QTRY_COMPARE(main->State().OturumKurtarAdvertURL, pages + u"ok.html"_s);
+        QTRY_COMPARE(main->frameGeometry().size(), QSize(900, 650));
+
+        const QStringList requests = service.receivedTargets(u"/kandil/kandil.php"_s);
+        QCOMPARE(requests.size(), 1);
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        QVERIFY2(requests.first().startsWith(u"/kandil/kandil.php?v=1.4&swidth=%1&sheight=%2&rnd="_s.arg(screen.width())
+                                                 .arg(screen.height())),
+                 qPrintable(requests.first()));
+
+        const QPoint centred((screen.width() - 900) / 2, (screen.height() - 650) / 2);
+        QCOMPARE(main->frameGeometry().topLeft(), centred + QPoint(-20, 10));
+        QVERIFY(!main->isEnabled());
+        QVERIFY(shade.isVisible());
+        TReklam* top = maker->advert(AdvertSlot::Top);
+        QVERIFY(top && top->isVisible());
+        QCOMPARE(top->size(), QSize(600, 60));
+
+        // The main window was moved after the banners: the next resize brings the adverts along.
+        main->resize(main->width() - 10, main->height());
+        QTRY_COMPARE(top->pos(), main->frameGeometry().topLeft() - QPoint(0, 62));
+        QCOMPARE(shade.geometry(), main->frameGeometry());
+
+        // Shown again, the window asks nothing more.
+        main->WebAyalariUygula();
+        QTest::qWait(200);
+        QCOMPARE(service.receivedTargets(u"/kandil/kandil.php"_s).size(), 1);
+    }
+};
+
+QTEST_MAIN(tst_ServiceCommands)
+#include "tst_servicecommands.moc"
