@@ -1,14 +1,13 @@
 #pragma once
 
 #include <QPointer>
+#include <QProgressBar>
 #include <QString>
+#include <QTreeWidget>
 
 struct AppState;
 struct DeclarationRow;
 class DocumentPage;
-class QProgressBar;
-class QTreeWidget;
-class QWidget;
 
 // The controls a bulk run uses; any may be null where a caller has none.
 struct BulkDownloadControls

@@ -1,0 +1,196 @@
+// BulkDownloadBench: the bulk download run over 50 rows against the demo portal without latency,
+// with a scripted pop-up page that opens each document's address at once (no browser). Prints the
+// wall time per row beside the pauses the run itself makes per row, once with the accrual waiting
+// for its own fetch and once with the old fixed 1000-cycle pause after the accrual script. A GET
+// runs on its worker while the window thread sits in the fetch's first 100-cycle polling wait, so a
+// fast fetch hides inside that wait.
+
+#include "AppState.h"
+#include "BulkDownloadRun.h"
+#include "DemoDocumentArea.h"
+#include "DemoPortal.h"
+#include "DocumentFetcher.h"
+#include "DocumentPage.h"
+#include "ExLib.h"
+#include "HttpClient.h"
+#include "InstallSettings.h"
+#include "ListViewFetchSource.h"
+#include "ListViewRows.h"
+#include "MessageBoxes.h"
+#include "ProcessHelpers.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kRows = 50;
+// The cycles of WaitWithMessages the run and the fetch make per row: the run's 25 after selecting
+// and 1 between the documents; per document the fetch's first polling wait of 100 and the wait of
+// 100 after storing.
+constexpr int kRunCycles = 25 + 1;
+constexpr int kFetchCyclesPerDocument = 100 + 100;
+constexpr int kOldAccrualPause = 1000;
+
+// Opens the document's address in the "download page" as soon as the row script runs.
+class InstantPopupPage : public DocumentPage
+{
+public:
+    std::function<void(const QUrl&)> open;
+    QString origin;
+    QString token;
+
+    QString documentHtml() override { return QString(); }
+    bool executeScript(const QString& script) override
+    {
+        static const QRegularExpression call(u"^(beyanname|tahakkuk)Goruntule\\('([^']*)'"_s);
+        const QRegularExpressionMatch match = call.match(script);
+        const QString kind = match.captured(1) == u"beyanname"_s ? u"BYN"_s : u"THK"_s;
+        const QUrl address(origin + DemoDocumentArea::documentTarget(kind, match.captured(2), token));
+        QTimer::singleShot(0, [this, address] { open(address); });
+        return true;
+    }
+    void clickByTitle(const QString&) override {}
+    void setInputValue(const QString&, const QString&) override {}
+    bool isBusy() const override { return false; }
+};
+
+struct RunFigures
+{
+    double msPerRow = 0;
+    qsizetype messages = 0;
+};
+
+RunFigures runOnce(DemoPortal& portal, const InstallSettings& settings, const QString& folder, int accrualFixedPause)
+{
+    AppState state;
+    QString html;
+    QList<DeclarationRow> rows;
+    for (int i = 0; i < kRows; ++i) {
+        DeclarationRow row;
+        row.SiraNo = ZeroPad(i + 1, 2);
+        row.BIndir = row.TIndir = u"Evet"_s;
+        row.AdSoyadUnvan = u"MÜKELLEF %1 LTD. ŞTİ."_s.arg(i + 1);
+        row.Durumu = u"Onaylandı"_s;
+        row.Donemi = u"%1/2017-%1/2017"_s.arg(i % 12 + 1, 2, 10, QLatin1Char('0'));
+        row.VergiNo = u"2000000%1"_s.arg(i, 3, 10, QLatin1Char('0'));
+        row.RowId = QString::number(3000 + i);
+        rows << row;
+        html += u"<TR id=row"_s + row.RowId + u"><TD><A onclick=\"beyannameGoruntule('"_s + row.RowId
+                + u"')\">B</A><A onclick=\"tahakkukGoruntule('"_s + row.RowId + u"')\">T</A></TD></TR>\r"_s;
+    }
+    state.StoredListHtml = html;
+    state.CurrentPageKind = ListPageKind::DeclarationList;
+
+    QTreeWidget list;
+    SetUpDeclarationList(&list);
+    AppendRows(&list, rows);
+    QLineEdit folderEdit(folder);
+    ListViewFetchSource source(&list, &folderEdit);
+    DocumentFetcher fetcher(state, settings, source);
+    InstantPopupPage page;
+    page.origin = portal.origin();
+    page.token = portal.openSession(u"bench"_s);
+    page.open = [&fetcher](const QUrl& address) {
+        bool cancel = false;
+        fetcher.WebBrowser2BeforeNavigate2(address, &cancel);
+    };
+    BulkDownloadRun run(state, page, {&list, nullptr, nullptr, nullptr, nullptr});
+    run.setAccrualFixedPause(accrualFixedPause);
+
+    qsizetype messages = 0;
+    MessageBoxes::setResponder([&messages](MessageBoxes::Kind, const QString&) {
+        ++messages;
+        return true;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    run.Button_YuklemeIslemleriDosyalariIndirClick();
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    MessageBoxes::setResponder({});
+    return {elapsed / kRows, messages};
+}
+
+double msPerCycle()
+{
+    QElapsedTimer timer;
+    timer.start();
+    WaitWithMessages(1000);
+    return double(timer.nsecsElapsed()) / 1e6 / 1000;
+}
+
+double fetchMs(DemoPortal& portal, const InstallSettings& settings)
+{
+    const QString token = portal.openSession(u"bench"_s);
+    constexpr int kFetches = 20;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kFetches; ++i) {
+        HttpClient client(settings.extraCaFile);
+        client.get(portal.origin() + DemoDocumentArea::documentTarget(u"BYN"_s, QString::number(i), token));
+    }
+    return double(timer.nsecsElapsed()) / 1e6 / kFetches;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QTemporaryDir dir;
+    DemoPortal portal;
+    InstallSettings settings;
+    settings.extraCaFile = dir.filePath(u"ca.pem"_s);
+    if (!dir.isValid() || !portal.writeCaPem(settings.extraCaFile) || !portal.start()) {
+        std::fprintf(stderr, "cannot start the demo portal\n");
+        return 1;
+    }
+
+    const double cycle = msPerCycle();
+    const double fetch = fetchMs(portal, settings);
+    const int newCycles = kRunCycles + 2 * kFetchCyclesPerDocument;
+    // The accrual's fetch runs inside the fixed pause, and the pause's own cycles go on only after it.
+    const int oldCycles = kRunCycles + 2 * kFetchCyclesPerDocument + kOldAccrualPause;
+    const double newMandated = newCycles * cycle;
+    const double oldMandated = oldCycles * cycle;
+
+    const RunFigures waiting = runOnce(portal, settings, dir.filePath(u"a/Veri/$YIL/"_s), 0);
+    const RunFigures fixed = runOnce(portal, settings, dir.filePath(u"b/Veri/$YIL/"_s), kOldAccrualPause);
+
+    std::printf("bulk download, %d rows, 2 documents a row, demo portal without latency\n", kRows);
+    std::printf("one WaitWithMessages cycle:             %8.3f ms\n", cycle);
+    std::printf("one document GET (own client, HTTPS):   %8.2f ms\n", fetch);
+    std::printf("\naccrual waits for its own fetch\n");
+    std::printf("  mandated pauses per row:  %4d cycles = %8.1f ms  (run 25+1, per document 100 polling + 100 after storing)\n",
+                newCycles, newMandated);
+    std::printf("  mandated + 2 fetches:                  %8.1f ms\n", newMandated + 2 * fetch);
+    std::printf("  wall time per row:                     %8.1f ms  (%.2fx mandated, %.2fx mandated + fetches; %lld "
+                "messages)\n",
+                waiting.msPerRow, waiting.msPerRow / newMandated, waiting.msPerRow / (newMandated + 2 * fetch),
+                qlonglong(waiting.messages));
+    std::printf("\nold fixed %d-cycle pause after the accrual script\n", kOldAccrualPause);
+    std::printf("  mandated pauses per row:  %4d cycles = %8.1f ms  (run 25+1, per document 100+100, accrual pause %d "
+                "around its fetch)\n",
+                oldCycles, oldMandated, kOldAccrualPause);
+    std::printf("  wall time per row:                     %8.1f ms  (%.2fx mandated, %.2fx mandated + fetches; %lld "
+                "messages)\n",
+                fixed.msPerRow, fixed.msPerRow / oldMandated, fixed.msPerRow / (oldMandated + 2 * fetch),
+                qlonglong(fixed.messages));
+    std::printf("\nwaiting for the fetch instead of the fixed pause: %.1f ms less per row (%.0f %%)\n",
+                fixed.msPerRow - waiting.msPerRow, 100.0 * (fixed.msPerRow - waiting.msPerRow) / fixed.msPerRow);
+    portal.stop();
+    return 0;
+}
