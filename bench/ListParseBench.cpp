@@ -20,6 +20,10 @@
 #include <cstdio>
 #include <functional>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 // The portal's pager without the portal: "İlk Sayfa" shows the first page, "Sonraki Sayfa" the next.
@@ -86,7 +90,7 @@ struct Figures
 {
     qsizetype chars = 0;
     int rows = 0;
-    double load = 0, walk = 0, ids = 0, parse = 0, plainPass = 0, indexOfPass = 0;
+    double load = 0, walk = 0, ids = 0, parse = 0, plainPass = 0, indexOfPass = 0, append = 0;
 };
 
 Figures measure(bool archive, int rows)
@@ -100,7 +104,7 @@ Figures measure(bool archive, int rows)
     const ListPageKind kind = archive ? ListPageKind::ArchiveList : ListPageKind::DeclarationList;
 
     Figures f;
-    const int runs = rows >= 20000 ? 3 : 5;
+    const int runs = 7;
     f.load = bestOf(runs, [&] {
         AppState state;
         state.CurrentPageKind = kind;
@@ -110,6 +114,15 @@ Figures measure(bool archive, int rows)
         loader.load();
         f.rows = ui.rowCount();
         f.chars = state.StoredListHtml.size();
+    });
+
+    // The floor of any load: the pages appended into one fresh text, nothing else.
+    f.append = bestOf(runs, [&] {
+        QString joined;
+        for (const QString& p : pages) {
+            joined.append(u'\r');
+            joined.append(p);
+        }
     });
 
     QString text;
@@ -137,6 +150,13 @@ Figures measure(bool archive, int rows)
 
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // Texts above 32 MB would otherwise get fresh pages from the system on every run, and on a
+    // virtual machine the first touch of each page costs more than the whole parse; the figures are
+    // meant to show the work of the load, so large blocks stay in the heap between runs.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
     QCoreApplication app(argc, argv);
     MessageBoxes::setResponder([](MessageBoxes::Kind, const QString& text) {
         std::printf("message: %s\n", qPrintable(text));
@@ -146,21 +166,24 @@ int main(int argc, char** argv)
     std::printf("Declaration list load: page walk + row identifiers + parsing + status filter, 25 rows a page.\n"
                 "plain pass: one std::search over the whole text for a row marker that is not there;\n"
                 "indexOf pass: the same with FindForward (Qt's skip-ahead search).\n\n");
-    std::printf("%-8s %7s %7s %9s %9s %8s %8s %8s %11s %11s %8s %8s\n", "layout", "rows", "listed", "chars",
-                "load ms", "walk", "ids", "parse", "plain ms", "indexOf ms", "ratio", "ratio2");
+    std::printf("%-8s %7s %7s %9s %9s %8s %8s %8s %8s %9s %11s %7s %7s\n", "layout", "rows", "listed", "chars",
+                "load ms", "append", "walk", "ids", "parse", "plain ms", "indexOf ms", "ratio", "ratio2");
     for (const bool archive : {false, true}) {
         double first = 0;
         for (const int rows : {2000, 5000, 20000}) {
             const Figures f = measure(archive, rows);
             if (rows == 2000)
                 first = f.load;
-            std::printf("%-8s %7d %7d %9lld %9.2f %8.2f %8.2f %8.2f %11.2f %11.2f %8.2f %8.2f\n",
-                        archive ? "archive" : "list", rows, f.rows, static_cast<long long>(f.chars), f.load, f.walk,
-                        f.ids, f.parse, f.plainPass, f.indexOfPass, f.load / f.plainPass, f.load / f.indexOfPass);
+            std::printf("%-8s %7d %7d %9lld %9.2f %8.2f %8.2f %8.2f %8.2f %9.2f %11.2f %7.2f %7.2f\n",
+                        archive ? "archive" : "list", rows, f.rows, static_cast<long long>(f.chars), f.load, f.append,
+                        f.walk, f.ids, f.parse, f.plainPass, f.indexOfPass, f.load / f.plainPass,
+                        f.load / f.indexOfPass);
             if (rows == 20000)
                 std::printf("%-8s time(20000)/time(2000) = %.2f\n", archive ? "archive" : "list", f.load / first);
         }
     }
-    std::printf("\nratio: load / plain pass; ratio2: load / indexOf pass.\n");
+    std::printf("\nappend: the pages appended into one fresh text (what any load must at least do); walk: the\n"
+                "same with the page-duplicate test; ids: row identifiers; parse: rows parsed and filtered.\n"
+                "ratio: load / plain pass; ratio2: load / indexOf pass.\n");
     return 0;
 }

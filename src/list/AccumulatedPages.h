@@ -17,10 +17,10 @@ public:
     int pageCount() const { return int(m_pages.size()); }
 
 private:
-    bool occurs(const QString& page, bool wholeDocument, size_t hash) const;
+    bool isStored(const QString& page, size_t key) const;
 
     QString m_text;
-    // Hash of each stored page to its place in m_text.
+    // Each stored page's key to its place in m_text.
     QMultiHash<size_t, std::pair<qsizetype, qsizetype>> m_pages;
     // False once a stored page holds a document start or end inside it, or does not look like a
     // whole document; from then on every test searches the whole text.

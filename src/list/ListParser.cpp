@@ -203,6 +203,14 @@ bool isArchiveKind(ListPageKind kind)
     return kind == ListPageKind::PackageArchive || kind == ListPageKind::ArchiveList;
 }
 
+// The characters first to last of the text, as CopyRange cuts them.
+QStringView textRange(const QString& text, int first, int last)
+{
+    const int begin = qMax(first, 1);
+    const int end = int(qMin<qsizetype>(last, text.size()));
+    return end < begin ? QStringView() : QStringView(text).sliced(begin - 1, end - begin + 1);
+}
+
 } // namespace
 
 ListParser::ListParser(ListPageKind kind, const QString& pageText)
@@ -212,23 +220,32 @@ ListParser::ListParser(ListPageKind kind, const QString& pageText)
         indexMarkers();
 }
 
-// Every marker starts with "<", so one pass over the "<" characters finds them all.
+// Every marker starts with "<", so one pass over the "<" characters finds them all; the character
+// after the "<" rules out most tags before a marker is compared.
 void ListParser::indexMarkers()
 {
-    const QStringView text(m_text);
+    const char16_t* text = reinterpret_cast<const char16_t*>(m_text.constData());
+    const qsizetype size = m_text.size();
     const bool archive = isArchiveKind(m_kind);
-    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+    const char16_t markerSecond = m_rowMarker[1].unicode();
+    m_tags.reserve(size_t(size / 16));
+    for (qsizetype at = 0; at < size; ++at) {
+        if (text[at] != u'<')
+            continue;
         m_tags.push_back(int(at));
-        const QStringView rest = text.sliced(at);
+        if (at + 1 == size)
+            break;
+        const char16_t second = text[at + 1];
+        const QStringView rest = QStringView(m_text).sliced(at);
         const int position = int(at + 1);
-        if (rest.startsWith(m_rowMarker))
+        if (second == markerSecond && rest.startsWith(m_rowMarker))
             m_rowMarkers.push_back(position);
         if (archive) {
-            if (rest.startsWith(kRowStart))
+            if (second == u'T' && rest.startsWith(kRowStart))
                 m_rowStarts.push_back(position);
-            if (rest.startsWith(kStatusComment))
+            else if (second == u'!' && rest.startsWith(kStatusComment))
                 m_statusComments.push_back(position);
-        } else if (rest.startsWith(kRowEnd)) {
+        } else if (second == u'/' && rest.startsWith(kRowEnd)) {
             m_rowEnds.push_back(position);
         }
     }
@@ -278,11 +295,10 @@ bool ListParser::parseListRow(const QString& rowId, RowCells& cells)
         return false;
     const int a = p + int(m_rowMarker.size() + rowId.size());
     const int e = firstAtOrAfter(m_rowEnds, a + 1);
-    const Span whole(m_text, m_tags, 0, m_text.size());
-    const QStringView R = TrimBlanks(whole.range(a, e));
+    const QStringView R = TrimBlanks(textRange(m_text, a, e));
     if (R.isEmpty())
         return false;
-    ListGrammar(whole.sub(R), cells);
+    ListGrammar(Span(m_text, m_tags, 0, 0).sub(R), cells);
     return true;
 }
 
@@ -293,8 +309,7 @@ bool ListParser::parseArchiveRow(const QString& rowId, RowCells& cells)
         return false;
     const int c = firstAtOrAfter(m_statusComments, p + 1);
     const int s = c == 0 ? 0 : lastAtOrBefore(m_rowStarts, c);
-    const Span whole(m_text, m_tags, 0, m_text.size());
-    ArchiveGrammar(whole.sub(whole.range(s, c)), cells);
+    ArchiveGrammar(Span(m_text, m_tags, 0, 0).sub(textRange(m_text, s, c)), cells);
     return true;
 }
 

@@ -94,8 +94,7 @@ private:
                        cell(QStringLiteral("<TD align=center>"), r.period) +
                        cell(QStringLiteral("<TD id=durum") + r.id + QStringLiteral("><IMG src=\"/images/durum.gif\">"),
                             statusSpacing + r.status) +
-                       QStringLiteral("<TD><A href=\"javascript:beyannameGoruntule('") + r.id +
-                       QStringLiteral("')\">Beyanname</A></TD>");
+                       actionsCell(r.id);
         return text + (chance(3) ? QString() : QStringLiteral("</TR>")) + u'\n';
     }
 
@@ -106,13 +105,27 @@ private:
                                                   r.name + QStringLiteral("</TD>");
         const QString statusText = chance(10) ? r.status : QStringLiteral(" ") + r.status + QStringLiteral(" ");
         const QString marker = chance(5) ? QStringLiteral("<td id=durumTD") : QStringLiteral("<TD id=durumTD");
-        return QStringLiteral("<TR class=satir>") + cell(QStringLiteral("<TD>"), r.type) +
+        return QStringLiteral("<TR class=satir onmouseover=\"this.className='satirSecili'\" "
+                              "onmouseout=\"this.className='satir'\">") +
+               cell(QStringLiteral("<TD>"), r.type) +
                cell(QStringLiteral("<TD align=left>"), r.vkn) + (chance(5) ? QString() : nameCell) +
                cell(QStringLiteral("<TD align=left>"), r.office) + cell(QStringLiteral("<TD align=center>"), r.period) +
                (chance(3) ? QString()
                           : marker + r.id + QStringLiteral("><IMG src=\"/images/durum.gif\">") + statusText +
                                 QStringLiteral("</TD>")) +
-               (chance(3) ? QString() : kComment) + QStringLiteral("</TR>\n");
+               (chance(3) ? QString() : kComment) + actionsCell(r.id) + QStringLiteral("</TR>\n");
+    }
+
+    // The links a row offers: the declaration, the accrual and the portal's messages.
+    static QString actionsCell(const QString& id)
+    {
+        return QStringLiteral("<TD class=islemler nowrap><A title=\"Beyannameyi görüntüle\" "
+                              "href=\"javascript:beyannameGoruntule('%1','0','BEYANNAME')\"><IMG "
+                              "src=\"/images/beyanname.gif\" border=0></A> <A title=\"Tahakkuku görüntüle\" "
+                              "href=\"javascript:tahakkukGoruntule('%1','0','TAHAKKUK')\"><IMG src=\"/images/tahakkuk.gif\" "
+                              "border=0></A> <A title=\"Mesajlar\" href=\"javascript:mesajGoster('%1')\"><IMG "
+                              "src=\"/images/mesaj.gif\" border=0></A><INPUT type=hidden name=secim value=%1></TD>")
+            .arg(id);
     }
 
     QString tableEntry(const QString& id)
@@ -124,7 +137,8 @@ private:
 
     QString page(const QList<Row>& rows, int first, int last, int total)
     {
-        QString text = QStringLiteral("<HTML><HEAD><TITLE>e-Beyanname</TITLE></HEAD><BODY>\n");
+        QString text = QStringLiteral("<HTML><HEAD><TITLE>e-Beyanname</TITLE>") + pageHead() +
+                       QStringLiteral("</HEAD><BODY>\n");
         if (m_o.archive) {
             text += kTitleClass + QStringLiteral("Arşiv Beyanname Listesi</DIV>\n<TABLE id=arsivListe>\n");
             for (const Row& r : rows)
@@ -146,6 +160,24 @@ private:
                     QStringLiteral("<TD><A title=\"İlk Sayfa\" href=\"#\">&lt;&lt;</A> <A title=\"Sonraki Sayfa\" "
                                    "href=\"#\">&gt;</A></TD></TR></TABLE>\n");
         return text + QStringLiteral("</BODY></HTML>");
+    }
+
+    // Style and script that every result page carries in its head.
+    static QString pageHead()
+    {
+        QString head = QStringLiteral("<STYLE type=text/css>");
+        for (const char* name : {"satir", "satirSecili", "baslik", "islemler", "sayfalama", "uyari", "bilgi"})
+            head += QStringLiteral(".%1 { font-family: Tahoma, Verdana, Arial; font-size: 11px; color: #333333; "
+                                   "background-color: #f4f4f4; border-bottom: 1px solid #cccccc; padding: 2px 4px; }\n")
+                        .arg(QLatin1String(name));
+        head += QStringLiteral("</STYLE><SCRIPT type=text/javascript>\n");
+        for (const char* name : {"beyannameGoruntule", "tahakkukGoruntule", "mesajGoster", "sayfaDegistir"})
+            head += QStringLiteral("function %1(oid, tip, tur) {\n  var adres = '/dispatch?cmd=IMAJ&subcmd=' + tur + "
+                                   "'&goruntuTip=' + tip + '&beyannameOid=' + oid + '&TOKEN=' + document.getElementById("
+                                   "'TOKEN').value;\n  window.open(adres, '_blank', 'width=800,height=600,resizable=yes,"
+                                   "scrollbars=yes');\n  return false;\n}\n")
+                        .arg(QLatin1String(name));
+        return head + QStringLiteral("</SCRIPT>");
     }
 
     ListPageOptions m_o;
