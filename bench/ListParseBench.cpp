@@ -14,11 +14,11 @@
 #include "RowIds.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <time.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -64,15 +64,23 @@ public:
     QList<DeclarationRow> rows;
 };
 
-// The best of a few runs, in milliseconds.
+// The processor time this thread has used, in milliseconds: on a machine shared with other work the
+// wall clock mostly measures the neighbours.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The best of a few runs, in milliseconds of processor time.
 double bestOf(int runs, const std::function<void()>& work)
 {
     double best = 1e300;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+        const double start = threadMilliseconds();
         work();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
+        best = std::min(best, threadMilliseconds() - start);
     }
     return best;
 }
@@ -164,6 +172,7 @@ int main(int argc, char** argv)
     });
 
     std::printf("Declaration list load: page walk + row identifiers + parsing + status filter, 25 rows a page.\n"
+                "Times are processor time of the thread, best of 7 runs.\n"
                 "plain pass: one std::search over the whole text for a row marker that is not there;\n"
                 "indexOf pass: the same with FindForward (Qt's skip-ahead search).\n\n");
     std::printf("%-8s %7s %7s %9s %9s %8s %8s %8s %8s %9s %11s %7s %7s\n", "layout", "rows", "listed", "chars",

@@ -17,8 +17,9 @@ bool isWholeDocument(QStringView page)
         return false;
     const QChar* const end = page.end() - kDocumentEnd.size();
     for (const QChar* at = std::find(page.begin() + 1, end, u'<'); at != end; at = std::find(at + 1, end, u'<')) {
-        const QStringView rest(at, page.end());
-        if (rest.startsWith(kDocumentStart) || rest.startsWith(kDocumentEnd))
+        const QChar second = at[1];
+        if ((second == u'H' || second == u'/') && (QStringView(at, page.end()).startsWith(kDocumentStart) ||
+                                                   QStringView(at, page.end()).startsWith(kDocumentEnd)))
             return false;
     }
     return true;

@@ -50,7 +50,7 @@ public:
         if (pattern.front() == u'<') {
             const qsizetype lastFitting = m_end - pattern.size();
             for (auto it = std::lower_bound(m_firstTag, m_endTag, first); it != m_endTag && *it <= lastFitting; ++it) {
-                if (m_text.sliced(*it, pattern.size()) == pattern)
+                if (startsAt(*it, pattern))
                     return int(*it - m_begin + 1);
             }
             return 0;
@@ -83,6 +83,18 @@ public:
 
 private:
     QStringView view() const { return m_text.sliced(m_begin, m_end - m_begin); }
+
+    // Most tags differ from the pattern within a few characters, so a plain loop that stops at the
+    // first difference beats a general comparison here.
+    bool startsAt(qsizetype at, QStringView pattern) const
+    {
+        const QChar* text = m_text.data() + at;
+        for (qsizetype i = 0; i < pattern.size(); ++i) {
+            if (text[i] != pattern[i])
+                return false;
+        }
+        return true;
+    }
 
     QStringView m_text;
     qsizetype m_begin;

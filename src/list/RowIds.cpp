@@ -54,8 +54,10 @@ std::vector<qsizetype> occurrencesIgnoringCase(QStringView text, const QString& 
                                           [](QChar ch) { return !isAsciiLetter(ch.unicode()); }) -
                              pattern.begin();
     std::vector<qsizetype> positions;
-    for (qsizetype at = text.indexOf(pattern[anchor], anchor); at >= 0; at = text.indexOf(pattern[anchor], at + 1)) {
-        const qsizetype start = at - anchor;
+    const QChar anchorChar = pattern[anchor];
+    for (const QChar* at = std::find(text.begin() + anchor, text.end(), anchorChar); at != text.end();
+         at = std::find(at + 1, text.end(), anchorChar)) {
+        const qsizetype start = at - text.begin() - anchor;
         if (start + pattern.size() <= text.size() && equalIgnoringAsciiCase(text.sliced(start), pattern))
             positions.push_back(start);
     }
