@@ -1,5 +1,6 @@
 #include "AnsiCodePage.h"
 #include "ListExport.h"
+#include "ListLoaderControls.h"
 #include "ListMarking.h"
 #include "ListSorting.h"
 #include "ListViewRows.h"
@@ -11,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -119,6 +123,7 @@ private slots:
     void saveAsExcelFile_data();
     void saveAsExcelFile();
     void saveFailureIsReported();
+    void loaderControlsOnTheWidgets();
 };
 
 void TestListView::markSelectedRows_data()
@@ -423,6 +428,48 @@ void TestListView::saveFailureIsReported()
     QVERIFY2(recorded.shown[0].startsWith(u"! Excel dosyası kayıt edilemedi!\r\r("_s), qPrintable(recorded.shown[0]));
     QVERIFY(recorded.shown[0].endsWith(u')'));
     QVERIFY(recorded.shown[0].size() > 40);
+}
+
+void TestListView::loaderControlsOnTheWidgets()
+{
+    QPushButton button;
+    QWidget panel;
+    QTimer timer;
+    timer.setInterval(1000);
+    QTabWidget tabs;
+    auto* popupTab = new QWidget;
+    auto* listTab = new QWidget;
+    auto* browser = new QWidget(popupTab);
+    auto* list = new QTreeWidget(listTab);
+    SetUpDeclarationList(list);
+    tabs.addTab(popupTab, u"E-Beyanname [Popup]"_s);
+    tabs.addTab(listTab, u"Yükleme İşlemleri"_s);
+    ListLoaderControls controls({&button, &panel, &timer, browser, list, &tabs, listTab, popupTab});
+
+    controls.setLoadButtonEnabled(false);
+    controls.setControllerTimerActive(true);
+    controls.setBrowserInputEnabled(false);
+    QVERIFY(!button.isEnabled());
+    QVERIFY(timer.isActive());
+    QVERIFY(!browser->isEnabled());
+    controls.setControllerTimerActive(false);
+    QVERIFY(!timer.isActive());
+
+    controls.appendRows({row(u"1"_s, u"A"_s), row(u"2"_s, u"B"_s)});
+    QCOMPARE(controls.rowCount(), 2);
+    QCOMPARE(RowOfItem(list->topLevelItem(1)), row(u"2"_s, u"B"_s));
+    controls.clearList();
+    QCOMPARE(controls.rowCount(), 0);
+
+    controls.setListTabVisible(false);
+    controls.bringPopupTabToFront();
+    QVERIFY(!tabs.isTabVisible(1));
+    QCOMPARE(tabs.currentWidget(), popupTab);
+    controls.setListTabVisible(true);
+    controls.bringListTabToFront();
+    QVERIFY(tabs.isTabVisible(1));
+    QCOMPARE(tabs.currentWidget(), listTab);
+    QCOMPARE(list->headerItem()->text(ColVergiDairesi), u" V. Dairesi / M. Müd."_s);
 }
 
 QTEST_MAIN(TestListView)
