@@ -114,6 +114,13 @@ bool BulkDownloadRun::processRow(int index)
 
 bool BulkDownloadRun::fetchDocument(const QString& script, const DeclarationRow& row, const QString& documentName)
 {
+    // A fetch still under way (a late address of an earlier script) would drop this script's address
+    // and then pass for its fetch.
+    while (m_state.DownloadInProgress) {
+        if (TerminationRequested())
+            return false;
+        WaitWithMessages(1);
+    }
     m_state.DownloadDone = false;
     // A script that could not run has been reported by the page; no address will come.
     if (!m_popupPage.executeScript(script))

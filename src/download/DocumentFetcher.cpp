@@ -43,6 +43,14 @@ DocumentRowFields fieldsOf(const DeclarationRow& row)
     return {row.AdSoyadUnvan, row.Donemi, row.VergiNo};
 }
 
+// How messages name the list row a document belongs to.
+QString rowLabel(const std::optional<DeclarationRow>& row)
+{
+    if (!row)
+        return QString();
+    return u" (Sıra No "_s + row->SiraNo + u", "_s + row->AdSoyadUnvan + u')';
+}
+
 // "." and ".." name folders, not files.
 bool isUsableFileName(const QString& name)
 {
@@ -208,11 +216,4 @@ bool DocumentFetcher::writeReplacing(const QString& path, const QByteArray& body
         return false;
     }
     return true;
-}
-
-QString DocumentFetcher::rowLabel(const std::optional<DeclarationRow>& row) const
-{
-    if (!row)
-        return QString();
-    return u" (Sıra No "_s + row->SiraNo + u", "_s + row->AdSoyadUnvan + u')';
 }

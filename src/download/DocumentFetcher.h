@@ -6,10 +6,8 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 struct AppState;
-struct DeclarationRow;
 struct InstallSettings;
 class FetchRowSource;
 
@@ -67,7 +65,6 @@ private:
     // Writes the whole body beside the path and renames it over the path, so a file of that path is
     // either the old one or the complete new one; false with the reason otherwise.
     static bool writeReplacing(const QString& path, const QByteArray& body, QString* error);
-    QString rowLabel(const std::optional<DeclarationRow>& row) const;
 
     AppState& m_state;
     FetchRowSource& m_rows;

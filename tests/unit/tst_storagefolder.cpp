@@ -1,0 +1,158 @@
+#include "ExLib.h"
+#include "MessageBoxes.h"
+#include "ProgramFileTypes.h"
+#include "StorageFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The storage folder field's two buttons, and which downloaded types are never opened for the user.
+class tst_StorageFolder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup() { MessageBoxes::setResponder({}); }
+
+    void chosenTextIsChecked_data();
+    void chosenTextIsChecked();
+    void folderToOpenDropsTheYearStep_data();
+    void folderToOpenDropsTheYearStep();
+    void openCreatesAMissingFolder();
+    void openReportsAFolderThatCannotBeMade();
+    void programAndScriptTypes_data();
+    void programAndScriptTypes();
+
+private:
+    QTemporaryDir m_dir;
+    QStringList m_messages;
+};
+
+void tst_StorageFolder::init()
+{
+    QVERIFY(m_dir.isValid());
+    m_messages.clear();
+    MessageBoxes::setResponder([this](MessageBoxes::Kind, const QString& text) {
+        m_messages << text;
+        return true;
+    });
+}
+
+void tst_StorageFolder::chosenTextIsChecked_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected"); // "default" for the default text
+
+    const QString existing = QDir::toNativeSeparators(m_dir.path());
+    QTest::newRow("existing folder gets a separator") << existing << existing + QDir::separator();
+    QTest::newRow("existing folder with separator stays")
+        << existing + QDir::separator() << existing + QDir::separator();
+    QTest::newRow("cancelled: default text with $YIL") << StorageFolder::defaultText() << u"default"_s;
+    QTest::newRow("missing folder") << m_dir.filePath(u"yok/"_s) << u"default"_s;
+    QTest::newRow("empty") << QString() << u"default"_s;
+}
+
+void tst_StorageFolder::chosenTextIsChecked()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    if (expected == u"default"_s)
+        expected = StorageFolder::defaultText();
+    QCOMPARE(StorageFolder::checkedText(text), expected);
+}
+
+void tst_StorageFolder::folderToOpenDropsTheYearStep_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("default text") << StorageFolder::defaultText()
+                                  << QDir::toNativeSeparators(GetAppFolder() + u"Veri/"_s);
+    QTest::newRow("backslashes, any letter case") << u"C:\\Arşiv\\Veri\\$yil\\"_s << u"C:\\Arşiv\\Veri\\"_s;
+    QTest::newRow("trimmed") << u"  /home/a/Veri/$YIL/ "_s << u"/home/a/Veri/"_s;
+    QTest::newRow("every year step") << u"/a/$YIL/b/$YIL/"_s << u"/a/b/"_s;
+    QTest::newRow("chosen folder unchanged") << u"/home/a/Belgeler/"_s << u"/home/a/Belgeler/"_s;
+    QTest::newRow("$YIL without a separator stays") << u"/home/a/$YILLAR/"_s << u"/home/a/$YILLAR/"_s;
+}
+
+void tst_StorageFolder::folderToOpenDropsTheYearStep()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    QCOMPARE(StorageFolder::folderToOpen(text), expected);
+}
+
+void tst_StorageFolder::openCreatesAMissingFolder()
+{
+    QStringList opened;
+    StorageFolder::Button1Click(m_dir.filePath(u"Arşiv/Veri/$YIL/"_s), [&opened](const QString& folder) {
+        opened << folder;
+    });
+    QCOMPARE(opened, QStringList{m_dir.filePath(u"Arşiv/Veri/"_s)});
+    QVERIFY(QFileInfo(m_dir.filePath(u"Arşiv/Veri"_s)).isDir());
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(u"Arşiv/Veri/$YIL"_s)));
+    QCOMPARE(m_messages, QStringList{});
+}
+
+void tst_StorageFolder::openReportsAFolderThatCannotBeMade()
+{
+    const QString blocker = m_dir.filePath(u"dosya"_s);
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QStringList opened;
+    StorageFolder::Button1Click(blocker + u"/Veri/$YIL/"_s, [&opened](const QString& folder) { opened << folder; });
+    QCOMPARE(opened, QStringList{});
+    QCOMPARE(m_messages, QStringList{u"Depolama klasörü oluşturulamadı.\r\r"_s + blocker + u"/Veri/"_s});
+}
+
+void tst_StorageFolder::programAndScriptTypes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("program");
+
+    QTest::newRow("pdf") << u"AA_BB_CC_DD_EE_BYN.pdf"_s << false;
+    QTest::newRow("PDF upper case") << u"belge.PDF"_s << false;
+    QTest::newRow("quoted pdf") << u"\"belge.pdf\""_s << false;
+    QTest::newRow("html") << u"belge.html"_s << false;
+    QTest::newRow("zip") << u"belge.zip"_s << false;
+    QTest::newRow("exe") << u"kur.exe"_s << true;
+    QTest::newRow("EXE upper case") << u"KUR.EXE"_s << true;
+    QTest::newRow("pdf then exe") << u"belge.pdf.exe"_s << true;
+    QTest::newRow("exe behind trailing dot and blank") << u"kur.exe. "_s << true;
+    QTest::newRow("quoted script") << u"\"a.vbs\""_s << true;
+    QTest::newRow("batch") << u"a.bat"_s << true;
+    QTest::newRow("command script") << u"a.cmd"_s << true;
+    QTest::newRow("powershell") << u"a.ps1"_s << true;
+    QTest::newRow("windows script file") << u"a.wsf"_s << true;
+    QTest::newRow("installer") << u"a.msi"_s << true;
+    QTest::newRow("screen saver") << u"a.scr"_s << true;
+    QTest::newRow("shortcut") << u"a.lnk"_s << true;
+    QTest::newRow("html application") << u"a.hta"_s << true;
+    QTest::newRow("registry") << u"a.reg"_s << true;
+    QTest::newRow("java archive") << u"a.jar"_s << true;
+    QTest::newRow("shell script") << u"a.sh"_s << true;
+    QTest::newRow("python") << u"a.py"_s << true;
+    QTest::newRow("desktop entry") << u"a.desktop"_s << true;
+    QTest::newRow("appimage") << u"a.AppImage"_s << true;
+    QTest::newRow("no type") << u"README"_s << true;
+    QTest::newRow("only a dot") << u"belge."_s << true;
+}
+
+void tst_StorageFolder::programAndScriptTypes()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, program);
+
+    QCOMPARE(IsProgramOrScriptFile(name), program);
+}
+
+QTEST_MAIN(tst_StorageFolder)
+#include "tst_storagefolder.moc"
