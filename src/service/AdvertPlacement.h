@@ -3,7 +3,6 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
-
 #include <optional>
 
 // Where the shade and the advert windows go for given main-window bounds. Only the visible ones
@@ -12,9 +11,9 @@ struct AdvertPlacement
 {
     struct Input
     {
-        QRect main;                    // the main window's outer bounds, screen pixels
+        QRect main; // the main window's outer bounds, screen pixels
         bool shadeVisible = false;
-        std::optional<QSize> middle;   // sizes of the visible adverts
+        std::optional<QSize> middle; // sizes of the visible adverts
         std::optional<QSize> left;
         std::optional<QSize> right;
         std::optional<QSize> top;

@@ -67,8 +67,8 @@ MakerService::MakerService(const Parts& parts, AppState& state, const InstallSet
 MakerService::~MakerService()
 {
     // The adverts' pages must go before the profile they were made with.
-    for (AdvertSlot slot : {AdvertSlot::Middle, AdvertSlot::Top, AdvertSlot::Left, AdvertSlot::Right,
-                            AdvertSlot::Bottom})
+    for (AdvertSlot slot :
+         {AdvertSlot::Middle, AdvertSlot::Top, AdvertSlot::Left, AdvertSlot::Right, AdvertSlot::Bottom})
         delete slotOf(slot).data();
     for (QWebEngineView* view : {m_Chromium_TabOturumKurtar.data(), m_Chromium_Iletisim.data()}) {
         if (view && view->page() && view->page()->profile() == m_profile)

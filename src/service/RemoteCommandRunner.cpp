@@ -96,14 +96,12 @@ bool RemoteCommandRunner::Update(const QString& value)
         MessageBoxes::showMessage(error.text());
         return true;
     }
-    m_target.startProgram(updaterCopy,
-                          updateParameters(listFile, GetAppFolder(), QFileInfo(executable).fileName()));
+    m_target.startProgram(updaterCopy, updateParameters(listFile, GetAppFolder(), QFileInfo(executable).fileName()));
     m_target.quitApplication();
     return false;
 }
 
-QString RemoteCommandRunner::updateParameters(const QString& listFile, const QString& appFolder,
-                                              const QString& exeName)
+QString RemoteCommandRunner::updateParameters(const QString& listFile, const QString& appFolder, const QString& exeName)
 {
     return withoutLineBreaks(QStringLiteral("-update ") + Base64EncodeText(listFile) + u' ' +
                              Base64EncodeText(appFolder) + u' ' + Base64EncodeText(exeName));

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "RemoteCommands.h"
-
 #include "RemoteCommandTarget.h"
+#include "RemoteCommands.h"
 
 // The command step: carries out the commands of a service answer on the window thread. A command
 // whose number does not convert stops where it is, silently; the next command still runs.

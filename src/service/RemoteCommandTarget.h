@@ -4,7 +4,14 @@
 #include <QSize>
 #include <QString>
 
-enum class AdvertSlot { Middle, Top, Left, Right, Bottom };
+enum class AdvertSlot
+{
+    Middle,
+    Top,
+    Left,
+    Right,
+    Bottom
+};
 
 // What the service commands do to the main window and its adverts, one operation a step, so the
 // command step can be followed (and tested) without real windows.

@@ -2,12 +2,12 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 // The maker's service answer: a short text of "KEY:value" lines. Only the keys below are read, each
 // at most once and in this order, whatever order the answer has them in.
-enum class RemoteCommandKind {
+enum class RemoteCommandKind
+{
     Terminate,
     Update,
     BannerMiddle,

@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
-
 #include <thread>
 
 namespace {

@@ -15,7 +15,6 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
-
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -132,14 +131,16 @@ void TGuncelle::runUpdate(const QString& UpdateInfo, const QString& AppPath, con
     } catch (const AppError& error) {
         onWindowThread([this] { hide(); });
         ShowMessageEx(failureMessage(error.text()));
-        QMetaObject::invokeMethod(this, [] { QuitApplication(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [] { QuitApplication(); }, Qt::QueuedConnection);
         return;
     }
     workerPause(2000);
     onWindowThread([this] { hide(); });
-    QProcess::startDetached(AppPath + AppExe,
-                            {u"-delete"_s, withoutLineBreaks(Base64EncodeText(QCoreApplication::applicationFilePath()))});
-    QMetaObject::invokeMethod(this, [] { QuitApplication(); }, Qt::QueuedConnection);
+    QProcess::startDetached(
+        AppPath + AppExe, {u"-delete"_s, withoutLineBreaks(Base64EncodeText(QCoreApplication::applicationFilePath()))});
+    QMetaObject::invokeMethod(
+        this, [] { QuitApplication(); }, Qt::QueuedConnection);
 }
 
 void TGuncelle::onWindowThread(const std::function<void()>& step)

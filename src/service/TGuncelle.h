@@ -3,7 +3,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
-
 #include <atomic>
 #include <functional>
 

@@ -18,7 +18,12 @@ class TReklam : public QWidget
 
 public:
     // What an address change inside an advert browser leads to.
-    enum class AddressAction { Keep, Reload, ReloadAndOpen };
+    enum class AddressAction
+    {
+        Keep,
+        Reload,
+        ReloadAndOpen
+    };
     // The advert's own address and "about:blank" are kept (letter case ignored); any other address
     // brings the advert back, and is handed to the default browser only when it is http(s).
     static AddressAction addressAction(const QString& newAddress, const QString& advertAddress);

@@ -89,7 +89,8 @@ void UpdateRun::fetchAndVerify(const QString& item)
     if (m_settings.publicKey.trimmed().isEmpty())
         throw AppError(u"Güncelleme imza anahtarı tanımlı değil."_s);
     QString reason;
-    const std::optional<QString> relative = UpdateSignature::relativeDestination(m_settings.AppPath, destination, &reason);
+    const std::optional<QString> relative =
+        UpdateSignature::relativeDestination(m_settings.AppPath, destination, &reason);
     if (!relative)
         throw AppError(reason);
 

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
 // The work of the updater copy, free of windows: reads the update list, downloads every listed file
@@ -14,12 +13,12 @@ public:
     // Hooks that the window (or a test) gives; all are called on the thread running run().
     struct Hooks
     {
-        std::function<void(int lineCount)> listStarted;                 // file bar range 0..lineCount-1
-        std::function<void(int index)> itemStarted;                     // file bar position
-        std::function<void(qint64 announced)> ClientWorkBegin;          // -1: no size announced
+        std::function<void(int lineCount)> listStarted;        // file bar range 0..lineCount-1
+        std::function<void(int index)> itemStarted;            // file bar position
+        std::function<void(qint64 announced)> ClientWorkBegin; // -1: no size announced
         std::function<void(qint64 AWorkCount)> ClientWork;
         std::function<void()> ClientWorkEnd;
-        std::function<void(int cycles)> pause;                          // about a millisecond a cycle
+        std::function<void(int cycles)> pause; // about a millisecond a cycle
     };
 
     struct Settings

@@ -5,10 +5,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QStringList>
-
-#include <openssl/evp.h>
-
 #include <memory>
+#include <openssl/evp.h>
 
 using namespace Qt::StringLiterals;
 
@@ -59,8 +57,8 @@ bool isDeviceName(const QString& part)
     static const QStringList devices = {u"CON"_s, u"PRN"_s, u"AUX"_s, u"NUL"_s, u"CONIN$"_s, u"CONOUT$"_s, u"CLOCK$"_s};
     if (devices.contains(stem))
         return true;
-    return stem.size() == 4 && (stem.startsWith(u"COM"_s) || stem.startsWith(u"LPT"_s)) &&
-           stem.at(3) >= u'0' && stem.at(3) <= u'9';
+    return stem.size() == 4 && (stem.startsWith(u"COM"_s) || stem.startsWith(u"LPT"_s)) && stem.at(3) >= u'0' &&
+           stem.at(3) <= u'9';
 }
 
 QString checkPart(const QString& part)
@@ -70,8 +68,8 @@ QString checkPart(const QString& part)
     if (part == u"."_s || part == u".."_s)
         return u"\"%1\" klasör adı"_s.arg(part);
     for (const QChar ch : part) {
-        if (ch.unicode() < 0x20 || ch == u':' || ch == u'*' || ch == u'?' || ch == u'"' || ch == u'<' ||
-            ch == u'>' || ch == u'|')
+        if (ch.unicode() < 0x20 || ch == u':' || ch == u'*' || ch == u'?' || ch == u'"' || ch == u'<' || ch == u'>' ||
+            ch == u'|')
             return u"geçersiz karakter"_s;
     }
     if (part.endsWith(u'.') || part.endsWith(u' '))
@@ -159,8 +157,8 @@ QString verify(const QString& publicKeyBase64, const QString& relativeDestinatio
 KeyPair generateKeyPair()
 {
     EVP_PKEY* generated = nullptr;
-    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(
-        EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr), &EVP_PKEY_CTX_free);
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr),
+                                                                        &EVP_PKEY_CTX_free);
     if (!context || EVP_PKEY_keygen_init(context.get()) != 1 || EVP_PKEY_keygen(context.get(), &generated) != 1)
         throw AppError(u"Anahtar üretilemedi."_s);
     const PKey key(generated, &EVP_PKEY_free);
@@ -169,8 +167,7 @@ KeyPair generateKeyPair()
     size_t publicSize = kKeySize;
     size_t privateSize = kKeySize;
     if (EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char*>(publicRaw.data()), &publicSize) != 1 ||
-        EVP_PKEY_get_raw_private_key(key.get(), reinterpret_cast<unsigned char*>(privateRaw.data()),
-                                     &privateSize) != 1)
+        EVP_PKEY_get_raw_private_key(key.get(), reinterpret_cast<unsigned char*>(privateRaw.data()), &privateSize) != 1)
         throw AppError(u"Anahtar üretilemedi."_s);
     return {QString::fromLatin1(publicRaw.toBase64()), QString::fromLatin1(privateRaw.toBase64())};
 }

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 // Update files are signed with Ed25519. For every file the maker publishes, beside its address, a

@@ -22,8 +22,9 @@ private slots:
         DemoService service;
         QVERIFY(service.start());
         const QString pages = service.origin() + u"/kandil/reklam/"_s;
-        service.setAnswer(u"BANNER.TOP:%1ust.html|600x60\r\nBANNER.MIDDLE:%1orta.html|2|300x200\r\n"
-                          u"RESIZE:900x650\r\nPOSFIX:-20x10\r\nBANNER.OTURUMKURTAR:%1ok.html|200x100\r\nEND"_s.arg(pages));
+        service.setAnswer(
+            u"BANNER.TOP:%1ust.html|600x60\r\nBANNER.MIDDLE:%1orta.html|2|300x200\r\n"
+            u"RESIZE:900x650\r\nPOSFIX:-20x10\r\nBANNER.OTURUMKURTAR:%1ok.html|200x100\r\nEND"_s.arg(pages));
 
         InstallSettings settings;
         settings.portalHost = u"127.0.0.1:1"_s; // refused at once
@@ -42,8 +43,8 @@ private slots:
         const QStringList requests = service.receivedTargets(u"/kandil/kandil.php"_s);
         QCOMPARE(requests.size(), 1);
         const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-        QVERIFY2(requests.first().startsWith(u"/kandil/kandil.php?v=1.4&swidth=%1&sheight=%2&rnd="_s.arg(screen.width())
-                                                 .arg(screen.height())),
+        QVERIFY2(requests.first().startsWith(
+                     u"/kandil/kandil.php?v=1.4&swidth=%1&sheight=%2&rnd="_s.arg(screen.width()).arg(screen.height())),
                  qPrintable(requests.first()));
 
         const QPoint centred((screen.width() - 900) / 2, (screen.height() - 650) / 2);

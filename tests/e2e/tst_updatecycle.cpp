@@ -124,8 +124,8 @@ private slots:
         m_service = std::make_unique<DemoService>();
         QVERIFY(m_service->start());
         writeBytes(path(u"Kandil.ini"_s), u"[Portal]\nHost=127.0.0.1:1\n[Service]\nHost=%1\n[Update]\nPublicKey=%2\n"_s
-                                             .arg(m_service->host(), m_key.publicKey)
-                                             .toUtf8());
+                                              .arg(m_service->host(), m_key.publicKey)
+                                              .toUtf8());
     }
 
     void cleanup()
@@ -140,8 +140,7 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QStringList>("messages");
 
-        QTest::newRow("with a message") << u"TERMINATE:Hizmet dışı\r\nEND"_s
-                                        << QStringList{u"message: Hizmet dışı"_s};
+        QTest::newRow("with a message") << u"TERMINATE:Hizmet dışı\r\nEND"_s << QStringList{u"message: Hizmet dışı"_s};
         QTest::newRow("silent") << u"TERMINATE:1\r\nBANNER.TOP:x|1x1\r\nEND"_s << QStringList{};
     }
 
@@ -171,8 +170,10 @@ private slots:
         const QByteArray newProgram = m_originalProgram + "\nkandil update test\n";
         m_service->addFile(u"/kandil/guncelleme/Kandil"_s, newProgram,
                            signatureFor(m_key, u"Kandil"_s, newProgram).toLatin1());
-        m_service->addFile(u"/kandil/guncelleme/surum.txt"_s, "1.4", signatureFor(m_key, u"surum.txt"_s, "1.4").toLatin1());
-        m_service->setAnswer(u"UPDATE:%1Kandil|%AppDir%\\%AppExe%;%1surum.txt|%AppDir%\\surum.txt\r\nEND"_s.arg(origin()));
+        m_service->addFile(u"/kandil/guncelleme/surum.txt"_s, "1.4",
+                           signatureFor(m_key, u"surum.txt"_s, "1.4").toLatin1());
+        m_service->setAnswer(
+            u"UPDATE:%1Kandil|%AppDir%\\%AppExe%;%1surum.txt|%AppDir%\\surum.txt\r\nEND"_s.arg(origin()));
 
         QCOMPARE(runInstalled(u"yes"_s), 0);
         QCOMPARE(temporaryFiles(u"*.exe"_s).size(), 1); // the updater copy, now at work
@@ -190,15 +191,15 @@ private slots:
 
     void refusedUpdateReplacesNothing_data()
     {
-        QTest::addColumn<QString>("signedFor");   // destination the program's signature names
+        QTest::addColumn<QString>("signedFor"); // destination the program's signature names
         QTest::addColumn<bool>("otherKey");
         QTest::addColumn<QString>("destination");
         QTest::addColumn<QString>("reason");
 
-        QTest::newRow("signed with another key") << u"Kandil"_s << true << u"%AppDir%\\%AppExe%"_s
-                                                 << u"Dosyanın imzası doğrulanamadı: Kandil"_s;
-        QTest::newRow("signature for another file") << u"surum.txt"_s << false << u"%AppDir%\\%AppExe%"_s
-                                                    << u"Dosyanın imzası doğrulanamadı: Kandil"_s;
+        QTest::newRow("signed with another key")
+            << u"Kandil"_s << true << u"%AppDir%\\%AppExe%"_s << u"Dosyanın imzası doğrulanamadı: Kandil"_s;
+        QTest::newRow("signature for another file")
+            << u"surum.txt"_s << false << u"%AppDir%\\%AppExe%"_s << u"Dosyanın imzası doğrulanamadı: Kandil"_s;
         QTest::newRow("destination outside the installation")
             << u"Kandil"_s << false << u"%AppDir%\\..\\Kandil"_s << u"Hedef kurulum klasörünün dışında"_s;
         QTest::newRow("unsigned") << QString() << false << u"%AppDir%\\%AppExe%"_s << u"İmza dosyası alınamadı"_s;
@@ -213,7 +214,8 @@ private slots:
 
         const QByteArray newProgram = m_originalProgram + "\nkandil update test\n";
         const UpdateSignature::KeyPair signer = otherKey ? UpdateSignature::generateKeyPair() : m_key;
-        m_service->addFile(u"/kandil/guncelleme/surum.txt"_s, "1.4", signatureFor(m_key, u"surum.txt"_s, "1.4").toLatin1());
+        m_service->addFile(u"/kandil/guncelleme/surum.txt"_s, "1.4",
+                           signatureFor(m_key, u"surum.txt"_s, "1.4").toLatin1());
         m_service->addFile(u"/kandil/guncelleme/Kandil"_s, newProgram,
                            signedFor.isEmpty() ? QByteArray() : signatureFor(signer, signedFor, newProgram).toLatin1());
         m_service->setAnswer(u"UPDATE:%1surum.txt|%AppDir%\\surum.txt;%1Kandil|%2\r\nEND"_s.arg(origin(), destination));

@@ -135,10 +135,11 @@ private slots:
 
     void bannersAroundTheMainWindow()
     {
-        const QString response = u"BANNER.MIDDLE:%1|3|400x300\r\nBANNER.TOP:%2|600x60\r\nBANNER.LEFT:%3|120x400\r\n"
-                                 u"BANNER.RIGHT:%4|120\r\nBANNER.BUTTOM:%5|600x60\r\n"
-                                 u"BANNER.OTURUMKURTAR:%6|300x200\r\nEND"_s.arg(page(u"orta"_s), page(u"ust"_s), page(u"sol"_s),
-                                                                           page(u"sag"_s), page(u"alt"_s), page(u"ok"_s));
+        const QString response =
+            u"BANNER.MIDDLE:%1|3|400x300\r\nBANNER.TOP:%2|600x60\r\nBANNER.LEFT:%3|120x400\r\n"
+            u"BANNER.RIGHT:%4|120\r\nBANNER.BUTTOM:%5|600x60\r\n"
+            u"BANNER.OTURUMKURTAR:%6|300x200\r\nEND"_s.arg(page(u"orta"_s), page(u"ust"_s), page(u"sol"_s),
+                                                           page(u"sag"_s), page(u"alt"_s), page(u"ok"_s));
         RemoteCommandRunner(*m_maker).run(response);
         const QRect main = m_main->frameGeometry();
 
@@ -172,8 +173,8 @@ private slots:
         const QPoint middleBefore = m_maker->advert(AdvertSlot::Middle)->pos();
         m_main->resize(900, 700);
         m_maker->AdvertPosUpdate();
-        QCOMPARE(m_maker->advert(AdvertSlot::Bottom)->pos(), QPoint(m_main->frameGeometry().left(),
-                                                                    m_main->frameGeometry().bottom() + 3));
+        QCOMPARE(m_maker->advert(AdvertSlot::Bottom)->pos(),
+                 QPoint(m_main->frameGeometry().left(), m_main->frameGeometry().bottom() + 3));
         QCOMPARE(m_maker->advert(AdvertSlot::Middle)->pos(), middleBefore);
     }
 

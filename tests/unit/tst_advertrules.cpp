@@ -52,8 +52,8 @@ private slots:
                              << std::optional(QPoint(100, -12)) << noShade;
         QTest::newRow("bottom") << main << false << std::optional(QSize(600, 60)) << u"bottom"_s
                                 << std::optional(QPoint(100, 652)) << noShade;
-        QTest::newRow("hidden side advert stays") << main << false << std::optional<QSize>() << u"left"_s
-                                                  << std::optional<QPoint>() << noShade;
+        QTest::newRow("hidden side advert stays")
+            << main << false << std::optional<QSize>() << u"left"_s << std::optional<QPoint>() << noShade;
     }
 
     void placement()
@@ -68,18 +68,18 @@ private slots:
         AdvertPlacement::Input input;
         input.main = main;
         input.shadeVisible = shadeVisible;
-        std::optional<QSize>* inputSlot = slot == u"middle"_s ? &input.middle
-                                          : slot == u"left"_s ? &input.left
+        std::optional<QSize>* inputSlot = slot == u"middle"_s  ? &input.middle
+                                          : slot == u"left"_s  ? &input.left
                                           : slot == u"right"_s ? &input.right
-                                          : slot == u"top"_s  ? &input.top
-                                                              : &input.bottom;
+                                          : slot == u"top"_s   ? &input.top
+                                                               : &input.bottom;
         *inputSlot = advert;
         const AdvertPlacement placement = AdvertPlacement::compute(input);
-        const std::optional<QPoint>& placed = slot == u"middle"_s ? placement.middle
-                                              : slot == u"left"_s ? placement.left
+        const std::optional<QPoint>& placed = slot == u"middle"_s  ? placement.middle
+                                              : slot == u"left"_s  ? placement.left
                                               : slot == u"right"_s ? placement.right
-                                              : slot == u"top"_s  ? placement.top
-                                                                  : placement.bottom;
+                                              : slot == u"top"_s   ? placement.top
+                                                                   : placement.bottom;
         QCOMPARE(placed, position);
         QCOMPARE(placement.shade, shade);
     }
@@ -101,8 +101,8 @@ private slots:
             << u"http://reklam.example/"_s << u"http://reklam.example"_s << keep;
         QTest::newRow("followed http link") << u"http://satici.example/kampanya"_s << advert << open;
         QTest::newRow("followed https link in capitals") << u"HTTPS://satici.example/"_s << advert << open;
-        QTest::newRow("local file is not handed to the shell") << u"file:///C:/Windows/notepad.exe"_s << advert
-                                                               << reload;
+        QTest::newRow("local file is not handed to the shell")
+            << u"file:///C:/Windows/notepad.exe"_s << advert << reload;
         QTest::newRow("script address is not handed to the shell") << u"javascript:alert(1)"_s << advert << reload;
         QTest::newRow("other scheme") << u"ms-settings:privacy"_s << advert << reload;
     }

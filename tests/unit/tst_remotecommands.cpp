@@ -115,16 +115,15 @@ private slots:
         QTest::newRow("value ends at the carriage return")
             << u"TERMINATE:1\r\nBANNER.TOP:x|1x1\r\nend"_s << QStringList{u"TERMINATE:=1"_s, u"BANNER.TOP:=x|1x1"_s};
         QTest::newRow("the last line never takes effect") << u"TERMINATE:1"_s << QStringList{};
-        QTest::newRow("line feeds alone end nothing")
-            << u"TERMINATE:1\nBANNER.TOP:x|1x1\nend"_s << QStringList{};
+        QTest::newRow("line feeds alone end nothing") << u"TERMINATE:1\nBANNER.TOP:x|1x1\nend"_s << QStringList{};
         QTest::newRow("lower-case key is not a key") << u"terminate:1\r\nend"_s << QStringList{};
         QTest::newRow("service order, not text order")
             << u"POSFIX:1x1\r\nRESIZE:2x2\r\nBANNER.LEFT:l|3x3\r\nUPDATE:u|d\r\nend"_s
             << QStringList{u"UPDATE:=u|d"_s, u"BANNER.LEFT:=l|3x3"_s, u"RESIZE:=2x2"_s, u"POSFIX:=1x1"_s};
         QTest::newRow("first occurrence only")
             << u"BANNER.TOP:a|1x1\r\nBANNER.TOP:b|2x2\r\nend"_s << QStringList{u"BANNER.TOP:=a|1x1"_s};
-        QTest::newRow("key anywhere on a line") << u"xxBANNER.RIGHT:r|5x5\r\nend"_s
-                                                << QStringList{u"BANNER.RIGHT:=r|5x5"_s};
+        QTest::newRow("key anywhere on a line")
+            << u"xxBANNER.RIGHT:r|5x5\r\nend"_s << QStringList{u"BANNER.RIGHT:=r|5x5"_s};
         QTest::newRow("key right before its line break takes the next line")
             << u"BANNER.TOP:\r\na|1x1\r\nend"_s << QStringList{u"BANNER.TOP:=\r\na|1x1"_s};
         QTest::newRow("bottom is spelled as the service sends it")
@@ -134,9 +133,15 @@ private slots:
             << u"BANNER.OTURUMKURTAR:o|1x1\r\nBANNER.MIDDLE:m|3|1x1\r\nBANNER.BUTTOM:b|1x1\r\n"
                u"BANNER.RIGHT:r|1x1\r\nBANNER.LEFT:l|1x1\r\nBANNER.TOP:t|1x1\r\nPOSFIX:1x1\r\nRESIZE:1x1\r\n"
                u"UPDATE:u\r\nTERMINATE:t\r\nend"_s
-            << QStringList{u"TERMINATE:=t"_s,          u"UPDATE:=u"_s,        u"BANNER.MIDDLE:=m|3|1x1"_s,
-                           u"BANNER.TOP:=t|1x1"_s,     u"BANNER.LEFT:=l|1x1"_s, u"BANNER.RIGHT:=r|1x1"_s,
-                           u"BANNER.BUTTOM:=b|1x1"_s,  u"BANNER.OTURUMKURTAR:=o|1x1"_s, u"RESIZE:=1x1"_s,
+            << QStringList{u"TERMINATE:=t"_s,
+                           u"UPDATE:=u"_s,
+                           u"BANNER.MIDDLE:=m|3|1x1"_s,
+                           u"BANNER.TOP:=t|1x1"_s,
+                           u"BANNER.LEFT:=l|1x1"_s,
+                           u"BANNER.RIGHT:=r|1x1"_s,
+                           u"BANNER.BUTTOM:=b|1x1"_s,
+                           u"BANNER.OTURUMKURTAR:=o|1x1"_s,
+                           u"RESIZE:=1x1"_s,
                            u"POSFIX:=1x1"_s};
     }
 
@@ -153,7 +158,7 @@ private slots:
     void numberPair_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("first");  // -1000: no number
+        QTest::addColumn<int>("first"); // -1000: no number
         QTest::addColumn<int>("second");
 
         QTest::newRow("pair") << u"300x250"_s << 300 << 250;
@@ -194,22 +199,24 @@ private slots:
         QTest::newRow("terminate comes before the banners")
             << u"BANNER.TOP:http://a/|300x250\r\nTERMINATE:Hizmet dışı\r\nend"_s << false
             << QStringList{u"message: Hizmet dışı"_s} << QStringList{u"quit"_s};
-        QTest::newRow("top banner")
-            << u"BANNER.TOP: http://a/top.html | 300x90 \r\nend"_s << false << QStringList{}
-            << QStringList{u"create top"_s, u"url top http://a/top.html"_s, u"show top 300x90"_s, u"place"_s,
-                           u"wait 25"_s};
+        QTest::newRow("top banner") << u"BANNER.TOP: http://a/top.html | 300x90 \r\nend"_s << false << QStringList{}
+                                    << QStringList{u"create top"_s, u"url top http://a/top.html"_s,
+                                                   u"show top 300x90"_s, u"place"_s, u"wait 25"_s};
         QTest::newRow("single-number size is square")
             << u"BANNER.LEFT:http://a/|300\r\nend"_s << false << QStringList{}
-            << QStringList{u"create left"_s, u"url left http://a/"_s, u"show left 300x300"_s, u"place"_s,
-                           u"wait 25"_s};
+            << QStringList{u"create left"_s, u"url left http://a/"_s, u"show left 300x300"_s, u"place"_s, u"wait 25"_s};
         QTest::newRow("banner with a bad size stops before its window")
             << u"BANNER.RIGHT:http://a/|wide\r\nBANNER.BUTTOM:http://b/|10x20\r\nend"_s << false << QStringList{}
-            << QStringList{u"wait 25"_s, u"create bottom"_s, u"url bottom http://b/"_s, u"show bottom 10x20"_s,
-                           u"place"_s, u"wait 25"_s};
-        QTest::newRow("middle banner")
-            << u"BANNER.MIDDLE:http://a/m.html| 5 |400x300\r\nend"_s << false << QStringList{}
-            << QStringList{u"shade"_s, u"create middle"_s, u"closable middle 5"_s, u"url middle http://a/m.html"_s,
-                           u"show middle 400x300"_s, u"place"_s, u"wait 25"_s};
+            << QStringList{u"wait 25"_s,           u"create bottom"_s, u"url bottom http://b/"_s,
+                           u"show bottom 10x20"_s, u"place"_s,         u"wait 25"_s};
+        QTest::newRow("middle banner") << u"BANNER.MIDDLE:http://a/m.html| 5 |400x300\r\nend"_s << false
+                                       << QStringList{} << QStringList{u"shade"_s,
+                                                                       u"create middle"_s,
+                                                                       u"closable middle 5"_s,
+                                                                       u"url middle http://a/m.html"_s,
+                                                                       u"show middle 400x300"_s,
+                                                                       u"place"_s,
+                                                                       u"wait 25"_s};
         QTest::newRow("middle banner with bad seconds leaves the shade alone")
             << u"BANNER.MIDDLE:http://a/|soon|400x300\r\nend"_s << false << QStringList{}
             << QStringList{u"shade"_s, u"create middle"_s, u"wait 25"_s};
@@ -218,13 +225,12 @@ private slots:
         QTest::newRow("oturum kurtar advert")
             << u"BANNER.OTURUMKURTAR:http://a/o.html|353x343\r\nend"_s << false << QStringList{}
             << QStringList{u"oturumkurtar http://a/o.html 353x343"_s, u"tabshow"_s, u"wait 25"_s};
-        QTest::newRow("resize centres on the screen")
-            << u"RESIZE:1000x701\r\nend"_s << false << QStringList{}
-            << QStringList{u"size 1000x701"_s, u"move 460,189"_s};
+        QTest::newRow("resize centres on the screen") << u"RESIZE:1000x701\r\nend"_s << false << QStringList{}
+                                                      << QStringList{u"size 1000x701"_s, u"move 460,189"_s};
         QTest::newRow("resize that does not convert still centres")
             << u"RESIZE:large\r\nend"_s << false << QStringList{} << QStringList{u"move 560,240"_s};
-        QTest::newRow("posfix moves left and down") << u"POSFIX:-20x10\r\nend"_s << false << QStringList{}
-                                                   << QStringList{u"move -10,20"_s};
+        QTest::newRow("posfix moves left and down")
+            << u"POSFIX:-20x10\r\nend"_s << false << QStringList{} << QStringList{u"move -10,20"_s};
         QTest::newRow("posfix that does not convert does nothing")
             << u"POSFIX:left\r\nend"_s << false << QStringList{} << QStringList{};
         QTest::newRow("update declined lets the banners come")
@@ -298,11 +304,12 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         QTest::newRow("utf-8 declared") << u"Content-Type: text/plain; charset=utf-8"_s
-                                        << QByteArray("  TERMINATE:Güle güle\r\nx \r\n") << u"TERMINATE:Güle güle\r\nx"_s;
+                                        << QByteArray("  TERMINATE:Güle güle\r\nx \r\n")
+                                        << u"TERMINATE:Güle güle\r\nx"_s;
         QTest::newRow("windows-1254 declared") << u"Content-Type: text/plain; charset=windows-1254"_s
                                                << QByteArray("TERMINATE:\xDE\xFD\r\nx") << u"TERMINATE:Şı\r\nx"_s;
-        QTest::newRow("none declared, utf-8 bytes") << QString() << QByteArray("TERMINATE:\xC5\x9E\r\nx")
-                                                     << u"TERMINATE:Ş\r\nx"_s;
+        QTest::newRow("none declared, utf-8 bytes")
+            << QString() << QByteArray("TERMINATE:\xC5\x9E\r\nx") << u"TERMINATE:Ş\r\nx"_s;
         QTest::newRow("none declared, code-page bytes")
             << QString() << QByteArray("TERMINATE:\xDE\r\nx") << u"TERMINATE:Ş\r\nx"_s;
         QTest::newRow("blank body") << QString() << QByteArray(" \r\n\t") << QString();

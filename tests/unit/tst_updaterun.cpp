@@ -65,10 +65,7 @@ private:
         return hooks;
     }
 
-    QStringList leftoverTemporaryFiles() const
-    {
-        return QDir(m_temp.path()).entryList(QDir::Files);
-    }
+    QStringList leftoverTemporaryFiles() const { return QDir(m_temp.path()).entryList(QDir::Files); }
 
 private slots:
     void initTestCase()
@@ -98,11 +95,11 @@ private slots:
 
         QTest::newRow("semicolons") << u"a|x;b|y"_s << QStringList{u"a|x"_s, u"b|y"_s};
         QTest::newRow("line breaks") << u"a|x\r\nb|y\r\n"_s << QStringList{u"a|x"_s, u"b|y"_s};
-        QTest::newRow("line feeds and carriage returns alone") << u"a|x\nb|y\rc|z"_s
-                                                               << QStringList{u"a|x"_s, u"b|y"_s, u"c|z"_s};
+        QTest::newRow("line feeds and carriage returns alone")
+            << u"a|x\nb|y\rc|z"_s << QStringList{u"a|x"_s, u"b|y"_s, u"c|z"_s};
         QTest::newRow("empty items stay as lines") << u"a|x;;b|y;"_s << QStringList{u"a|x"_s, QString(), u"b|y"_s};
-        QTest::newRow("semicolon before a line break") << u"a|x;\r\nb|y"_s
-                                                       << QStringList{u"a|x"_s, QString(), u"b|y"_s};
+        QTest::newRow("semicolon before a line break")
+            << u"a|x;\r\nb|y"_s << QStringList{u"a|x"_s, QString(), u"b|y"_s};
         QTest::newRow("nothing") << QString() << QStringList{};
     }
 
@@ -118,10 +115,11 @@ private slots:
         QTest::addColumn<QString>("destination");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("folder, backslash, name") << u"%AppDir%\\Kandil.exe"_s << u"C:\\Program Files\\Kandil\\Kandil.exe"_s;
+        QTest::newRow("folder, backslash, name")
+            << u"%AppDir%\\Kandil.exe"_s << u"C:\\Program Files\\Kandil\\Kandil.exe"_s;
         QTest::newRow("any letter case") << u"%appdir%%APPEXE%"_s << u"C:\\Program Files\\Kandil\\Kandil.exe"_s;
-        QTest::newRow("double backslashes") << u"%AppDir%lang\\\\tr.qm"_s
-                                            << u"C:\\Program Files\\Kandil\\lang\\tr.qm"_s;
+        QTest::newRow("double backslashes")
+            << u"%AppDir%lang\\\\tr.qm"_s << u"C:\\Program Files\\Kandil\\lang\\tr.qm"_s;
         QTest::newRow("no placeholder") << u"D:\\x.dll"_s << u"D:\\x.dll"_s;
     }
 
@@ -153,10 +151,7 @@ private slots:
         QCOMPARE(TGuncelle::downloadPercent(received, total), percent);
     }
 
-    void failureMessage()
-    {
-        QCOMPARE(TGuncelle::failureMessage(u"neden"_s), u"Güncelleme Başarısız!\r\rneden"_s);
-    }
+    void failureMessage() { QCOMPARE(TGuncelle::failureMessage(u"neden"_s), u"Güncelleme Başarısız!\r\rneden"_s); }
 
     void replacesEverySignedFile()
     {
@@ -184,25 +179,25 @@ private slots:
     void refusals_data()
     {
         QTest::addColumn<QString>("secondItem");
-        QTest::addColumn<QString>("publicKey");  // "*": the right one
+        QTest::addColumn<QString>("publicKey"); // "*": the right one
         QTest::addColumn<QString>("reasonStart");
 
         QTest::newRow("tampered") << u"tampered|%AppDir%lang\\tr.qm"_s << u"*"_s
                                   << u"Dosyanın imzası doğrulanamadı: lang/tr.qm"_s;
-        QTest::newRow("signed with another key") << u"otherkey|%AppDir%lang\\tr.qm"_s << u"*"_s
-                                                 << u"Dosyanın imzası doğrulanamadı"_s;
-        QTest::newRow("signed for another destination") << u"tr.qm|%AppDir%Kandil"_s << u"*"_s
-                                                        << u"Dosyanın imzası doğrulanamadı: Kandil"_s;
+        QTest::newRow("signed with another key")
+            << u"otherkey|%AppDir%lang\\tr.qm"_s << u"*"_s << u"Dosyanın imzası doğrulanamadı"_s;
+        QTest::newRow("signed for another destination")
+            << u"tr.qm|%AppDir%Kandil"_s << u"*"_s << u"Dosyanın imzası doğrulanamadı: Kandil"_s;
         QTest::newRow("unsigned") << u"unsigned|%AppDir%lang\\tr.qm"_s << u"*"_s << u"İmza dosyası alınamadı"_s;
-        QTest::newRow("malformed signature") << u"malformed|%AppDir%lang\\tr.qm"_s << u"*"_s
-                                             << u"İmza dosyası geçersiz"_s;
-        QTest::newRow("destination outside") << u"tr.qm|%AppDir%..\\lang\\tr.qm"_s << u"*"_s
-                                             << u"Hedef kurulum klasörünün dışında"_s;
-        QTest::newRow("absolute destination") << u"tr.qm|/tmp/tr.qm"_s << u"*"_s
-                                              << u"Hedef kurulum klasörünün dışında"_s;
+        QTest::newRow("malformed signature")
+            << u"malformed|%AppDir%lang\\tr.qm"_s << u"*"_s << u"İmza dosyası geçersiz"_s;
+        QTest::newRow("destination outside")
+            << u"tr.qm|%AppDir%..\\lang\\tr.qm"_s << u"*"_s << u"Hedef kurulum klasörünün dışında"_s;
+        QTest::newRow("absolute destination")
+            << u"tr.qm|/tmp/tr.qm"_s << u"*"_s << u"Hedef kurulum klasörünün dışında"_s;
         QTest::newRow("download fails") << u"missing|%AppDir%lang\\tr.qm"_s << u"*"_s << u"HTTP"_s;
-        QTest::newRow("no key configured") << u"tr.qm|%AppDir%lang\\tr.qm"_s << QString()
-                                           << u"Güncelleme imza anahtarı tanımlı değil."_s;
+        QTest::newRow("no key configured")
+            << u"tr.qm|%AppDir%lang\\tr.qm"_s << QString() << u"Güncelleme imza anahtarı tanımlı değil."_s;
     }
 
     // A bad second file stops the run before the good first one is put in place.

@@ -47,7 +47,7 @@ private slots:
         QTest::addColumn<QString>("verifiedDestination");
         QTest::addColumn<QByteArray>("verifiedContent");
         QTest::addColumn<QByteArray>("signatureText"); // "*" stands for the good signature
-        QTest::addColumn<QString>("reasonStart");       // empty: authentic
+        QTest::addColumn<QString>("reasonStart");      // empty: authentic
 
         const QByteArray content("new program");
         QTest::newRow("good") << m_key.publicKey << u"Kandil.exe"_s << content << QByteArray("*") << QString();
@@ -61,15 +61,14 @@ private slots:
                                    << u"Dosyanın imzası doğrulanamadı"_s;
         QTest::newRow("unsigned") << m_key.publicKey << u"Kandil.exe"_s << content << QByteArray()
                                   << u"İmza dosyası geçersiz"_s;
-        QTest::newRow("not base64") << m_key.publicKey << u"Kandil.exe"_s << content
-                                    << QByteArray("<html>404</html>") << u"İmza dosyası geçersiz"_s;
-        QTest::newRow("too short") << m_key.publicKey << u"Kandil.exe"_s << content
-                                   << QByteArray(63, 'A').toBase64() << u"İmza dosyası geçersiz"_s;
+        QTest::newRow("not base64") << m_key.publicKey << u"Kandil.exe"_s << content << QByteArray("<html>404</html>")
+                                    << u"İmza dosyası geçersiz"_s;
+        QTest::newRow("too short") << m_key.publicKey << u"Kandil.exe"_s << content << QByteArray(63, 'A').toBase64()
+                                   << u"İmza dosyası geçersiz"_s;
         QTest::newRow("no key configured") << QString() << u"Kandil.exe"_s << content << QByteArray("*")
                                            << u"Güncelleme imza anahtarı tanımlı değil."_s;
-        QTest::newRow("key of the wrong size") << QString::fromLatin1(QByteArray(31, 'k').toBase64())
-                                               << u"Kandil.exe"_s << content << QByteArray("*")
-                                               << u"Güncelleme imza anahtarı geçersiz."_s;
+        QTest::newRow("key of the wrong size") << QString::fromLatin1(QByteArray(31, 'k').toBase64()) << u"Kandil.exe"_s
+                                               << content << QByteArray("*") << u"Güncelleme imza anahtarı geçersiz."_s;
     }
 
     void verify()

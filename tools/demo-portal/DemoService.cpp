@@ -94,9 +94,9 @@ QString DemoService::sampleAnswer(const QString& origin)
 
 QString DemoService::advertPage(const QString& name)
 {
-    const QString body = u"<div style=\"font: 14px sans-serif; padding: 8px\"><b>Kandil</b> – %1 reklamı. "
-                         u"<a id=\"link\" href=\"https://www.example.com/kandil\">Ayrıntılar</a></div>\n"_s
-                             .arg(DemoHtml::escape(name));
+    const QString body =
+        u"<div style=\"font: 14px sans-serif; padding: 8px\"><b>Kandil</b> – %1 reklamı. "
+        u"<a id=\"link\" href=\"https://www.example.com/kandil\">Ayrıntılar</a></div>\n"_s.arg(DemoHtml::escape(name));
     return DemoHtml::page(u"Reklam"_s, {}, body);
 }
 

@@ -4,9 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-
 #include <httplib.h>
-
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -27,8 +25,8 @@ public:
     bool start(int port = 0);
     void stop();
 
-    QString host() const;    // "127.0.0.1:PORT", for Service/Host
-    QString origin() const;  // "http://127.0.0.1:PORT"
+    QString host() const;   // "127.0.0.1:PORT", for Service/Host
+    QString origin() const; // "http://127.0.0.1:PORT"
 
     // The body "/kandil/kandil.php" answers with (UTF-8); empty answers with an empty body.
     void setAnswer(const QString& text);

@@ -5,7 +5,6 @@
 
 #include <QCommandLineParser>
 #include <QFile>
-
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -40,13 +39,13 @@ int sign(const QStringList& arguments)
     // The same check the updater makes, so that nothing is signed that it would refuse.
     const QString root = u"/installation/"_s;
     QString reason;
-    const std::optional<QString> relative = UpdateSignature::relativeDestination(root, root + parser.value(dest), &reason);
+    const std::optional<QString> relative =
+        UpdateSignature::relativeDestination(root, root + parser.value(dest), &reason);
     if (!relative)
         return fail(reason);
 
     const QString file = parser.positionalArguments().constFirst();
-    const QString signature =
-        UpdateSignature::sign(parser.value(key), *relative, UpdateSignature::fileDigest(file));
+    const QString signature = UpdateSignature::sign(parser.value(key), *relative, UpdateSignature::fileDigest(file));
     QFile out(file + u".sig"_s);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(signature.toLatin1() + '\n') < 0)
         return fail(u"\"%1\": %2"_s.arg(out.fileName(), out.errorString()));
