@@ -14,7 +14,6 @@
 #include "RowIds.h"
 
 #include <QCoreApplication>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -144,8 +143,8 @@ Figures measure(bool archive, int rows)
     f.ids = bestOf(runs, [&] { ids = CollectRowIds(kind, text); });
     f.parse = bestOf(runs, [&] { BuildDeclarationRows(kind, text, ids); });
 
-    const QString missing = (archive ? QStringLiteral("<TD id=durumTD") : QStringLiteral("<TR id=row")) +
-                            QStringLiteral("999999999");
+    const QString missing =
+        (archive ? QStringLiteral("<TD id=durumTD") : QStringLiteral("<TR id=row")) + QStringLiteral("999999999");
     qsizetype sink = 0;
     f.plainPass = bestOf(runs, [&] { sink += plainSearch(text, missing); });
     f.indexOfPass = bestOf(runs, [&] { sink += FindForward(1, text, missing); });

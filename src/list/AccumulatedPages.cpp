@@ -1,7 +1,6 @@
 #include "AccumulatedPages.h"
 
 #include <QStringView>
-
 #include <algorithm>
 
 namespace {

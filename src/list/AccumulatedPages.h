@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QString>
-
 #include <utility>
 
 // The text of all result pages a load has read: every page not yet found in it is appended after a

@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <QSet>
-
 #include <algorithm>
 #include <numeric>
 #include <vector>

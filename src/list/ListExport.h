@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <functional>
 
 class QTreeWidget;
@@ -25,9 +24,9 @@ QString DeclarationRowsToText(const QList<DeclarationRow>& rows);
 // main window uses the defaults; tests record.
 struct ExportHooks
 {
-    std::function<void(const QString& path)> openInExcel;  // OpenInExcel unless set
-    std::function<QString()> askFileName;                  // the ".xls" save dialog unless set
-    std::function<bool()> terminating;                     // TerminationRequested unless set
+    std::function<void(const QString& path)> openInExcel; // OpenInExcel unless set
+    std::function<QString()> askFileName;                 // the ".xls" save dialog unless set
+    std::function<bool()> terminating;                    // TerminationRequested unless set
 };
 
 // "Panoya Kopyala.": the list onto the clipboard, then the offer to start Excel.

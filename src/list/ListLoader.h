@@ -3,7 +3,6 @@
 #include "AppState.h"
 
 #include <QString>
-
 #include <functional>
 
 class DocumentPage;
@@ -44,7 +43,13 @@ public:
     void load();
 
 private:
-    enum class WalkEnd { Done, Stuck, TooManyPages, Terminated };
+    enum class WalkEnd
+    {
+        Done,
+        Stuck,
+        TooManyPages,
+        Terminated
+    };
     struct Walk
     {
         QString text;

@@ -14,14 +14,14 @@ class ListLoaderControls : public ListLoaderUi
 public:
     struct Widgets
     {
-        QAbstractButton* loadButton = nullptr;  // Button_BeyannameTahakkukYukle
-        QWidget* loadPanel = nullptr;           // Panel_WebBrowserPopup_AltKontroller
-        QTimer* controllerTimer = nullptr;      // Timer_BeyannameController
-        QWidget* popupBrowser = nullptr;        // WebBrowserPopup (its view)
-        QTreeWidget* list = nullptr;            // ListView_BeyannameListesi
-        QTabWidget* tabs = nullptr;             // the tabs holding the two sheets
-        QWidget* listTab = nullptr;             // TabSheet_YuklemeIslemleri
-        QWidget* popupTab = nullptr;            // TabSheet_WebBrowserPopup
+        QAbstractButton* loadButton = nullptr; // Button_BeyannameTahakkukYukle
+        QWidget* loadPanel = nullptr;          // Panel_WebBrowserPopup_AltKontroller
+        QTimer* controllerTimer = nullptr;     // Timer_BeyannameController
+        QWidget* popupBrowser = nullptr;       // WebBrowserPopup (its view)
+        QTreeWidget* list = nullptr;           // ListView_BeyannameListesi
+        QTabWidget* tabs = nullptr;            // the tabs holding the two sheets
+        QWidget* listTab = nullptr;            // TabSheet_YuklemeIslemleri
+        QWidget* popupTab = nullptr;           // TabSheet_WebBrowserPopup
     };
 
     explicit ListLoaderControls(const Widgets& widgets) : m_w(widgets) {}

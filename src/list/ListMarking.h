@@ -5,7 +5,11 @@ class QListWidget;
 class QTreeWidget;
 
 // Which download mark a menu entry changes: BIndir (the declaration) or TIndir (the accrual).
-enum class MarkKind { Beyanname, Tahakkuk };
+enum class MarkKind
+{
+    Beyanname,
+    Tahakkuk
+};
 
 // Sets the mark of every selected row to "Evet" (mark true) or "Hayır"; other rows stay as they are.
 void MarkSelectedRows(QTreeWidget* list, MarkKind kind, bool mark);
@@ -13,9 +17,9 @@ void MarkSelectedRows(QTreeWidget* list, MarkKind kind, bool mark);
 // The page "Toplu Seçme.": the status list with a tick box per entry and the two type tick boxes.
 struct BulkSelectionControls
 {
-    QListWidget* statusList = nullptr;  // CheckListBox_BeyannameDurumListesi
-    QCheckBox* beyanname = nullptr;     // CheckBox_TopluSecme_Beyanname
-    QCheckBox* tahakkuk = nullptr;      // CheckBox_TopluSecme_Tahakkuk
+    QListWidget* statusList = nullptr; // CheckListBox_BeyannameDurumListesi
+    QCheckBox* beyanname = nullptr;    // CheckBox_TopluSecme_Beyanname
+    QCheckBox* tahakkuk = nullptr;     // CheckBox_TopluSecme_Tahakkuk
 };
 
 // TabSheet_YuklemeIslemleri_TopluIsaretlemeShow: clears both type ticks and refills the status list

@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QString>
 #include <QStringView>
-
 #include <unordered_map>
 #include <vector>
 
@@ -42,12 +41,12 @@ private:
 
     ListPageKind m_kind;
     QString m_text;
-    QString m_rowMarker;                 // the fixed start of the marker that locates a row
-    std::vector<int> m_tags;             // 0-based positions of every "<", ascending
-    std::vector<int> m_rowMarkers;       // 1-based positions of m_rowMarker, ascending
-    std::vector<int> m_rowEnds;          // "</TR>" (list layout)
-    std::vector<int> m_statusComments;   // the comment after an archive status cell
-    std::vector<int> m_rowStarts;        // "<TR" (archive layout)
+    QString m_rowMarker;               // the fixed start of the marker that locates a row
+    std::vector<int> m_tags;           // 0-based positions of every "<", ascending
+    std::vector<int> m_rowMarkers;     // 1-based positions of m_rowMarker, ascending
+    std::vector<int> m_rowEnds;        // "</TR>" (list layout)
+    std::vector<int> m_statusComments; // the comment after an archive status cell
+    std::vector<int> m_rowStarts;      // "<TR" (archive layout)
     // For each key length asked so far: the first marker position of every key of that length.
     std::unordered_map<qsizetype, QHash<QStringView, int>> m_firstMarkerByKey;
 };

@@ -3,7 +3,6 @@
 #include "ListCollation.h"
 
 #include <QTreeWidget>
-
 #include <algorithm>
 #include <vector>
 

@@ -4,9 +4,15 @@
 
 QStringList ListColumnCaptions()
 {
-    return {QStringLiteral("Sıra No"),      QStringLiteral("B. İndir"),       QStringLiteral("T. İndir"),
-            QStringLiteral("Ad Soyad / Unvan (*)"), QStringLiteral("Durumu"), QStringLiteral("Türü "),
-            QStringLiteral("Dönemi "),      QStringLiteral("V. No / TC No"),  QStringLiteral(" V. Dairesi / M. Müd.")};
+    return {QStringLiteral("Sıra No"),
+            QStringLiteral("B. İndir"),
+            QStringLiteral("T. İndir"),
+            QStringLiteral("Ad Soyad / Unvan (*)"),
+            QStringLiteral("Durumu"),
+            QStringLiteral("Türü "),
+            QStringLiteral("Dönemi "),
+            QStringLiteral("V. No / TC No"),
+            QStringLiteral(" V. Dairesi / M. Müd.")};
 }
 
 void SetUpDeclarationList(QTreeWidget* list)
@@ -30,10 +36,11 @@ QTreeWidgetItem* MakeListItem(const DeclarationRow& row)
 
 DeclarationRow RowOfItem(const QTreeWidgetItem* item)
 {
-    return {item->text(ColSiraNo),  item->text(ColBIndir),   item->text(ColTIndir),
-            item->text(ColAdSoyadUnvan), item->text(ColDurumu), item->text(ColTuru),
-            item->text(ColDonemi),  item->text(ColVergiNo),  item->text(ColVergiDairesi),
-            item->data(ColSiraNo, Qt::UserRole).toString()};
+    return {item->text(ColSiraNo),       item->text(ColBIndir),
+            item->text(ColTIndir),       item->text(ColAdSoyadUnvan),
+            item->text(ColDurumu),       item->text(ColTuru),
+            item->text(ColDonemi),       item->text(ColVergiNo),
+            item->text(ColVergiDairesi), item->data(ColSiraNo, Qt::UserRole).toString()};
 }
 
 void AppendRows(QTreeWidget* list, const QList<DeclarationRow>& rows)

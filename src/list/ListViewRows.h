@@ -10,7 +10,8 @@ class QTreeWidgetItem;
 
 // ListView_BeyannameListesi: column 0 holds the caption SiraNo, columns 1 to 8 the sub-items BIndir
 // to VergiDairesi; the row identifier has no column and rides along as Qt::UserRole data of column 0.
-enum ListColumn {
+enum ListColumn
+{
     ColSiraNo,
     ColBIndir,
     ColTIndir,

@@ -5,7 +5,6 @@
 #include "ListText.h"
 
 #include <QStringView>
-
 #include <algorithm>
 #include <vector>
 
@@ -50,9 +49,9 @@ bool equalIgnoringAsciiCase(QStringView text, QStringView pattern)
 // found at memory speed. The markers cannot overlap themselves.
 std::vector<qsizetype> occurrencesIgnoringCase(QStringView text, const QString& pattern)
 {
-    const qsizetype anchor = std::find_if(pattern.begin(), pattern.end(),
-                                          [](QChar ch) { return !isAsciiLetter(ch.unicode()); }) -
-                             pattern.begin();
+    const qsizetype anchor =
+        std::find_if(pattern.begin(), pattern.end(), [](QChar ch) { return !isAsciiLetter(ch.unicode()); }) -
+        pattern.begin();
     std::vector<qsizetype> positions;
     const QChar anchorChar = pattern[anchor];
     for (const QChar* at = std::find(text.begin() + anchor, text.end(), anchorChar); at != text.end();
@@ -137,8 +136,7 @@ std::vector<Found> statusIds(QStringView text)
     std::vector<Found> ownMarks;
     for (qsizetype at = text.indexOf(kRowMark); at >= 0; at = text.indexOf(kRowMark, at + 1)) {
         qsizetype before = at;
-        while (before > 0 && text[before - 1].unicode() <= 32 && text[before - 1] != u'\r' &&
-               text[before - 1] != u'\n')
+        while (before > 0 && text[before - 1].unicode() <= 32 && text[before - 1] != u'\r' && text[before - 1] != u'\n')
             --before;
         if (before > 0 && text[before - 1] != u'\r' && text[before - 1] != u'\n')
             continue;

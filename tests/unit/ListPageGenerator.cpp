@@ -14,7 +14,8 @@ const QStringList kTypes = {QStringLiteral("KDV1"), QStringLiteral("MUHSGK"), QS
 const QStringList kOffices = {QStringLiteral("KADIKÖY"), QStringLiteral("BEŞİKTAŞ"), QStringLiteral("ŞİŞLİ"),
                               QStringLiteral("ÇANKAYA"), QStringLiteral("KARŞIYAKA")};
 const QStringList kNames = {QStringLiteral("ACME Ltd. Şti."), QStringLiteral("Öztürk İnşaat A.Ş."),
-                            QStringLiteral("AHMET YILMAZ"), QStringLiteral("ığüşöç Gıda"), QStringLiteral("Kaya & Oğulları")};
+                            QStringLiteral("AHMET YILMAZ"), QStringLiteral("ığüşöç Gıda"),
+                            QStringLiteral("Kaya & Oğulları")};
 
 struct Row
 {
@@ -85,12 +86,13 @@ private:
     QString listRow(const Row& r)
     {
         const QString nameCell = chance(20) ? QString(QStringLiteral("<TD>") + r.name + QStringLiteral("</TD>"))
-                                      : QStringLiteral("<TD title=\"") + r.name + QStringLiteral("\">") + r.name +
-                                            QStringLiteral("</TD>");
+                                            : QStringLiteral("<TD title=\"") + r.name + QStringLiteral("\">") + r.name +
+                                                  QStringLiteral("</TD>");
         const QString statusSpacing = chance(20) ? QStringLiteral("&nbsp; ") : QStringLiteral("&nbsp;");
         QString text = QStringLiteral("<TR id=row") + r.id + QStringLiteral(" class=satir>") +
                        cell(QStringLiteral("<TD>"), r.type) + (chance(5) ? QString() : nameCell) +
-                       cell(QStringLiteral("<TD align=left>"), r.vkn) + cell(QStringLiteral("<TD align=left>"), r.office) +
+                       cell(QStringLiteral("<TD align=left>"), r.vkn) +
+                       cell(QStringLiteral("<TD align=left>"), r.office) +
                        cell(QStringLiteral("<TD align=center>"), r.period) +
                        cell(QStringLiteral("<TD id=durum") + r.id + QStringLiteral("><IMG src=\"/images/durum.gif\">"),
                             statusSpacing + r.status) +
@@ -101,15 +103,15 @@ private:
     QString archiveRow(const Row& r)
     {
         const QString nameCell = chance(20) ? QString(QStringLiteral("<TD>") + r.name + QStringLiteral(" </TD>"))
-                                            : QStringLiteral("<TD title=\"") + r.name + QStringLiteral("\">") +
-                                                  r.name + QStringLiteral("</TD>");
+                                            : QStringLiteral("<TD title=\"") + r.name + QStringLiteral("\">") + r.name +
+                                                  QStringLiteral("</TD>");
         const QString statusText = chance(10) ? r.status : QStringLiteral(" ") + r.status + QStringLiteral(" ");
         const QString marker = chance(5) ? QStringLiteral("<td id=durumTD") : QStringLiteral("<TD id=durumTD");
         return QStringLiteral("<TR class=satir onmouseover=\"this.className='satirSecili'\" "
                               "onmouseout=\"this.className='satir'\">") +
-               cell(QStringLiteral("<TD>"), r.type) +
-               cell(QStringLiteral("<TD align=left>"), r.vkn) + (chance(5) ? QString() : nameCell) +
-               cell(QStringLiteral("<TD align=left>"), r.office) + cell(QStringLiteral("<TD align=center>"), r.period) +
+               cell(QStringLiteral("<TD>"), r.type) + cell(QStringLiteral("<TD align=left>"), r.vkn) +
+               (chance(5) ? QString() : nameCell) + cell(QStringLiteral("<TD align=left>"), r.office) +
+               cell(QStringLiteral("<TD align=center>"), r.period) +
                (chance(3) ? QString()
                           : marker + r.id + QStringLiteral("><IMG src=\"/images/durum.gif\">") + statusText +
                                 QStringLiteral("</TD>")) +
@@ -119,12 +121,13 @@ private:
     // The links a row offers: the declaration, the accrual and the portal's messages.
     static QString actionsCell(const QString& id)
     {
-        return QStringLiteral("<TD class=islemler nowrap><A title=\"Beyannameyi görüntüle\" "
-                              "href=\"javascript:beyannameGoruntule('%1','0','BEYANNAME')\"><IMG "
-                              "src=\"/images/beyanname.gif\" border=0></A> <A title=\"Tahakkuku görüntüle\" "
-                              "href=\"javascript:tahakkukGoruntule('%1','0','TAHAKKUK')\"><IMG src=\"/images/tahakkuk.gif\" "
-                              "border=0></A> <A title=\"Mesajlar\" href=\"javascript:mesajGoster('%1')\"><IMG "
-                              "src=\"/images/mesaj.gif\" border=0></A><INPUT type=hidden name=secim value=%1></TD>")
+        return QStringLiteral(
+                   "<TD class=islemler nowrap><A title=\"Beyannameyi görüntüle\" "
+                   "href=\"javascript:beyannameGoruntule('%1','0','BEYANNAME')\"><IMG "
+                   "src=\"/images/beyanname.gif\" border=0></A> <A title=\"Tahakkuku görüntüle\" "
+                   "href=\"javascript:tahakkukGoruntule('%1','0','TAHAKKUK')\"><IMG src=\"/images/tahakkuk.gif\" "
+                   "border=0></A> <A title=\"Mesajlar\" href=\"javascript:mesajGoster('%1')\"><IMG "
+                   "src=\"/images/mesaj.gif\" border=0></A><INPUT type=hidden name=secim value=%1></TD>")
             .arg(id);
     }
 
@@ -137,8 +140,8 @@ private:
 
     QString page(const QList<Row>& rows, int first, int last, int total)
     {
-        QString text = QStringLiteral("<HTML><HEAD><TITLE>e-Beyanname</TITLE>") + pageHead() +
-                       QStringLiteral("</HEAD><BODY>\n");
+        QString text =
+            QStringLiteral("<HTML><HEAD><TITLE>e-Beyanname</TITLE>") + pageHead() + QStringLiteral("</HEAD><BODY>\n");
         if (m_o.archive) {
             text += kTitleClass + QStringLiteral("Arşiv Beyanname Listesi</DIV>\n<TABLE id=arsivListe>\n");
             for (const Row& r : rows)
@@ -172,11 +175,12 @@ private:
                         .arg(QLatin1String(name));
         head += QStringLiteral("</STYLE><SCRIPT type=text/javascript>\n");
         for (const char* name : {"beyannameGoruntule", "tahakkukGoruntule", "mesajGoster", "sayfaDegistir"})
-            head += QStringLiteral("function %1(oid, tip, tur) {\n  var adres = '/dispatch?cmd=IMAJ&subcmd=' + tur + "
-                                   "'&goruntuTip=' + tip + '&beyannameOid=' + oid + '&TOKEN=' + document.getElementById("
-                                   "'TOKEN').value;\n  window.open(adres, '_blank', 'width=800,height=600,resizable=yes,"
-                                   "scrollbars=yes');\n  return false;\n}\n")
-                        .arg(QLatin1String(name));
+            head +=
+                QStringLiteral("function %1(oid, tip, tur) {\n  var adres = '/dispatch?cmd=IMAJ&subcmd=' + tur + "
+                               "'&goruntuTip=' + tip + '&beyannameOid=' + oid + '&TOKEN=' + document.getElementById("
+                               "'TOKEN').value;\n  window.open(adres, '_blank', 'width=800,height=600,resizable=yes,"
+                               "scrollbars=yes');\n  return false;\n}\n")
+                    .arg(QLatin1String(name));
         return head + QStringLiteral("</SCRIPT>");
     }
 

@@ -71,12 +71,12 @@ void TestListCli::commands_data()
                                   << u"kandil-cli list-rows: unknown kind \"arsiv\""_s;
     QTest::newRow("no kind") << QStringList{u"list-rows"_s, kList} << 2 << QString()
                              << u"kandil-cli list-rows: give --kind once"_s;
-    QTest::newRow("missing identifier")
-        << QStringList{u"parse-row"_s, u"--kind"_s, u"archive-list"_s, kArchive} << 2 << QString()
-        << u"kandil-cli parse-row: expected 2 argument(s)"_s;
-    QTest::newRow("unreadable file")
-        << QStringList{u"list-rows"_s, u"--kind"_s, u"archive-list"_s, u"/yok/boyle/bir/dosya.html"_s} << 2
-        << QString() << u"kandil-cli list-rows: cannot read \"/yok/boyle/bir/dosya.html\""_s;
+    QTest::newRow("missing identifier") << QStringList{u"parse-row"_s, u"--kind"_s, u"archive-list"_s, kArchive} << 2
+                                        << QString() << u"kandil-cli parse-row: expected 2 argument(s)"_s;
+    QTest::newRow("unreadable file") << QStringList{u"list-rows"_s, u"--kind"_s, u"archive-list"_s,
+                                                    u"/yok/boyle/bir/dosya.html"_s}
+                                     << 2 << QString()
+                                     << u"kandil-cli list-rows: cannot read \"/yok/boyle/bir/dosya.html\""_s;
 }
 
 void TestListCli::commands()

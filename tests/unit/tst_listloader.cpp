@@ -28,8 +28,8 @@ QString listPage(const QStringList& ids, const QString& counter, const QString& 
     for (const QString& id : ids) {
         const QString status = id.startsWith(u'9') ? u"Iptal"_s : u"Onaylandı"_s;
         text += u"<TR id=row"_s + id + u"><TD>KDV1</TD><TD title=\"Ad "_s + id +
-                u"\">x</TD><TD align=left>1</TD><TD align=left>VD</TD><TD align=center>01/2026</TD><TD id=durum"_s + id +
-                u"><IMG src=\"a.gif\">&nbsp;"_s + status + u"</TD></TR>\n"_s;
+                u"\">x</TD><TD align=left>1</TD><TD align=left>VD</TD><TD align=center>01/2026</TD><TD id=durum"_s +
+                id + u"><IMG src=\"a.gif\">&nbsp;"_s + status + u"</TD></TR>\n"_s;
     }
     text += u"</TABLE>"_s;
     if (!counter.isEmpty())
@@ -37,8 +37,9 @@ QString listPage(const QStringList& ids, const QString& counter, const QString& 
     return text + extra + u"</BODY></HTML>"_s;
 }
 
-const QString kWaitPage = u"<HTML><BODY>"_s + kTitleClass + u"Beyanname Listesi</DIV><DIV>Lütfen Bekleyiniz..</DIV>"
-                                                           u"</BODY></HTML>"_s;
+const QString kWaitPage = u"<HTML><BODY>"_s + kTitleClass +
+                          u"Beyanname Listesi</DIV><DIV>Lütfen Bekleyiniz..</DIV>"
+                          u"</BODY></HTML>"_s;
 
 // The portal's pager: "İlk Sayfa" shows the first page, each "Sonraki Sayfa" the next scripted page
 // (nothing changes when the script has run out). After a click the page reports busy for a while.
@@ -258,9 +259,9 @@ void TestListLoader::pageWalk_data()
         << QStringList{kFirst, kNext, kNext, kNext, kNext, kFirst}
         << u"\r"_s + p1 + u"\r"_s + kWaitPage + u"\r"_s + p2 + u"\r"_s + p3
         << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s};
-    QTest::newRow("an empty read ends the walk") << p1 << p1 << QStringList{QString()}
-                                                 << QStringList{kFirst, kNext, kFirst} << u"\r"_s + p1
-                                                 << QStringList{u"1"_s, u"2"_s};
+    QTest::newRow("an empty read ends the walk")
+        << p1 << p1 << QStringList{QString()} << QStringList{kFirst, kNext, kFirst} << u"\r"_s + p1
+        << QStringList{u"1"_s, u"2"_s};
     const QString again = listPage({u"2"_s, u"6"_s}, u"3 - 4 / 4"_s);
     QTest::newRow("the same identifier on two pages is listed once")
         << p1 << p1 << QStringList{again} << QStringList{kFirst, kNext, kFirst} << u"\r"_s + p1 + u"\r"_s + again
@@ -299,10 +300,9 @@ void TestListLoader::controlsAndTabsAroundALoad()
     const QString page = listPage({u"1"_s, u"2"_s, u"3"_s}, QString());
     rig.script(page, page, {});
     rig.loader.load();
-    QCOMPARE(rig.ui.events,
-             (QStringList{u"timer 0"_s, u"button 0"_s, u"input 0"_s, u"button 0"_s, u"clear"_s, u"rows 3"_s,
-                          u"button 1"_s, u"timer 1"_s, u"input 1"_s, u"listTab 0"_s, u"front popup"_s, u"listTab 1"_s,
-                          u"front list"_s}));
+    QCOMPARE(rig.ui.events, (QStringList{u"timer 0"_s, u"button 0"_s, u"input 0"_s, u"button 0"_s, u"clear"_s,
+                                         u"rows 3"_s, u"button 1"_s, u"timer 1"_s, u"input 1"_s, u"listTab 0"_s,
+                                         u"front popup"_s, u"listTab 1"_s, u"front list"_s}));
     const DeclarationRow& row = rig.ui.rows.first();
     QCOMPARE(row.SiraNo, u"1"_s);
     QCOMPARE(row.BIndir, u"Evet"_s);

@@ -220,11 +220,10 @@ QString fixture(const QString& name)
     return QString::fromUtf8(file.readAll());
 }
 
-RowCells cells(const char* ad, const char* durum, const char* turu, const char* donem, const char* vno,
-               const char* vd)
+RowCells cells(const char* ad, const char* durum, const char* turu, const char* donem, const char* vno, const char* vd)
 {
-    return {QString::fromUtf8(ad), QString::fromUtf8(durum), QString::fromUtf8(turu),
-            QString::fromUtf8(donem), QString::fromUtf8(vno), QString::fromUtf8(vd)};
+    return {QString::fromUtf8(ad),    QString::fromUtf8(durum), QString::fromUtf8(turu),
+            QString::fromUtf8(donem), QString::fromUtf8(vno),   QString::fromUtf8(vd)};
 }
 
 const RowCells kUnknown;
@@ -283,16 +282,15 @@ void TestListParser::parseRow_data()
     QTest::newRow("list: empty identifier finds the first row")
         << list << ListPageKind::DeclarationList << u""_s << true << acme;
     QTest::newRow("list: few cells give what the steps give")
-        << list << ListPageKind::DeclarationList << u"200"_s << true
-        << cells("?", "?", "GEKAP", "<TD>GEKAP", "", "?");
+        << list << ListPageKind::DeclarationList << u"200"_s << true << cells("?", "?", "GEKAP", "<TD>GEKAP", "", "?");
     QTest::newRow("list: marker without a following </TR>")
         << list << ListPageKind::DeclarationList << u"300"_s << false << kUnknown;
     QTest::newRow("list: identifier only in the script table")
         << list << ListPageKind::DeclarationList << u"999"_s << false << kUnknown;
 
-    QTest::newRow("archive: full row")
-        << archive << ListPageKind::ArchiveList << u"500"_s << true
-        << cells("ACME Ltd. Şti.", "Onaylandı", "KDV1", "01/2026", "1234567890", "KADIKÖY");
+    QTest::newRow("archive: full row") << archive << ListPageKind::ArchiveList << u"500"_s << true
+                                       << cells("ACME Ltd. Şti.", "Onaylandı", "KDV1", "01/2026", "1234567890",
+                                                "KADIKÖY");
     QTest::newRow("archive: package archive uses the same grammar")
         << archive << ListPageKind::PackageArchive << u"500"_s << true
         << cells("ACME Ltd. Şti.", "Onaylandı", "KDV1", "01/2026", "1234567890", "KADIKÖY");
@@ -305,8 +303,7 @@ void TestListParser::parseRow_data()
         << archive << ListPageKind::ArchiveList << u"503"_s << false << kUnknown;
     QTest::newRow("archive: identifier is matched whole, not as a prefix")
         << archive << ListPageKind::ArchiveList << u"50"_s << false << kUnknown;
-    QTest::newRow("archive: empty identifier")
-        << archive << ListPageKind::ArchiveList << u""_s << false << kUnknown;
+    QTest::newRow("archive: empty identifier") << archive << ListPageKind::ArchiveList << u""_s << false << kUnknown;
     QTest::newRow("list grammar on an archive page")
         << archive << ListPageKind::DeclarationList << u"500"_s << false << kUnknown;
 }
@@ -360,8 +357,8 @@ void TestListParser::collectRowIds_data()
                           "beyannameTipleri['9']</SCRIPT>x")
         << QStringList{u"7"_s, u"8"_s, u"9"_s};
     QTest::newRow("markers with letters outside ASCII are not markers")
-        << ListPageKind::DeclarationList
-        << u"BEYANNAMETİPLERİ['5']\nbeyannameTıpleri['6']\nbeyannameTipleri['7']\n"_s << QStringList{u"7"_s};
+        << ListPageKind::DeclarationList << u"BEYANNAMETİPLERİ['5']\nbeyannameTıpleri['6']\nbeyannameTipleri['7']\n"_s
+        << QStringList{u"7"_s};
     QTest::newRow("an identifier repeated, letter case ignored the Turkish way")
         << ListPageKind::DeclarationList
         << QStringLiteral("beyannameTipleri['a1'];\nbeyannameTipleri['A1'];\nbeyannameTipleri['I'];\n"
@@ -374,8 +371,7 @@ void TestListParser::collectRowIds_data()
     QTest::newRow("an empty identifier standing first is dropped")
         << ListPageKind::DeclarationList << u"beyannameTipleri[x\nbeyannameTipleri['5']"_s << QStringList{u"5"_s};
     QTest::newRow("the second apostrophe is searched from two after the first; the list's end is trimmed")
-        << ListPageKind::DeclarationList << QStringLiteral("beyannameTipleri[''] = 'KDV1';")
-        << QStringList{u"'] ="_s};
+        << ListPageKind::DeclarationList << QStringLiteral("beyannameTipleri[''] = 'KDV1';") << QStringList{u"'] ="_s};
     QTest::newRow("a bare marker line is not longer than the marker")
         << ListPageKind::DeclarationList << u"beyannameTipleri['3']\nbeyannameTipleri[   \nbeyannameTipleri['4']"_s
         << QStringList{u"3"_s, u"4"_s};
@@ -526,20 +522,18 @@ void TestListParser::accumulatedPages_data()
 
     const QString p1 = QStringLiteral("<HTML><BODY>one</BODY></HTML>");
     const QString p2 = QStringLiteral("<HTML><BODY>two</BODY></HTML>");
-    QTest::newRow("pages stored once, each after a CR") << QStringList{p1, p2, p1, p2}
-                                                        << QStringLiteral("\r") + p1 + u'\r' + p2;
+    QTest::newRow("pages stored once, each after a CR")
+        << QStringList{p1, p2, p1, p2} << QStringLiteral("\r") + p1 + u'\r' + p2;
     QTest::newRow("empty reads are not stored") << QStringList{QString(), p1, QString()} << QStringLiteral("\r") + p1;
     const QString nested = QStringLiteral("<HTML><BODY>x<HTML><BODY>one</BODY></HTML></BODY></HTML>");
     QTest::newRow("a page inside an earlier page is not stored again")
         << QStringList{nested, p1} << QStringLiteral("\r") + nested;
     QTest::newRow("a page that is the start of an earlier page")
         << QStringList{p1 + u"</HTML>"_s, p1} << QStringLiteral("\r") + p1 + QStringLiteral("</HTML>");
-    QTest::newRow("texts that are not whole documents") << QStringList{u"abc"_s, u"b"_s,
-                                                                       u"c\rd"_s, u"\rd"_s}
-                                                        << QStringLiteral("\rabc\rc\rd");
+    QTest::newRow("texts that are not whole documents")
+        << QStringList{u"abc"_s, u"b"_s, u"c\rd"_s, u"\rd"_s} << QStringLiteral("\rabc\rc\rd");
     QTest::newRow("a page that spans two stored pages")
-        << QStringList{u"<HTML>a"_s, u"b</HTML>"_s, u"a\rb"_s}
-        << QStringLiteral("\r<HTML>a\rb</HTML>");
+        << QStringList{u"<HTML>a"_s, u"b</HTML>"_s, u"a\rb"_s} << QStringLiteral("\r<HTML>a\rb</HTML>");
 }
 
 void TestListParser::accumulatedPages()

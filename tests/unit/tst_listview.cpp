@@ -14,11 +14,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
-
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -173,10 +172,10 @@ void TestListView::markSelectedRows()
 
 void TestListView::refillStatusList()
 {
-    auto list = listOf({row(u"1"_s, u"A"_s, u"Onaylandı"_s), row(u"2"_s, u"B"_s, u" onaylandı "_s),
-                        row(u"3"_s, u"C"_s, u"Reddedildi"_s), row(u"4"_s, u"D"_s, u"ıptal"_s),
-                        row(u"5"_s, u"E"_s, u"  "_s), row(u"6"_s, u"F"_s, u"Iptal"_s),
-                        row(u"7"_s, u"G"_s, u"İnceleniyor"_s)});
+    auto list =
+        listOf({row(u"1"_s, u"A"_s, u"Onaylandı"_s), row(u"2"_s, u"B"_s, u" onaylandı "_s),
+                row(u"3"_s, u"C"_s, u"Reddedildi"_s), row(u"4"_s, u"D"_s, u"ıptal"_s), row(u"5"_s, u"E"_s, u"  "_s),
+                row(u"6"_s, u"F"_s, u"Iptal"_s), row(u"7"_s, u"G"_s, u"İnceleniyor"_s)});
     BulkPage page;
     page.statuses.addItems({u"Iptal"_s, u"Onaylandı"_s});
     page.beyanname.setChecked(true);
@@ -276,8 +275,7 @@ void TestListView::sortByColumn_data()
     QTest::newRow("by Sıra No, zero-padded captions keep numeric order")
         << QStringList{u"b"_s, u"a"_s, u"c"_s} << int(ColSiraNo) << QStringList{u"b"_s, u"a"_s, u"c"_s};
     QTest::newRow("a cell holding the separator loses no row")
-        << QStringList{u"bø2"_s, u"a"_s, u"bø"_s} << int(ColAdSoyadUnvan)
-        << QStringList{u"a"_s, u"bø2"_s, u"bø"_s};
+        << QStringList{u"bø2"_s, u"a"_s, u"bø"_s} << int(ColAdSoyadUnvan) << QStringList{u"a"_s, u"bø2"_s, u"bø"_s};
 }
 
 void TestListView::sortByColumn()
@@ -405,8 +403,7 @@ void TestListView::saveAsExcelFile()
     Boxes recorded;
     recorded.answer = answer;
     QStringList opened;
-    ExcelDosyasiKaydet(list.get(), nullptr,
-                       {[&](const QString& p) { opened << p; }, [&] { return path; }, {}});
+    ExcelDosyasiKaydet(list.get(), nullptr, {[&](const QString& p) { opened << p; }, [&] { return path; }, {}});
 
     QCOMPARE(recorded.shown, boxes);
     QCOMPARE(QFile::exists(path), written);

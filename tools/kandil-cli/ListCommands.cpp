@@ -10,7 +10,6 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QStringDecoder>
-
 #include <cstdio>
 #include <optional>
 
@@ -83,7 +82,8 @@ std::optional<Request> readRequest(const QStringList& arguments, const char* com
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1 + extra) {
-        error = QStringLiteral("expected %1 argument(s) after the options, got %2").arg(1 + extra).arg(positional.size());
+        error =
+            QStringLiteral("expected %1 argument(s) after the options, got %2").arg(1 + extra).arg(positional.size());
         return std::nullopt;
     }
     QFile file(positional.first());
