@@ -72,13 +72,19 @@ bool startsWithIgnoringCase(QStringView text, qsizetype at, const QString& patte
 // (list layouts) at a script tag.
 qsizetype pieceEnd(QStringView text, qsizetype from, qsizetype limit, bool scriptTagsCut)
 {
+    if (!scriptTagsCut) {
+        const QStringView piece = text.sliced(from, limit - from);
+        const qsizetype cr = piece.indexOf(u'\r');
+        const qsizetype lf = piece.indexOf(u'\n');
+        const qsizetype end = cr < 0 ? lf : (lf < 0 ? cr : qMin(cr, lf));
+        return end < 0 ? limit : from + end;
+    }
     for (qsizetype i = from; i < limit; ++i) {
         const QChar ch = text[i];
         if (ch == u'\r' || ch == u'\n')
             return i;
-        if (scriptTagsCut && ch == u'<' &&
-            (startsWithIgnoringCase(text, i, QStringLiteral("<SCRIPT>")) ||
-             startsWithIgnoringCase(text, i, QStringLiteral("</SCRIPT>"))))
+        if (ch == u'<' && (startsWithIgnoringCase(text, i, QStringLiteral("<SCRIPT>")) ||
+                           startsWithIgnoringCase(text, i, QStringLiteral("</SCRIPT>"))))
             return i;
     }
     return limit;
@@ -93,11 +99,15 @@ QString tableLineId(const QString& line)
     return CopyRange(line, first + 1, second - 1);
 }
 
-// A status line: the text between the "»" and the first ">" found from the line's third character.
-QString statusLineId(const QString& line)
+// A status line is "»" followed by `afterMark` (trimmed at its end). It yields an identifier when it
+// shows the approved status cell: the text between the "»" and the first ">" found from the line's
+// third character.
+void addStatusLine(std::vector<Found>& found, qsizetype position, QStringView afterMark)
 {
-    const int close = FindCharFrom(3, line, u'>');
-    return CopyRange(line, 2, close - 1);
+    if (!afterMark.contains(kApprovedCell))
+        return;
+    const qsizetype close = afterMark.indexOf(u'>', 1);
+    found.push_back({position, close < 0 ? QString() : afterMark.first(close).toString()});
 }
 
 std::vector<Found> tableIds(QStringView text)
@@ -115,12 +125,6 @@ std::vector<Found> tableIds(QStringView text)
     return found;
 }
 
-void addStatusLine(std::vector<Found>& found, qsizetype position, const QString& line)
-{
-    if (line.startsWith(kRowMark) && line.contains(kApprovedCell))
-        found.push_back({position, statusLineId(line)});
-}
-
 std::vector<Found> statusIds(QStringView text)
 {
     std::vector<Found> found;
@@ -129,7 +133,7 @@ std::vector<Found> statusIds(QStringView text)
         const qsizetype restAt = markers[m] + kStatusMarker.size();
         const qsizetype limit = m + 1 < markers.size() ? markers[m + 1] : text.size();
         addStatusLine(found, markers[m],
-                      TrimBlanks(kRowMark + text.sliced(restAt, pieceEnd(text, restAt, limit, false) - restAt)));
+                      TrimBlanks(text.sliced(restAt, pieceEnd(text, restAt, limit, false) - restAt)));
     }
 
     // A "»" of the page's own that opens a line (after blanks) starts a status line as well.
@@ -142,7 +146,7 @@ std::vector<Found> statusIds(QStringView text)
             continue;
         const auto next = std::upper_bound(markers.begin(), markers.end(), at);
         const qsizetype limit = next == markers.end() ? text.size() : *next;
-        addStatusLine(ownMarks, at, TrimBlanks(text.sliced(at, pieceEnd(text, at, limit, false) - at).toString()));
+        addStatusLine(ownMarks, at, TrimBlanks(text.sliced(at + 1, pieceEnd(text, at, limit, false) - at - 1)));
     }
     if (!ownMarks.empty()) {
         found.insert(found.end(), ownMarks.begin(), ownMarks.end());
