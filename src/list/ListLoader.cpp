@@ -109,7 +109,7 @@ void ListLoader::load()
     m_ui.setLoadButtonEnabled(false);
     m_ui.clearList();
 
-    Walk walk{firstPage, 1, WalkEnd::Done};
+    Walk walk{firstPage, WalkEnd::Done};
     try {
         if (firstPage.contains(kPageCounter)) {
             walk = CollectListPages();
@@ -154,13 +154,13 @@ void ListLoader::showTabs()
     }
 }
 
-QString ListLoader::walkEndMessage(const Walk& walk)
+// The list shown may lack the pages that could not be read; the user must know that.
+QString ListLoader::walkEndMessage(const Walk& walk) const
 {
+    const QString kept = QStringLiteral(" Okunan sayfalardaki beyannameler listelendi; liste eksik olabilir.");
     if (walk.end == WalkEnd::TooManyPages)
-        return QStringLiteral("Sayfa sayısı %1 sınırına ulaştığı için listenin okunması durduruldu; okunan %1 sayfa "
-                              "listelendi.")
-            .arg(walk.pages);
-    return QStringLiteral("Listenin sonraki sayfasına geçilemedi; okunan %1 sayfa listelendi.").arg(walk.pages);
+        return QStringLiteral("Liste %1 sayfaya ulaştığı için okuma durduruldu.").arg(m_maxPages) + kept;
+    return QStringLiteral("Listenin sonraki sayfasına geçilemedi.") + kept;
 }
 
 void ListLoader::waitUntilIdle()
@@ -211,7 +211,6 @@ ListLoader::Walk ListLoader::CollectListPages()
     }
     m_state.ListLoadInProgress = false;
     walk.text = pages.text();
-    walk.pages = pages.pageCount();
     return walk;
 }
 

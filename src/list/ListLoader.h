@@ -53,7 +53,6 @@ private:
     struct Walk
     {
         QString text;
-        int pages = 0;
         WalkEnd end = WalkEnd::Done;
     };
 
@@ -63,7 +62,7 @@ private:
     void restoreControls();
     void dump(const QString& fileName, const QString& text);
     void showTabs();
-    static QString walkEndMessage(const Walk& walk);
+    QString walkEndMessage(const Walk& walk) const;
 
     AppState& m_state;
     DocumentPage& m_page;

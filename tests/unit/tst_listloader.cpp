@@ -352,15 +352,13 @@ void TestListLoader::walkThatCannotFinish_data()
     const QString p1 = listPage({u"1"_s}, u"1 - 1 / 9"_s);
     const QString p2 = listPage({u"2"_s}, u"2 - 2 / 9"_s);
     const QString p3 = listPage({u"3"_s}, u"3 - 3 / 9"_s);
-    QTest::newRow("the pager does not advance")
-        << QStringList{p2} << 100 << 6 << QStringList{u"1"_s, u"2"_s}
-        << u"Listenin sonraki sayfasına geçilemedi; okunan 2 sayfa listelendi."_s;
-    QTest::newRow("the wait notice does not go away")
-        << QStringList{kWaitPage} << 100 << 6 << QStringList{u"1"_s}
-        << u"Listenin sonraki sayfasına geçilemedi; okunan 2 sayfa listelendi."_s;
+    const QString kept = u" Okunan sayfalardaki beyannameler listelendi; liste eksik olabilir."_s;
+    QTest::newRow("the pager does not advance") << QStringList{p2} << 100 << 6 << QStringList{u"1"_s, u"2"_s}
+                                                << u"Listenin sonraki sayfasına geçilemedi."_s + kept;
+    QTest::newRow("the wait notice does not go away") << QStringList{kWaitPage} << 100 << 6 << QStringList{u"1"_s}
+                                                      << u"Listenin sonraki sayfasına geçilemedi."_s + kept;
     QTest::newRow("too many pages") << QStringList{p2, p3} << 2 << 1 << QStringList{u"1"_s, u"2"_s}
-                                    << u"Sayfa sayısı 2 sınırına ulaştığı için listenin okunması durduruldu; okunan 2 "
-                                       u"sayfa listelendi."_s;
+                                    << u"Liste 2 sayfaya ulaştığı için okuma durduruldu."_s + kept;
 }
 
 // What was read is kept and listed; the user is told why the list may be incomplete.
