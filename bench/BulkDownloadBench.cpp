@@ -26,7 +26,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
-
 #include <cstdio>
 #include <functional>
 
@@ -86,8 +85,8 @@ RunFigures runOnce(DemoPortal& portal, const InstallSettings& settings, const QS
         row.VergiNo = u"2000000%1"_s.arg(i, 3, 10, QLatin1Char('0'));
         row.RowId = QString::number(3000 + i);
         rows << row;
-        html += u"<TR id=row"_s + row.RowId + u"><TD><A onclick=\"beyannameGoruntule('"_s + row.RowId
-                + u"')\">B</A><A onclick=\"tahakkukGoruntule('"_s + row.RowId + u"')\">T</A></TD></TR>\r"_s;
+        html += u"<TR id=row"_s + row.RowId + u"><TD><A onclick=\"beyannameGoruntule('"_s + row.RowId +
+                u"')\">B</A><A onclick=\"tahakkukGoruntule('"_s + row.RowId + u"')\">T</A></TD></TR>\r"_s;
     }
     state.StoredListHtml = html;
     state.CurrentPageKind = ListPageKind::DeclarationList;
@@ -174,8 +173,9 @@ int main(int argc, char* argv[])
     std::printf("one WaitWithMessages cycle:             %8.3f ms\n", cycle);
     std::printf("one document GET (own client, HTTPS):   %8.2f ms\n", fetch);
     std::printf("\naccrual waits for its own fetch\n");
-    std::printf("  mandated pauses per row:  %4d cycles = %8.1f ms  (run 25+1, per document 100 polling + 100 after storing)\n",
-                newCycles, newMandated);
+    std::printf(
+        "  mandated pauses per row:  %4d cycles = %8.1f ms  (run 25+1, per document 100 polling + 100 after storing)\n",
+        newCycles, newMandated);
     std::printf("  mandated + 2 fetches:                  %8.1f ms\n", newMandated + 2 * fetch);
     std::printf("  wall time per row:                     %8.1f ms  (%.2fx mandated, %.2fx mandated + fetches; %lld "
                 "messages)\n",

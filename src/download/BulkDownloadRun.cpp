@@ -106,8 +106,7 @@ bool BulkDownloadRun::processRow(int index)
         }
     }
     // The item may have been deleted while events were handled.
-    if (m_controls.list && index < m_controls.list->topLevelItemCount()
-        && m_controls.list->topLevelItem(index) == item)
+    if (m_controls.list && index < m_controls.list->topLevelItemCount() && m_controls.list->topLevelItem(index) == item)
         item->setSelected(false);
     return true;
 }
@@ -134,10 +133,10 @@ bool BulkDownloadRun::fetchDocument(const QString& script, const DeclarationRow&
         if (m_state.DownloadInProgress) {
             sinceLastActivity.restart();
         } else if (!m_state.DownloadDone && sinceLastActivity.elapsed() > m_addressWaitMs) {
-            MessageBoxes::showMessage(
-                documentName + u" belgesi alınamadı (Sıra No "_s + row.SiraNo + u", "_s + row.AdSoyadUnvan
-                + u"): portal "_s + QString::number(m_addressWaitMs / 1000)
-                + u" saniye içinde belgenin adresini açmadı. Sıradaki belgeye geçiliyor. ("_s + row.RowId + u')');
+            MessageBoxes::showMessage(documentName + u" belgesi alınamadı (Sıra No "_s + row.SiraNo + u", "_s +
+                                      row.AdSoyadUnvan + u"): portal "_s + QString::number(m_addressWaitMs / 1000) +
+                                      u" saniye içinde belgenin adresini açmadı. Sıradaki belgeye geçiliyor. ("_s +
+                                      row.RowId + u')');
             return true;
         }
     }

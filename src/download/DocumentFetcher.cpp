@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QScopeGuard>
-
 #include <atomic>
 #include <thread>
 
@@ -61,11 +60,7 @@ bool isUsableFileName(const QString& name)
 
 DocumentFetcher::DocumentFetcher(AppState& state, const InstallSettings& settings, FetchRowSource& rows,
                                  QObject* parent)
-    : QObject(parent),
-      m_state(state),
-      m_rows(rows),
-      m_extraCaFile(settings.extraCaFile),
-      m_tempFolder(GetTempFolder()),
+    : QObject(parent), m_state(state), m_rows(rows), m_extraCaFile(settings.extraCaFile), m_tempFolder(GetTempFolder()),
       m_opener([](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
 {
 }
@@ -91,8 +86,17 @@ void DocumentFetcher::WebBrowser2BeforeNavigate2(const QUrl& address, bool* canc
     // Taken now, so an address arriving before the fetch begins is dropped as during the fetch.
     m_state.DownloadInProgress = true;
     // A nested wait inside the browser engine's navigation callback would stall the engine.
+    // No event handler lies around a queued call, so its error is reported here.
     QMetaObject::invokeMethod(
-        this, [this, url = address.toString(QUrl::FullyEncoded)] { BeyannameIndir(url); }, Qt::QueuedConnection);
+        this,
+        [this, url = address.toString(QUrl::FullyEncoded)] {
+            try {
+                BeyannameIndir(url);
+            } catch (const AppError& error) {
+                MessageBoxes::showMessage(error.text());
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void DocumentFetcher::BeyannameIndir(const QString& address)
@@ -114,8 +118,8 @@ void DocumentFetcher::BeyannameIndir(const QString& address)
         failure = outcome.failure;
     }
     const QString label = m_state.BulkDownloadActive ? rowLabel(m_rows.currentRow()) : QString();
-    MessageBoxes::showMessage(u"Belge indirilemedi"_s + label + u": "_s + QString::number(m_maxAttempts)
-                              + u" denemenin hiçbiri başarılı olmadı.\r\r"_s + failure);
+    MessageBoxes::showMessage(u"Belge indirilemedi"_s + label + u": "_s + QString::number(m_maxAttempts) +
+                              u" denemenin hiçbiri başarılı olmadı.\r\r"_s + failure);
 }
 
 std::shared_ptr<DocumentFetcher::Attempt> DocumentFetcher::runAttempt(const QString& address, bool announceFailure)
@@ -159,12 +163,11 @@ DocumentFetcher::Outcome DocumentFetcher::storeAnswer(const Attempt& attempt)
     const bool bulk = m_state.BulkDownloadActive;
     if (serverFileName.isEmpty()) {
         const QString label = bulk ? rowLabel(m_rows.currentRow()) : QString();
-        MessageBoxes::showMessage(u"Belge kaydedilmedi"_s + label + u": sunucunun cevabında dosya adı yok.\r\r"_s
-                                  + headerLine);
+        MessageBoxes::showMessage(u"Belge kaydedilmedi"_s + label + u": sunucunun cevabında dosya adı yok.\r\r"_s +
+                                  headerLine);
         return {};
     }
-    return bulk ? storeBulk(serverFileName, attempt.Response.body)
-                : storeSingle(serverFileName, attempt.Response.body);
+    return bulk ? storeBulk(serverFileName, attempt.Response.body) : storeSingle(serverFileName, attempt.Response.body);
 }
 
 DocumentFetcher::Outcome DocumentFetcher::storeBulk(const QString& serverFileName, const QByteArray& body)
@@ -177,14 +180,14 @@ DocumentFetcher::Outcome DocumentFetcher::storeBulk(const QString& serverFileNam
     const QString path = BuildBulkFilePath(m_rows.storageFolder(), serverFileName, fieldsOf(*row));
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        MessageBoxes::showMessage(u"Belge kaydedilemedi"_s + rowLabel(row) + u": klasör oluşturulamadı.\r\r"_s
-                                  + QDir::toNativeSeparators(folder));
+        MessageBoxes::showMessage(u"Belge kaydedilemedi"_s + rowLabel(row) + u": klasör oluşturulamadı.\r\r"_s +
+                                  QDir::toNativeSeparators(folder));
         return {};
     }
     QString error;
     if (!writeReplacing(path, body, &error)) {
-        MessageBoxes::showMessage(u"Belge kaydedilemedi"_s + rowLabel(row) + u": dosya yazılamadı.\r\r"_s
-                                  + QDir::toNativeSeparators(path) + u"\r\r"_s + error);
+        MessageBoxes::showMessage(u"Belge kaydedilemedi"_s + rowLabel(row) + u": dosya yazılamadı.\r\r"_s +
+                                  QDir::toNativeSeparators(path) + u"\r\r"_s + error);
         return {};
     }
     WaitWithMessages(100);
@@ -198,8 +201,8 @@ DocumentFetcher::Outcome DocumentFetcher::storeSingle(const QString& serverFileN
     const QString path = m_tempFolder + serverFileName;
     QString error = u"Geçersiz dosya adı."_s;
     if (!isUsableFileName(serverFileName) || !writeReplacing(path, body, &error)) {
-        MessageBoxes::showMessage(u"Belge kaydedilemedi: dosya yazılamadı.\r\r"_s + QDir::toNativeSeparators(path)
-                                  + u"\r\r"_s + error);
+        MessageBoxes::showMessage(u"Belge kaydedilemedi: dosya yazılamadı.\r\r"_s + QDir::toNativeSeparators(path) +
+                                  u"\r\r"_s + error);
         return {};
     }
     WaitWithMessages(250);

@@ -3,7 +3,6 @@
 #include "DeclarationRow.h"
 
 #include <QString>
-
 #include <optional>
 
 // Where a document fetch learns what it needs of the main window: the list row that a stored

@@ -7,9 +7,9 @@
 // The portal's own script calls that open a row's declaration and accrual documents.
 struct RowScripts
 {
-    bool found = false;   // at least one of the two scripts is not empty
-    QString declaration;  // "beyannameGoruntule(…)"
-    QString accrual;      // "tahakkukGoruntule(…)"
+    bool found = false;  // at least one of the two scripts is not empty
+    QString declaration; // "beyannameGoruntule(…)"
+    QString accrual;     // "tahakkukGoruntule(…)"
 
     friend bool operator==(const RowScripts&, const RowScripts&) = default;
 };

@@ -25,7 +25,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
-
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -73,14 +72,14 @@ QString listPage(const QString& token)
     QString rows;
     for (int i = 0; i < kOids.size(); ++i) {
         const QString& oid = kOids.at(i);
-        rows += u"<tr id=\"row"_s + oid + u"\"><td>KDV1</td><td align=\"left\">100000000"_s + QString::number(i)
-                + u"</td><td><a href=\"#\" onclick=\"beyannameGoruntule('"_s + oid
-                + u"')\">Beyanname</a> <a href=\"#\" onclick=\"tahakkukGoruntule('"_s + oid
-                + u"')\">Tahakkuk</a></td></tr>\n"_s;
+        rows += u"<tr id=\"row"_s + oid + u"\"><td>KDV1</td><td align=\"left\">100000000"_s + QString::number(i) +
+                u"</td><td><a href=\"#\" onclick=\"beyannameGoruntule('"_s + oid +
+                u"')\">Beyanname</a> <a href=\"#\" onclick=\"tahakkukGoruntule('"_s + oid +
+                u"')\">Tahakkuk</a></td></tr>\n"_s;
     }
-    return u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Beyanname Listesi</title>"_s
-           + DemoLoginArea::sessionScript(token) + DemoDocumentArea::documentScript() + u"</head><body><table>\n"_s
-           + rows + u"</table></body></html>"_s;
+    return u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Beyanname Listesi</title>"_s +
+           DemoLoginArea::sessionScript(token) + DemoDocumentArea::documentScript() + u"</head><body><table>\n"_s +
+           rows + u"</table></body></html>"_s;
 }
 
 } // namespace

@@ -23,7 +23,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -39,8 +38,8 @@ public:
     QString origin;
     QString token;
     int addressDelayMs = 0;
-    QStringList dropped;  // scripts after which no address arrives
-    QStringList failing;  // scripts that cannot run
+    QStringList dropped; // scripts after which no address arrives
+    QStringList failing; // scripts that cannot run
     QStringList executed;
 
     QString documentHtml() override { return QString(); }
@@ -175,8 +174,8 @@ void tst_BulkDownload::setUpRun(const QList<TestRow>& rows, DemoPortalOptions op
         listed.RowId = row.oid;
         listRows << listed;
 
-        html += u"<TR id=row"_s + row.oid + u" class=satir><TD>KDV1</TD><TD align=left>"_s + listed.VergiNo
-                + u"</TD><TD>"_s;
+        html += u"<TR id=row"_s + row.oid + u" class=satir><TD>KDV1</TD><TD align=left>"_s + listed.VergiNo +
+                u"</TD><TD>"_s;
         if (row.scripts == u"both"_s || row.scripts == u"declaration"_s)
             html += u"<A onclick=\""_s + declarationScript(row.oid) + u"\">B</A>"_s;
         if (row.scripts == u"both"_s || row.scripts == u"accrual"_s)
@@ -209,7 +208,8 @@ void tst_BulkDownload::setUpRun(const QList<TestRow>& rows, DemoPortalOptions op
         QVERIFY(cancel);
     };
     m_run = std::make_unique<BulkDownloadRun>(
-        *m_state, m_page, BulkDownloadControls{m_list.get(), m_panel.get(), m_button.get(), m_popupTab.get(), m_progress.get()});
+        *m_state, m_page,
+        BulkDownloadControls{m_list.get(), m_panel.get(), m_button.get(), m_popupTab.get(), m_progress.get()});
 }
 
 void tst_BulkDownload::run()
@@ -270,8 +270,12 @@ void tst_BulkDownload::verifyEndState()
 
 void tst_BulkDownload::marksDecideWhatIsStored()
 {
-    setUpRun({{u"5001"_s, true, true}, {u"5002"_s, false, true}, {u"5003"_s, true, false},
-              {u"5004"_s, false, false}, {u"5005"_s, true, true}, {u"5006"_s, true, true}});
+    setUpRun({{u"5001"_s, true, true},
+              {u"5002"_s, false, true},
+              {u"5003"_s, true, false},
+              {u"5004"_s, false, false},
+              {u"5005"_s, true, true},
+              {u"5006"_s, true, true}});
     // Rows selected before the run are deselected as the run reaches them, and never name a file
     // of an earlier row.
     m_list->topLevelItem(3)->setSelected(true);
@@ -305,16 +309,18 @@ void tst_BulkDownload::marksDecideWhatIsStored()
 
 void tst_BulkDownload::missingScriptsAreReported()
 {
-    setUpRun({{u"6001"_s, true, true, u"none"_s}, {u"6002"_s, false, false, u"none"_s},
-              {u"6003"_s, true, true, u"declaration"_s}, {u"6004"_s, true, true, u"accrual"_s},
+    setUpRun({{u"6001"_s, true, true, u"none"_s},
+              {u"6002"_s, false, false, u"none"_s},
+              {u"6003"_s, true, true, u"declaration"_s},
+              {u"6004"_s, true, true, u"accrual"_s},
               {u"6005"_s, false, true, u"declaration"_s}});
     run();
 
-    QCOMPARE(m_messages, (QStringList{u"Beyanname/Tahakkuk JS.OnClick Bulunamadı! (6001)"_s,
-                                      u"Beyanname/Tahakkuk JS.OnClick Bulunamadı! (6002)"_s,
-                                      u"Tahakkuk JS.OnClick Bulunamadı! (6003)"_s,
-                                      u"Beyanname JS.OnClick Bulunamadı! (6004)"_s,
-                                      u"Tahakkuk JS.OnClick Bulunamadı! (6005)"_s}));
+    QCOMPARE(
+        m_messages,
+        (QStringList{u"Beyanname/Tahakkuk JS.OnClick Bulunamadı! (6001)"_s,
+                     u"Beyanname/Tahakkuk JS.OnClick Bulunamadı! (6002)"_s, u"Tahakkuk JS.OnClick Bulunamadı! (6003)"_s,
+                     u"Beyanname JS.OnClick Bulunamadı! (6004)"_s, u"Tahakkuk JS.OnClick Bulunamadı! (6005)"_s}));
     QVERIFY(QFile::exists(expectedPath(2, u"BYN"_s)));
     QVERIFY(QFile::exists(expectedPath(3, u"THK"_s)));
     QCOMPARE(storedFiles().size(), 2);
@@ -381,8 +387,8 @@ void tst_BulkDownload::faultsEndStoredOrReported()
     QFETCH(int, attempts);
 
     DemoPortalOptions options;
-    options.faults = {u"documentStatus500"_s, u"documentNoDisposition"_s, u"documentRedirect"_s,
-                      u"documentTimeout"_s, u"documentTruncated"_s};
+    options.faults = {u"documentStatus500"_s, u"documentNoDisposition"_s, u"documentRedirect"_s, u"documentTimeout"_s,
+                      u"documentTruncated"_s};
     options.documentFaultPercent = percent;
     options.documentStallMs = 1500;
     QList<TestRow> rows;
@@ -418,8 +424,8 @@ void tst_BulkDownload::faultsEndStoredOrReported()
     expected.sort();
     QCOMPARE(storedFiles(), expected); // nothing else, nothing twice, no temporary leftovers
     for (const QString& message : std::as_const(m_messages))
-        QVERIFY2(message.startsWith(u"Belge indirilemedi ("_s)
-                     || message.startsWith(u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s),
+        QVERIFY2(message.startsWith(u"Belge indirilemedi ("_s) ||
+                     message.startsWith(u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s),
                  qPrintable(message));
     qInfo("%d stored, %d reported, %lld messages", stored, reported, qsizetype(m_messages.size()));
     QVERIFY(stored > 0);

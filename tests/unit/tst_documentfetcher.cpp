@@ -14,7 +14,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
-
 #include <atomic>
 #include <memory>
 
@@ -208,18 +207,18 @@ void tst_DocumentFetcher::singleModeStoresUnderTheServersName_data()
         << u"Content-Disposition"_s << u"attachment; filename=\"Q.pdf\""_s << u"\"Q.pdf\""_s << true;
     QTest::newRow("later parameters stay part of the name")
         << u"Content-Disposition"_s << u"attachment; filename=R.pdf; size=10"_s << u"R.pdf; size=10"_s << true;
-    QTest::newRow("folder parts dropped") << u"Content-Disposition"_s << u"attachment; filename=..\\..\\kacak.pdf"_s
-                                          << u"kacak.pdf"_s << true;
+    QTest::newRow("folder parts dropped")
+        << u"Content-Disposition"_s << u"attachment; filename=..\\..\\kacak.pdf"_s << u"kacak.pdf"_s << true;
     QTest::newRow("slashes and drive dropped")
         << u"Content-Disposition"_s << u"attachment; filename=C:/Windows/x/belge.pdf"_s << u"belge.pdf"_s << true;
-    QTest::newRow("program stored, not opened") << u"Content-Disposition"_s << u"attachment; filename=kur.exe"_s
-                                                << u"kur.exe"_s << false;
-    QTest::newRow("script stored, not opened") << u"Content-Disposition"_s << u"attachment; filename=a.JS"_s
-                                               << u"a.JS"_s << false;
+    QTest::newRow("program stored, not opened")
+        << u"Content-Disposition"_s << u"attachment; filename=kur.exe"_s << u"kur.exe"_s << false;
+    QTest::newRow("script stored, not opened")
+        << u"Content-Disposition"_s << u"attachment; filename=a.JS"_s << u"a.JS"_s << false;
     QTest::newRow("script behind trailing dots and blanks")
         << u"Content-Disposition"_s << u"attachment; filename=b.vbs. ."_s << u"b.vbs. ."_s << false;
-    QTest::newRow("shortcut stored, not opened") << u"Content-Disposition"_s << u"attachment; filename=c.lnk"_s
-                                                 << u"c.lnk"_s << false;
+    QTest::newRow("shortcut stored, not opened")
+        << u"Content-Disposition"_s << u"attachment; filename=c.lnk"_s << u"c.lnk"_s << false;
     QTest::newRow("name without a type stored, not opened")
         << u"Content-Disposition"_s << u"attachment; filename=README"_s << u"README"_s << false;
 }
@@ -272,8 +271,8 @@ void tst_DocumentFetcher::failedAttemptsAreRepeated()
     QCOMPARE(requestsTo(u"/flaky"_s), failures + 1);
     QCOMPARE(m_messages.size(), retryMessages);
     for (const QString& message : std::as_const(m_messages))
-        QVERIFY2(message.startsWith(u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s)
-                     && message.size() > 52 && !message.contains(u'\n'),
+        QVERIFY2(message.startsWith(u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s) && message.size() > 52 &&
+                     !message.contains(u'\n'),
                  qPrintable(message));
     QFile file(m_singleFolder + u"flaky.pdf"_s);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -325,8 +324,8 @@ void tst_DocumentFetcher::bulkModeStoresUnderTheSystematicName()
     auto fetcher = makeFetcher();
     fetcher->BeyannameIndir(headerUrl(u"Content-Disposition"_s, u"attachment; filename=AA_BB_CC_DD_EE_BYN.pdf"_s));
 
-    const QString expected = QString(m_rows.folder).replace(u"$YIL"_s, u"2017"_s)
-                             + u"CC_01_2017_01_2017_ÖRNEK_GIDA_LTD_1234567890_AA_Beyanname.pdf"_s;
+    const QString expected = QString(m_rows.folder).replace(u"$YIL"_s, u"2017"_s) +
+                             u"CC_01_2017_01_2017_ÖRNEK_GIDA_LTD_1234567890_AA_Beyanname.pdf"_s;
     QCOMPARE(BuildBulkFilePath(m_rows.folder, u"AA_BB_CC_DD_EE_BYN.pdf"_s,
                                {m_rows.row->AdSoyadUnvan, m_rows.row->Donemi, m_rows.row->VergiNo}),
              expected);
@@ -357,7 +356,8 @@ void tst_DocumentFetcher::bulkModeReplacesAnExistingFileWhole()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), kBody);
-    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(path).fileName()});
 }
 
 void tst_DocumentFetcher::bulkModeStoreFailuresAreReported_data()
@@ -371,7 +371,8 @@ void tst_DocumentFetcher::bulkModeStoreFailuresAreReported_data()
     QTest::newRow("file cannot be written")
         << u"file"_s << u"Belge kaydedilemedi (Sıra No 07, ÖRNEK GIDA LTD. ŞTİ.): dosya yazılamadı.\r\r"_s;
     QTest::newRow("no file name in the header")
-        << u"noname"_s << u"Belge kaydedilmedi (Sıra No 07, ÖRNEK GIDA LTD. ŞTİ.): sunucunun cevabında dosya adı yok."_s;
+        << u"noname"_s
+        << u"Belge kaydedilmedi (Sıra No 07, ÖRNEK GIDA LTD. ŞTİ.): sunucunun cevabında dosya adı yok."_s;
 }
 
 void tst_DocumentFetcher::bulkModeStoreFailuresAreReported()
@@ -420,8 +421,8 @@ void tst_DocumentFetcher::addressesWhileAFetchRunsAreDropped()
     fetcher->WebBrowser2BeforeNavigate2(QUrl(headerUrl(u"Content-Disposition"_s, u"attachment; filename=b.pdf"_s)),
                                         &secondCancelled);
     QTimer::singleShot(150, fetcher.get(), [&] {
-        fetcher->WebBrowser2BeforeNavigate2(
-            QUrl(headerUrl(u"Content-Disposition"_s, u"attachment; filename=c.pdf"_s)), &duringCancelled);
+        fetcher->WebBrowser2BeforeNavigate2(QUrl(headerUrl(u"Content-Disposition"_s, u"attachment; filename=c.pdf"_s)),
+                                            &duringCancelled);
     });
     waitUntilDone();
 

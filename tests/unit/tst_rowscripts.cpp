@@ -57,11 +57,9 @@ void tst_RowScripts::findsTheRowsScripts_data()
     QTest::newRow("list: row without scripts; later rows' scripts are not taken")
         << list << dl << u"45"_s << QString() << QString();
     QTest::newRow("list: text runs to the next double quote, whatever lies between")
-        << list << dl << u"46"_s << u"beyannameGoruntule('46') </TD><TD><A onclick="_s
-        << u"tahakkukGoruntule('46')"_s;
+        << list << dl << u"46"_s << u"beyannameGoruntule('46') </TD><TD><A onclick="_s << u"tahakkukGoruntule('46')"_s;
     QTest::newRow("list: accrual only") << list << dl << u"47"_s << QString() << u"tahakkukGoruntule('47','KDV2')"_s;
-    QTest::newRow("list: no double quote after the call in the row")
-        << list << dl << u"48"_s << QString() << QString();
+    QTest::newRow("list: no double quote after the call in the row") << list << dl << u"48"_s << QString() << QString();
     QTest::newRow("list: row without a closing </TR>") << list << dl << u"49"_s << QString() << QString();
     QTest::newRow("list: unknown id") << list << dl << u"1234"_s << QString() << QString();
     QTest::newRow("list grammar on archive text") << archive << dl << u"900"_s << QString() << QString();
@@ -69,13 +67,12 @@ void tst_RowScripts::findsTheRowsScripts_data()
     QTest::newRow("archive: both scripts") << archive << pa << u"9001"_s << u"beyannameGoruntule('9001','KDV1')"_s
                                            << u"tahakkukGoruntule('9001','KDV1')"_s;
     QTest::newRow("archive: id that begins a longer one earlier in the text")
-        << archive << al << u"900"_s << u"beyannameGoruntule('9001','KDV1')"_s
-        << u"tahakkukGoruntule('9001','KDV1')"_s;
-    QTest::newRow("archive: accrual only") << archive << al << u"901"_s << QString()
-                                           << u"tahakkukGoruntule('901','MUHSGK')"_s;
+        << archive << al << u"900"_s << u"beyannameGoruntule('9001','KDV1')"_s << u"tahakkukGoruntule('9001','KDV1')"_s;
+    QTest::newRow("archive: accrual only")
+        << archive << al << u"901"_s << QString() << u"tahakkukGoruntule('901','MUHSGK')"_s;
     QTest::newRow("archive: row without scripts") << archive << pa << u"902"_s << QString() << QString();
-    QTest::newRow("archive: call without a closing double quote") << archive << pa << u"903"_s << QString()
-                                                                  << QString();
+    QTest::newRow("archive: call without a closing double quote")
+        << archive << pa << u"903"_s << QString() << QString();
 }
 
 void tst_RowScripts::findsTheRowsScripts()

@@ -92,9 +92,8 @@ void tst_StorageFolder::folderToOpenDropsTheYearStep()
 void tst_StorageFolder::openCreatesAMissingFolder()
 {
     QStringList opened;
-    StorageFolder::Button1Click(m_dir.filePath(u"Arşiv/Veri/$YIL/"_s), [&opened](const QString& folder) {
-        opened << folder;
-    });
+    StorageFolder::Button1Click(m_dir.filePath(u"Arşiv/Veri/$YIL/"_s),
+                                [&opened](const QString& folder) { opened << folder; });
     QCOMPARE(opened, QStringList{m_dir.filePath(u"Arşiv/Veri/"_s)});
     QVERIFY(QFileInfo(m_dir.filePath(u"Arşiv/Veri"_s)).isDir());
     QVERIFY(!QFileInfo::exists(m_dir.filePath(u"Arşiv/Veri/$YIL"_s)));

@@ -6,7 +6,6 @@
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QUrl>
-
 #include <memory>
 #include <mutex>
 
@@ -46,8 +45,7 @@ private:
     int m_percent = 100;
 };
 
-void answerDocument(DemoPortal& portal, FaultDice& dice, const httplib::Request& request,
-                    httplib::Response& response)
+void answerDocument(DemoPortal& portal, FaultDice& dice, const httplib::Request& request, httplib::Response& response)
 {
     const QString kind = QString::fromStdString(request.get_param_value("tur"));
     const QString oid = QString::fromStdString(request.get_param_value("oid"));
@@ -122,8 +120,8 @@ function tahakkukGoruntule(oid) { belgeAc("THK", oid); }
 
 QString DemoDocumentArea::documentTarget(const QString& kind, const QString& oid, const QString& token)
 {
-    return u"/belge?tur="_s + kind + u"&oid="_s + QString::fromLatin1(QUrl::toPercentEncoding(oid)) + u"&TOKEN="_s
-           + QString::fromLatin1(QUrl::toPercentEncoding(token));
+    return u"/belge?tur="_s + kind + u"&oid="_s + QString::fromLatin1(QUrl::toPercentEncoding(oid)) + u"&TOKEN="_s +
+           QString::fromLatin1(QUrl::toPercentEncoding(token));
 }
 
 QString DemoDocumentArea::fileName(const QString& kind, const QString& oid)
@@ -163,7 +161,7 @@ QByteArray DemoDocumentArea::pdf(const QString& text)
     pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
     for (const qsizetype offset : offsets)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-           + QByteArray::number(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
 }
