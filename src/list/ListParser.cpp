@@ -24,20 +24,24 @@ constexpr QStringView kAlignedCell = u"<TD align=";
 class Span
 {
 public:
-    Span(QStringView text, const std::vector<int>& tags, qsizetype begin, qsizetype end)
-        : m_text(text), m_begin(begin), m_end(qMax(begin, end)),
-          m_firstTag(std::lower_bound(tags.begin(), tags.end(), m_begin)),
-          m_endTag(std::lower_bound(m_firstTag, tags.end(), m_end)), m_tags(tags)
+    using Tag = std::vector<int>::const_iterator;
+
+    // The stretch [begin, end) of the text (0-based). `hint` is a tag at or before the stretch's
+    // first tag: a row's tags are found by stepping on from its marker's tag rather than by
+    // searching all tags of the text.
+    Span(QStringView text, const std::vector<int>& tags, qsizetype begin, qsizetype end, Tag hint)
+        : m_text(text), m_begin(begin), m_end(qMax(begin, end)), m_firstTag(stepTo(hint, tags.end(), m_begin)),
+          m_endTag(stepTo(m_firstTag, tags.end(), m_end)), m_tags(tags)
     {
     }
 
-    // The stretch a view into the same text covers.
+    // The stretch that a view into this one covers.
     Span sub(QStringView part) const
     {
         if (part.isEmpty())
-            return Span(m_text, m_tags, 0, 0);
+            return Span(m_text, m_tags, 0, 0, m_tags.end());
         const qsizetype begin = part.data() - m_text.data();
-        return Span(m_text, m_tags, begin, begin + part.size());
+        return Span(m_text, m_tags, begin, begin + part.size(), m_firstTag);
     }
 
     int length() const { return int(m_end - m_begin); }
@@ -84,6 +88,14 @@ public:
 private:
     QStringView view() const { return m_text.sliced(m_begin, m_end - m_begin); }
 
+    // The first tag at or after position, from `from` on: a few steps, else a binary search.
+    static Tag stepTo(Tag from, Tag last, qsizetype position)
+    {
+        for (int steps = 0; steps < 64 && from != last && *from < position; ++steps)
+            ++from;
+        return from != last && *from < position ? std::lower_bound(from, last, position) : from;
+    }
+
     // Most tags differ from the pattern within a few characters, so a plain loop that stops at the
     // first difference beats a general comparison here.
     bool startsAt(qsizetype at, QStringView pattern) const
@@ -100,8 +112,8 @@ private:
     qsizetype m_begin;
     qsizetype m_end;
     // The "<" positions inside the stretch.
-    std::vector<int>::const_iterator m_firstTag;
-    std::vector<int>::const_iterator m_endTag;
+    Tag m_firstTag;
+    Tag m_endTag;
     const std::vector<int>& m_tags;
 };
 
@@ -203,13 +215,6 @@ int firstAtOrAfter(const std::vector<int>& positions, int start)
     return it == positions.end() ? 0 : *it;
 }
 
-// The last of the ascending positions that is at most start; 0 when there is none.
-int lastAtOrBefore(const std::vector<int>& positions, int start)
-{
-    const auto it = std::upper_bound(positions.begin(), positions.end(), start);
-    return it == positions.begin() ? 0 : *(it - 1);
-}
-
 bool isArchiveKind(ListPageKind kind)
 {
     return kind == ListPageKind::PackageArchive || kind == ListPageKind::ArchiveList;
@@ -250,12 +255,15 @@ void ListParser::indexMarkers()
         const char16_t second = text[at + 1];
         const QStringView rest = QStringView(m_text).sliced(at);
         const int position = int(at + 1);
-        if (second == markerSecond && rest.startsWith(m_rowMarker))
+        if (second == markerSecond && rest.startsWith(m_rowMarker)) {
             m_rowMarkers.push_back(position);
+            m_rowMarkerTags.push_back(int(m_tags.size() - 1));
+        }
         if (archive) {
-            if (second == u'T' && rest.startsWith(kRowStart))
+            if (second == u'T' && rest.startsWith(kRowStart)) {
                 m_rowStarts.push_back(position);
-            else if (second == u'!' && rest.startsWith(kStatusComment))
+                m_rowStartTags.push_back(int(m_tags.size() - 1));
+            } else if (second == u'!' && rest.startsWith(kStatusComment))
                 m_statusComments.push_back(position);
         } else if (second == u'/' && rest.startsWith(kRowEnd)) {
             m_rowEnds.push_back(position);
@@ -263,9 +271,9 @@ void ListParser::indexMarkers()
     }
 }
 
-// The position of the first occurrence of the row marker followed by key, 0 when there is none.
-// Every such occurrence begins with the marker's fixed start, so it is enough to compare the text
-// after each indexed start; keys are grouped by length and looked up by hash.
+// The index (into m_rowMarkers) of the first occurrence of the row marker followed by key, -1 when
+// there is none. Every such occurrence begins with the marker's fixed start, so it is enough to
+// compare the text after each indexed start; keys are grouped by length and looked up by hash.
 int ListParser::firstRowMarker(const QString& key)
 {
     auto [entry, added] = m_firstMarkerByKey.try_emplace(key.size());
@@ -274,13 +282,13 @@ int ListParser::firstRowMarker(const QString& key)
         const QStringView text(m_text);
         const qsizetype offset = m_rowMarker.size();
         // From the last to the first, so that the first occurrence of each key stays.
-        for (auto it = m_rowMarkers.rbegin(); it != m_rowMarkers.rend(); ++it) {
-            const qsizetype keyAt = *it - 1 + offset;
+        for (int i = int(m_rowMarkers.size()) - 1; i >= 0; --i) {
+            const qsizetype keyAt = m_rowMarkers[i] - 1 + offset;
             if (keyAt + key.size() <= text.size())
-                firstByKey.insert(text.sliced(keyAt, key.size()), *it);
+                firstByKey.insert(text.sliced(keyAt, key.size()), i);
         }
     }
-    return firstByKey.value(QStringView(key), 0);
+    return firstByKey.value(QStringView(key), -1);
 }
 
 bool ListParser::parseRow(const QString& rowId, RowCells& cells)
@@ -302,26 +310,37 @@ bool ListParser::parseRow(const QString& rowId, RowCells& cells)
 bool ListParser::parseListRow(const QString& rowId, RowCells& cells)
 {
     // The identifier is matched as a prefix: "12" finds the row "123" when that comes first.
-    const int p = firstRowMarker(rowId);
-    if (p == 0)
+    const int marker = firstRowMarker(rowId);
+    if (marker < 0)
         return false;
-    const int a = p + int(m_rowMarker.size() + rowId.size());
+    const int a = m_rowMarkers[marker] + int(m_rowMarker.size() + rowId.size());
     const int e = firstAtOrAfter(m_rowEnds, a + 1);
     const QStringView R = TrimBlanks(textRange(m_text, a, e));
     if (R.isEmpty())
         return false;
-    ListGrammar(Span(m_text, m_tags, 0, 0).sub(R), cells);
+    const qsizetype begin = R.data() - m_text.constData();
+    ListGrammar(Span(m_text, m_tags, begin, begin + R.size(), m_tags.begin() + m_rowMarkerTags[marker]), cells);
     return true;
 }
 
 bool ListParser::parseArchiveRow(const QString& rowId, RowCells& cells)
 {
-    const int p = firstRowMarker(rowId + u'>');
-    if (p == 0)
+    const int marker = firstRowMarker(rowId + u'>');
+    if (marker < 0)
         return false;
-    const int c = firstAtOrAfter(m_statusComments, p + 1);
-    const int s = c == 0 ? 0 : lastAtOrBefore(m_rowStarts, c);
-    ArchiveGrammar(Span(m_text, m_tags, 0, 0).sub(textRange(m_text, s, c)), cells);
+    const int c = firstAtOrAfter(m_statusComments, m_rowMarkers[marker] + 1);
+    if (c == 0) {
+        ArchiveGrammar(Span(m_text, m_tags, 0, 0, m_tags.end()), cells);
+        return true;
+    }
+    // The row's start: the last "<TR" at or before the comment, or the text's start without one.
+    const auto rowStart = std::upper_bound(m_rowStarts.begin(), m_rowStarts.end(), c);
+    const bool started = rowStart != m_rowStarts.begin();
+    const int s = started ? *(rowStart - 1) : 0;
+    const auto hint = started ? m_tags.begin() + m_rowStartTags[rowStart - 1 - m_rowStarts.begin()] : m_tags.begin();
+    const QStringView B = textRange(m_text, s, c);
+    const qsizetype begin = B.data() - m_text.constData();
+    ArchiveGrammar(Span(m_text, m_tags, begin, begin + B.size(), hint), cells);
     return true;
 }
 

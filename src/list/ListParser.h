@@ -44,10 +44,12 @@ private:
     QString m_rowMarker;               // the fixed start of the marker that locates a row
     std::vector<int> m_tags;           // 0-based positions of every "<", ascending
     std::vector<int> m_rowMarkers;     // 1-based positions of m_rowMarker, ascending
+    std::vector<int> m_rowMarkerTags;  // the index in m_tags of each of them
     std::vector<int> m_rowEnds;        // "</TR>" (list layout)
     std::vector<int> m_statusComments; // the comment after an archive status cell
     std::vector<int> m_rowStarts;      // "<TR" (archive layout)
-    // For each key length asked so far: the first marker position of every key of that length.
+    std::vector<int> m_rowStartTags;   // the index in m_tags of each of them
+    // For each key length asked so far: the first marker (index in m_rowMarkers) of every key.
     std::unordered_map<qsizetype, QHash<QStringView, int>> m_firstMarkerByKey;
 };
 
