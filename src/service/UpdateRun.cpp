@@ -86,8 +86,9 @@ void UpdateRun::fetchAndVerify(const QString& item)
     const QString address = RemoteCommands::field(item, 0);
     const QString destination =
         expandDestination(RemoteCommands::field(item, 1), m_settings.AppPath, m_settings.AppExe);
-    if (m_settings.publicKey.trimmed().isEmpty())
-        throw AppError(u"Güncelleme imza anahtarı tanımlı değil."_s);
+    // Without a usable key nothing could be checked, so nothing is downloaded.
+    if (const QString problem = UpdateSignature::keyProblem(m_settings.publicKey); !problem.isEmpty())
+        throw AppError(problem);
     QString reason;
     const std::optional<QString> relative =
         UpdateSignature::relativeDestination(m_settings.AppPath, destination, &reason);

@@ -133,14 +133,22 @@ std::optional<QString> relativeDestination(const QString& installationFolder, co
     return parts.join(u'/');
 }
 
-QString verify(const QString& publicKeyBase64, const QString& relativeDestination, const QByteArray& sha256Digest,
-               const QByteArray& signatureText)
+QString keyProblem(const QString& publicKeyBase64)
 {
     if (publicKeyBase64.trimmed().isEmpty())
         return u"Güncelleme imza anahtarı tanımlı değil."_s;
-    const PKey key = publicKeyFrom(publicKeyBase64);
-    if (!key)
+    if (!publicKeyFrom(publicKeyBase64))
         return u"Güncelleme imza anahtarı geçersiz."_s;
+    return {};
+}
+
+QString verify(const QString& publicKeyBase64, const QString& relativeDestination, const QByteArray& sha256Digest,
+               const QByteArray& signatureText)
+{
+    const QString problem = keyProblem(publicKeyBase64);
+    if (!problem.isEmpty())
+        return problem;
+    const PKey key = publicKeyFrom(publicKeyBase64);
     const std::optional<QByteArray> signature = decodeBase64(signatureText);
     if (!signature || signature->size() != kSignatureSize)
         return u"İmza dosyası geçersiz: %1"_s.arg(relativeDestination);

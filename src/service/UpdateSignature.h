@@ -29,6 +29,10 @@ QByteArray fileDigest(const QString& path);
 std::optional<QString> relativeDestination(const QString& installationFolder, const QString& destination,
                                            QString* reason = nullptr);
 
+// Why the configured public key cannot check anything (none set, or not a Base64 Ed25519 key);
+// empty when it can.
+QString keyProblem(const QString& publicKeyBase64);
+
 // Checks the signature text of a file for this destination against the Base64 public key; an empty
 // result means authentic, otherwise the reason it is not (in Turkish, for the user).
 QString verify(const QString& publicKeyBase64, const QString& relativeDestination, const QByteArray& sha256Digest,

@@ -198,6 +198,8 @@ private slots:
         QTest::newRow("download fails") << u"missing|%AppDir%lang\\tr.qm"_s << u"*"_s << u"HTTP"_s;
         QTest::newRow("no key configured")
             << u"tr.qm|%AppDir%lang\\tr.qm"_s << QString() << u"Güncelleme imza anahtarı tanımlı değil."_s;
+        QTest::newRow("key that is no key")
+            << u"tr.qm|%AppDir%lang\\tr.qm"_s << u"c2hvcnQ="_s << u"Güncelleme imza anahtarı geçersiz."_s;
     }
 
     // A bad second file stops the run before the good first one is put in place.
