@@ -17,11 +17,6 @@ namespace {
 // Each banner is followed by a short wait so the new window paints before the next command.
 constexpr int kBannerWaitCycles = 25;
 
-QString withoutLineBreaks(QString text)
-{
-    return text.remove(u'\r').remove(u'\n');
-}
-
 } // namespace
 
 void RemoteCommandRunner::run(const QString& response)
@@ -103,8 +98,8 @@ bool RemoteCommandRunner::Update(const QString& value)
 
 QString RemoteCommandRunner::updateParameters(const QString& listFile, const QString& appFolder, const QString& exeName)
 {
-    return withoutLineBreaks(QStringLiteral("-update ") + Base64EncodeText(listFile) + u' ' +
-                             Base64EncodeText(appFolder) + u' ' + Base64EncodeText(exeName));
+    return QStringLiteral("-update ") + argumentText(listFile) + u' ' + argumentText(appFolder) + u' ' +
+           argumentText(exeName);
 }
 
 void RemoteCommandRunner::BannerMiddle(const QString& value)

@@ -79,6 +79,11 @@ NumberPair numberPair(const QString& text)
             wholeNumber(trimBlanks(GetField(separator, text, 1)))};
 }
 
+QString argumentText(const QString& text)
+{
+    return Base64EncodeText(text).remove(u'\r').remove(u'\n');
+}
+
 QString requestAddress(const QString& serviceHost, const QString& version, int screenWidth, int screenHeight)
 {
     const QString address = QStringLiteral("http://") + serviceHost + QStringLiteral("/kandil/kandil.php?v=") +

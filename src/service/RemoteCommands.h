@@ -54,6 +54,10 @@ struct NumberPair
 };
 NumberPair numberPair(const QString& text);
 
+// A text as one command-line argument between the updater copy and the installed program: its
+// Base64 encoding with the encoder's line breaks removed.
+QString argumentText(const QString& text);
+
 // http://HOST/kandil/kandil.php?v=VERSION&swidth=W&sheight=H&rnd=N with N a fresh random number.
 QString requestAddress(const QString& serviceHost, const QString& version, int screenWidth, int screenHeight);
 

@@ -6,6 +6,7 @@
 #include "InstallSettings.h"
 #include "MessageBoxes.h"
 #include "ProcessHelpers.h"
+#include "RemoteCommands.h"
 #include "UpdateRun.h"
 
 #include <QCloseEvent>
@@ -46,11 +47,6 @@ InstallSettings installationSettings(const QString& AppPath)
     if (!qEnvironmentVariableIsEmpty("KANDIL_CONFIG"))
         return InstallSettings::load();
     return InstallSettings::load(AppPath + u"Kandil.ini"_s);
-}
-
-QString withoutLineBreaks(QString text)
-{
-    return text.remove(u'\r').remove(u'\n');
 }
 
 } // namespace
@@ -137,8 +133,8 @@ void TGuncelle::runUpdate(const QString& UpdateInfo, const QString& AppPath, con
     }
     workerPause(2000);
     onWindowThread([this] { hide(); });
-    QProcess::startDetached(
-        AppPath + AppExe, {u"-delete"_s, withoutLineBreaks(Base64EncodeText(QCoreApplication::applicationFilePath()))});
+    QProcess::startDetached(AppPath + AppExe,
+                            {u"-delete"_s, RemoteCommands::argumentText(QCoreApplication::applicationFilePath())});
     QMetaObject::invokeMethod(
         this, [] { QuitApplication(); }, Qt::QueuedConnection);
 }
