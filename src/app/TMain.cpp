@@ -1,9 +1,22 @@
 #include "TMain.h"
 
+#include "AnsiCodePage.h"
+#include "AyarlarTable.h"
+#include "BulkDownloadRun.h"
+#include "DocumentFetcher.h"
+#include "ExDB.h"
 #include "ExLib.h"
+#include "ListLoader.h"
+#include "ListLoaderControls.h"
+#include "ListSorting.h"
+#include "ListViewFetchSource.h"
 #include "MakerService.h"
+#include "PortalDocumentPage.h"
+#include "PortalPage.h"
+#include "PortalProfile.h"
 #include "ProcessHelpers.h"
 #include "RightEdgeAnchor.h"
+#include "SettingsPage.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -49,7 +62,7 @@ QIcon iconFrom(const char* path)
 TMain::TMain(const InstallSettings& settings, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_settings(settings)
+      m_settings(settings), m_restartApplication([] { RestartApplication(); })
 {
     setupUi(this);
     QFont face(QStringLiteral("Tahoma"));
@@ -70,6 +83,7 @@ TMain::TMain(const InstallSettings& settings, QWidget* parent)
     setUpListView();
     setUpPopupMenu();
     setUpStretching();
+    AttachPortalPages();
     connectHandlers();
     m_makerService = new MakerService(
         {this, Tab_OturumKurtar, Chromium_TabOturumKurtar, TabSheet_Iletisim, Chromium_Iletisim}, m_state, m_settings);
@@ -176,10 +190,77 @@ void TMain::connectHandlers()
     Image_YuklemeIslemleri_PaneliKapat->installEventFilter(this);
     connect(Button2, &QPushButton::clicked, this, &TMain::Button6Click);
     connect(Button6, &QPushButton::clicked, this, &TMain::Button6Click);
+    TabSheet_Ayarlar->installEventFilter(this);
+    connect(Button_AyarlarKaydet, &QPushButton::clicked, this, &TMain::Button_AyarlarKaydetClick);
+    connect(Button_TabOturumKurtar_Kaydet, &QPushButton::clicked, this, &TMain::Button_TabOturumKurtar_KaydetClick);
+    connectListHandlers();
+    connectDownloadHandlers();
+}
+
+void TMain::AttachPortalPages()
+{
+    // Each page belongs to its view, and the views go before the profile (FormDestroy).
+    m_portalProfile = new PortalProfile(m_settings.extraCaFile, this);
+    m_mainPage = new PortalPage(*m_portalProfile, WebBrowser);
+    m_popupPage = new PortalPage(*m_portalProfile, WebBrowserPopup);
+    m_downloadPage = new PortalPage(*m_portalProfile, WebBrowser2);
+    WebBrowser->setPage(m_mainPage);
+    WebBrowserPopup->setPage(m_popupPage);
+    WebBrowser2->setPage(m_downloadPage);
+    // The documents the pop-up page opens land in the download page, which never shows them.
+    m_popupPage->setNewWindowTarget(m_downloadPage);
+    m_popupDocument = std::make_unique<PortalDocumentPage>(m_popupPage);
+}
+
+void TMain::SetPopupDocument(std::unique_ptr<DocumentPage> page)
+{
+    m_popupDocument = std::move(page);
+}
+
+void TMain::connectListHandlers()
+{
+    m_listLoaderControls = std::make_unique<ListLoaderControls>(ListLoaderControls::Widgets{
+        Button_BeyannameTahakkukYukle, Panel_WebBrowserPopup_AltKontroller, &Timer_BeyannameController, WebBrowserPopup,
+        ListView_BeyannameListesi, PageControl, TabSheet_YuklemeIslemleri, TabSheet_WebBrowserPopup});
+    connect(&Timer_BeyannameController, &QTimer::timeout, this, &TMain::Timer_BeyannameControllerTimer);
+    connect(Button_BeyannameTahakkukYukle, &QPushButton::clicked, this, &TMain::Button_BeyannameTahakkukYukleClick);
+    connect(ndir1, &QAction::triggered, this, &TMain::ndir1Click);
+    connect(ndirme1, &QAction::triggered, this, &TMain::ndirme1Click);
+    connect(ndir2, &QAction::triggered, this, &TMain::ndir2Click);
+    connect(ndirme2, &QAction::triggered, this, &TMain::ndirme2Click);
+    connect(PanoyaKopyala1, &QAction::triggered, this, &TMain::PanoyaKopyala1Click);
+    connect(ExcelDosyasolarakKaydet1, &QAction::triggered, this, &TMain::ExcelDosyasolarakKaydet1Click);
+    ListView_BeyannameListesi->header()->setSectionsClickable(true);
+    connect(ListView_BeyannameListesi->header(), &QHeaderView::sectionClicked, this,
+            &TMain::ListView_BeyannameListesiColumnClick);
+    TabSheet_YuklemeIslemleri_TopluIsaretleme->installEventFilter(this);
+    connect(Button_TopluSecme_Isaretle, &QPushButton::clicked, this, &TMain::Button_TopluSecme_IsaretleClick);
+    connect(Button_TopluSecme_Kaldir, &QPushButton::clicked, this, &TMain::Button_TopluSecme_KaldirClick);
+}
+
+void TMain::connectDownloadHandlers()
+{
+    m_fetchRows = std::make_unique<ListViewFetchSource>(ListView_BeyannameListesi, Edit_DepolamaKonumu);
+    m_fetcher = new DocumentFetcher(m_state, m_settings, *m_fetchRows, this);
+    // Connected directly: the engine needs the answer before the call returns.
+    connect(m_downloadPage, &PortalPage::beforeNavigate, this, &TMain::WebBrowser2BeforeNavigate2,
+            Qt::DirectConnection);
+    connect(Button_YuklemeIslemleriDosyalariIndir, &QPushButton::clicked, this,
+            &TMain::Button_YuklemeIslemleriDosyalariIndirClick);
+    connect(Button1, &QPushButton::clicked, this, &TMain::Button1Click);
+    connect(Button7, &QPushButton::clicked, this, &TMain::Button7Click);
 }
 
 bool TMain::eventFilter(QObject* watched, QEvent* event)
 {
+    // A page is shown when it comes to the front and when the window shows it; a restore from the
+    // task bar is no new show.
+    if (event->type() == QEvent::Show && !event->spontaneous()) {
+        if (watched == TabSheet_Ayarlar)
+            TabSheet_AyarlarShow();
+        else if (watched == TabSheet_YuklemeIslemleri_TopluIsaretleme)
+            TabSheet_YuklemeIslemleri_TopluIsaretlemeShow();
+    }
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == Image_YuklemeIslemleri_PaneliAc) {
             Image_YuklemeIslemleri_PaneliAcClick();
@@ -220,16 +301,21 @@ void TMain::FormCreate()
     m_state.DebugMode = QFileInfo::exists(QStringLiteral("debug.on"));
     if (QFileInfo::exists(QStringLiteral("webcontrols.off")))
         m_state.WebControlsOn = false;
-    // The settings database object for "<program folder><program name>.exdb" is created here with
-    // encryption on, compression off and the installation's store key; nothing is read yet.
+    // Nothing is read from the settings file yet, so a missing or damaged file cannot stop the window.
+    const QString fileName = GetAppFolder() + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+                             QStringLiteral(".exdb");
+    m_settingsDb = std::make_unique<TExDB>(fileName, AnsiCodePage::fromUnicode(m_settings.storeKey), true, false);
+    m_state.SettingsDb = m_settingsDb.get();
 }
 
 void TMain::FormShow()
 {
     Guarded([this] {
         setWindowTitle(QStringLiteral("Kandil v") + GetVersionText());
-        // The stored credentials are read into their boxes here.
-        Edit_DepolamaKonumu->setText(QDir::toNativeSeparators(GetAppFolder() + QStringLiteral("Veri/$YIL/")));
+        const AyarlarTable stored(*m_settingsDb);
+        for (const QLatin1String box : AyarlarTable::StoredBoxes)
+            findChild<QLineEdit*>(box)->setText(stored.Read(box));
+        Edit_DepolamaKonumu->setText(StorageFolder::defaultText());
         if (!m_state.DebugMode)
             PageControl->setTabVisible(PageControl->indexOf(TabSheet_WebBrowserDownload), false);
         ActivityIndicator_TabOturumKurtar->hide();
@@ -274,7 +360,8 @@ void TMain::FormDestroy()
           static_cast<QWidget*>(Chromium_TabOturumKurtar), static_cast<QWidget*>(Chromium_Iletisim)})
         delete browser;
     WebBrowser = WebBrowserPopup = WebBrowser2 = Chromium_TabOturumKurtar = Chromium_Iletisim = nullptr;
-    // The settings database object is freed here.
+    m_state.SettingsDb = nullptr;
+    m_settingsDb.reset();
 }
 
 void TMain::WebAyalariUygula()
@@ -305,6 +392,37 @@ void TMain::Image_YuklemeIslemleri_PaneliKapatClick()
     Image_YuklemeIslemleri_PaneliAc->show();
 }
 
+void TMain::TabSheet_AyarlarShow()
+{
+    Guarded([this] {
+        const SettingsPage::Credentials stored =
+            SettingsPage(*m_settingsDb, m_restartApplication).TabSheet_AyarlarShow();
+        Edit_eBeyannameKullaniciKodu->setText(stored.KullaniciKodu);
+        Edit_eBeyannameParola->setText(stored.Parola);
+        Edit_eBeyannameSifre->setText(stored.Sifre);
+    });
+}
+
+void TMain::Button_AyarlarKaydetClick()
+{
+    Guarded([this] {
+        SettingsPage(*m_settingsDb, m_restartApplication)
+            .Button_AyarlarKaydetClick(
+                {Edit_eBeyannameKullaniciKodu->text(), Edit_eBeyannameParola->text(), Edit_eBeyannameSifre->text()});
+    });
+}
+
+void TMain::Button_TabOturumKurtar_KaydetClick()
+{
+    try {
+        AyarlarTable(*m_settingsDb)
+            .Write(AyarlarTable::OturumKurtarKullaniciKodu, Edit_TabOturumKurtar_KullaniciKodu->text());
+        MessageBoxes::showMessage(QStringLiteral("Kayıt Edildi."));
+    } catch (const AppError& error) {
+        MessageBoxes::showMessage(QStringLiteral("Kayıt Edilemedi! (") + error.text() + QStringLiteral(")"));
+    }
+}
+
 void TMain::Button6Click()
 {
     MessageBoxes::showMessage(
@@ -312,4 +430,94 @@ void TMain::Button6Click()
             "Açık kalan oturumların otomatik kapatılabilmesi için bu alanın girilmiş olması gerekmektedir.") +
         QStringLiteral("\r\r") +
         QStringLiteral("Oturum kapatma işlevi, internet ip adresiniz değişmediyse başarılı olur."));
+}
+
+void TMain::Timer_BeyannameControllerTimer()
+{
+    Guarded([this] { ListLoader(m_state, *m_popupDocument, *m_listLoaderControls).controllerTick(); });
+}
+
+void TMain::Button_BeyannameTahakkukYukleClick()
+{
+    Guarded([this] { ListLoader(m_state, *m_popupDocument, *m_listLoaderControls).load(); });
+}
+
+void TMain::ndir1Click()
+{
+    MarkSelectedRows(ListView_BeyannameListesi, MarkKind::Beyanname, true);
+}
+
+void TMain::ndirme1Click()
+{
+    MarkSelectedRows(ListView_BeyannameListesi, MarkKind::Beyanname, false);
+}
+
+void TMain::ndir2Click()
+{
+    MarkSelectedRows(ListView_BeyannameListesi, MarkKind::Tahakkuk, true);
+}
+
+void TMain::ndirme2Click()
+{
+    MarkSelectedRows(ListView_BeyannameListesi, MarkKind::Tahakkuk, false);
+}
+
+void TMain::PanoyaKopyala1Click()
+{
+    PanoyaKopyala(ListView_BeyannameListesi, this, m_exportHooks);
+}
+
+void TMain::ExcelDosyasolarakKaydet1Click()
+{
+    ExcelDosyasiKaydet(ListView_BeyannameListesi, this, m_exportHooks);
+}
+
+void TMain::ListView_BeyannameListesiColumnClick(int column)
+{
+    SortByColumn(ListView_BeyannameListesi, column);
+}
+
+BulkSelectionControls TMain::bulkSelectionControls() const
+{
+    return {CheckListBox_BeyannameDurumListesi, CheckBox_TopluSecme_Beyanname, CheckBox_TopluSecme_Tahakkuk};
+}
+
+void TMain::TabSheet_YuklemeIslemleri_TopluIsaretlemeShow()
+{
+    RefillStatusList(bulkSelectionControls(), ListView_BeyannameListesi);
+}
+
+void TMain::Button_TopluSecme_IsaretleClick()
+{
+    BulkMarkByStatus(bulkSelectionControls(), ListView_BeyannameListesi, true);
+}
+
+void TMain::Button_TopluSecme_KaldirClick()
+{
+    BulkMarkByStatus(bulkSelectionControls(), ListView_BeyannameListesi, false);
+}
+
+void TMain::WebBrowser2BeforeNavigate2(const QUrl& address, bool* cancel)
+{
+    m_fetcher->WebBrowser2BeforeNavigate2(address, cancel);
+}
+
+void TMain::Button_YuklemeIslemleriDosyalariIndirClick()
+{
+    Guarded([this] {
+        BulkDownloadRun(m_state, *m_popupDocument,
+                        {ListView_BeyannameListesi, Panel_YuklemeIslemleri, Button_YuklemeIslemleriDosyalariIndir,
+                         TabSheet_WebBrowserPopup, ProgressBar_YuklemeDurumu})
+            .Button_YuklemeIslemleriDosyalariIndirClick();
+    });
+}
+
+void TMain::Button1Click()
+{
+    StorageFolder::Button1Click(Edit_DepolamaKonumu->text(), m_folderOpener);
+}
+
+void TMain::Button7Click()
+{
+    StorageFolder::Button7Click(this, Edit_DepolamaKonumu);
 }

@@ -3,7 +3,10 @@
 #include "AppError.h"
 #include "AppState.h"
 #include "InstallSettings.h"
+#include "ListExport.h"
+#include "ListMarking.h"
 #include "MessageBoxes.h"
+#include "StorageFolder.h"
 #include "TBilgilendirme.h"
 #include "ui_TMain.h"
 
@@ -12,11 +15,21 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
+#include <memory>
 
+class DocumentFetcher;
+class DocumentPage;
+class ListLoaderControls;
+class ListViewFetchSource;
 class MakerService;
+class PortalPage;
+class PortalProfile;
+class TExDB;
 class QFileDialog;
 class QMenu;
 class QToolButton;
+class QUrl;
 
 // The main window. Its controls carry the names the rest of Kandil knows them by; the handlers are
 // thin and hand their work to the subsystems.
@@ -61,6 +74,44 @@ public:
     void Image_YuklemeIslemleri_PaneliKapatClick();
     void Button6Click();
 
+    // The settings page and the session-rescue page's user code, kept in SettingsDb.
+    void TabSheet_AyarlarShow();
+    void Button_AyarlarKaydetClick();
+    void Button_TabOturumKurtar_KaydetClick();
+    // What the first complete save of the credentials runs: RestartApplication unless a test
+    // observes it instead.
+    void SetRestartRoutine(std::function<void()> routine) { m_restartApplication = std::move(routine); }
+
+    // The declaration list: recognising and loading it from the pop-up page, marking, sorting and
+    // exporting its rows.
+    void Timer_BeyannameControllerTimer();
+    void Button_BeyannameTahakkukYukleClick();
+    void ndir1Click();
+    void ndirme1Click();
+    void ndir2Click();
+    void ndirme2Click();
+    void PanoyaKopyala1Click();
+    void ExcelDosyasolarakKaydet1Click();
+    void ListView_BeyannameListesiColumnClick(int column);
+    void TabSheet_YuklemeIslemleri_TopluIsaretlemeShow();
+    void Button_TopluSecme_IsaretleClick();
+    void Button_TopluSecme_KaldirClick();
+
+    // The documents: the download page's navigations, the bulk run and the storage folder.
+    void WebBrowser2BeforeNavigate2(const QUrl& address, bool* cancel);
+    void Button_YuklemeIslemleriDosyalariIndirClick();
+    void Button1Click();
+    void Button7Click();
+
+    // The pop-up page as the list load and the bulk run see it; a test may put a scripted page in
+    // its place.
+    DocumentPage& PopupDocument() { return *m_popupDocument; }
+    void SetPopupDocument(std::unique_ptr<DocumentPage> page);
+    DocumentFetcher& Fetcher() { return *m_fetcher; }
+    // How the export and "KLASÖRÜ AÇ" reach the desktop; the defaults unless a test records them.
+    void SetExportHooks(ExportHooks hooks) { m_exportHooks = std::move(hooks); }
+    void SetFolderOpener(StorageFolder::Opener opener) { m_folderOpener = std::move(opener); }
+
     // Runs an event handler's work; an AppError it raises is shown in a message box and the rest of
     // the handler is skipped.
     template <typename Work> static void Guarded(Work&& work)
@@ -84,9 +135,26 @@ private:
     void setUpPopupMenu();
     void setUpStretching();
     void connectHandlers();
+    void connectListHandlers();
+    void connectDownloadHandlers();
+    // Puts the portal's browser pages, all of one profile, into the three portal views.
+    void AttachPortalPages();
+    BulkSelectionControls bulkSelectionControls() const;
 
     InstallSettings m_settings;
     AppState m_state;
     QPointer<TBilgilendirme> m_noticeWindow;
     MakerService* m_makerService = nullptr;
+    std::unique_ptr<TExDB> m_settingsDb; // SettingsDb
+    std::function<void()> m_restartApplication;
+    PortalProfile* m_portalProfile = nullptr;
+    PortalPage* m_mainPage = nullptr;
+    PortalPage* m_popupPage = nullptr;
+    PortalPage* m_downloadPage = nullptr;
+    std::unique_ptr<DocumentPage> m_popupDocument;
+    std::unique_ptr<ListLoaderControls> m_listLoaderControls;
+    std::unique_ptr<ListViewFetchSource> m_fetchRows;
+    DocumentFetcher* m_fetcher = nullptr;
+    ExportHooks m_exportHooks;
+    StorageFolder::Opener m_folderOpener;
 };

@@ -1,0 +1,526 @@
+#include "AppError.h"
+#include "DocumentPage.h"
+#include "ListExport.h"
+#include "ListPageGenerator.h"
+#include "ListViewFetchSource.h"
+#include "ListViewRows.h"
+#include "MessageBoxes.h"
+#include "PortalPage.h"
+#include "TMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kFirstPage = u"İlk Sayfa"_s;
+const QString kNextPage = u"Sonraki Sayfa"_s;
+
+// The pop-up page as the portal's pager drives it: "İlk Sayfa" shows the first result page, each
+// "Sonraki Sayfa" the next one. A document script counts as fetched at once.
+class ScriptedPopup : public DocumentPage
+{
+public:
+    explicit ScriptedPopup(AppState& state) : m_state(state) {}
+
+    QStringList pages;
+    int shown = 0;
+    QStringList clicks;
+    QStringList scripts;
+    // The first selected row's caption while each script ran: the row a fetch names its file after.
+    QStringList rowsAtScript;
+    QTreeWidget* list = nullptr;
+
+    QString documentHtml() override { return pages.value(shown); }
+    bool executeScript(const QString& script) override
+    {
+        scripts << script;
+        const QTreeWidgetItem* row = list ? FirstSelectedItem(list) : nullptr;
+        rowsAtScript << (row ? row->text(ColSiraNo) : u"?"_s);
+        m_state.DownloadDone = true;
+        return true;
+    }
+    void clickByTitle(const QString& title) override
+    {
+        clicks << title;
+        if (title == kFirstPage)
+            shown = 0;
+        else if (title == kNextPage && shown + 1 < pages.size())
+            ++shown;
+    }
+    void setInputValue(const QString&, const QString&) override {}
+    bool isBusy() const override { return false; }
+
+private:
+    AppState& m_state;
+};
+
+DeclarationRow makeRow(int n, const QString& name, const QString& status, const QString& bIndir = u"Evet"_s,
+                       const QString& tIndir = u"Evet"_s)
+{
+    return {QString::number(n).rightJustified(2, u'0'),
+            bIndir,
+            tIndir,
+            name,
+            status,
+            u"KDV1"_s,
+            u"01/2017-01/2017"_s,
+            u"100000000"_s + QString::number(n),
+            u"KADIKÖY"_s,
+            u"id"_s + QString::number(n)};
+}
+
+QStringList column(const QTreeWidget* list, int c)
+{
+    QStringList texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        texts << list->topLevelItem(i)->text(c);
+    return texts;
+}
+
+} // namespace
+
+// The list and download handlers of the real main window, over a scripted pop-up page.
+class TestMainList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void controllerTimerShowsTheLoadButton_data();
+    void controllerTimerShowsTheLoadButton();
+    void loadButtonLoadsEveryResultPage();
+    void loadButtonReportsAnUnreadablePage();
+    void menuEntriesMarkTheSelectedRows_data();
+    void menuEntriesMarkTheSelectedRows();
+    void headerClickSortsByThatColumn();
+    void bulkSelectionPageRefillsAndMarks();
+    void bulkMarkingNeedsAType();
+    void copyToClipboardOffersExcel();
+    void saveAsExcelWritesTheChosenFile();
+    void downloadButtonRunsTheMarkedRowsScripts();
+    void downloadButtonWithAnEmptyListDoesNothing();
+    void openFolderButtonOpensTheStorageFolder();
+    void chooseFolderCancelledKeepsTheDefault();
+    void downloadPageNeverNavigates_data();
+    void downloadPageNeverNavigates();
+
+private:
+    void makeWindow();
+    void showListTab();
+    void fillList(const QList<DeclarationRow>& rows);
+    ListPageOptions pageOptions() const;
+
+    std::unique_ptr<TMain> m_window;
+    ScriptedPopup* m_popup = nullptr;
+    QStringList m_messages;
+    QStringList m_questions;
+    QStringList m_excel;
+    QStringList m_openedFolders;
+    QTemporaryDir m_dir;
+};
+
+void TestMainList::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    MessageBoxes::setResponder([this](MessageBoxes::Kind kind, const QString& text) {
+        (kind == MessageBoxes::Kind::Question ? m_questions : m_messages) << text;
+        return true;
+    });
+}
+
+void TestMainList::cleanupTestCase()
+{
+    MessageBoxes::setResponder({});
+}
+
+void TestMainList::init()
+{
+    m_messages.clear();
+    m_questions.clear();
+    m_excel.clear();
+    m_openedFolders.clear();
+    makeWindow();
+}
+
+void TestMainList::cleanup()
+{
+    m_window.reset();
+}
+
+void TestMainList::makeWindow()
+{
+    InstallSettings settings;
+    settings.portalHost = u"127.0.0.1:1"_s; // refused at once, nothing leaves the machine
+    m_window = std::make_unique<TMain>(settings);
+    auto popup = std::make_unique<ScriptedPopup>(m_window->State());
+    m_popup = popup.get();
+    m_popup->list = m_window->ListView_BeyannameListesi;
+    m_window->SetPopupDocument(std::move(popup));
+    m_window->SetExportHooks(
+        {[this](const QString& path) { m_excel << path; }, [this] { return m_dir.filePath(u"liste.xls"_s); }, {}});
+    m_window->SetFolderOpener([this](const QString& folder) { m_openedFolders << folder; });
+}
+
+void TestMainList::showListTab()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTabWidget* pages = m_window->PageControl;
+    pages->setTabVisible(pages->indexOf(m_window->TabSheet_YuklemeIslemleri), true);
+    pages->setCurrentWidget(m_window->TabSheet_YuklemeIslemleri);
+    QCoreApplication::processEvents();
+}
+
+void TestMainList::fillList(const QList<DeclarationRow>& rows)
+{
+    AppendRows(m_window->ListView_BeyannameListesi, rows);
+}
+
+ListPageOptions TestMainList::pageOptions() const
+{
+    ListPageOptions options;
+    options.rows = 8;
+    options.pageSize = 5;
+    options.cancelledEvery = 4;
+    return options;
+}
+
+void TestMainList::controllerTimerShowsTheLoadButton_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<ListPageKind>("kind");
+    QTest::newRow("declaration list") << GenerateListPages(pageOptions()).first() << true
+                                      << ListPageKind::DeclarationList;
+    QTest::newRow("another portal page") << u"<HTML><BODY>Ana Sayfa</BODY></HTML>"_s << false << ListPageKind::None;
+    QTest::newRow("no document") << QString() << false << ListPageKind::None;
+}
+
+void TestMainList::controllerTimerShowsTheLoadButton()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, shown);
+    QFETCH(ListPageKind, kind);
+    m_popup->pages = {page};
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->PageControl->setTabVisible(m_window->PageControl->indexOf(m_window->TabSheet_WebBrowserPopup), true);
+    m_window->PageControl->setCurrentWidget(m_window->TabSheet_WebBrowserPopup);
+    // A tick that finds the opposite first, so that the expected tick is seen to change something.
+    m_window->Panel_WebBrowserPopup_AltKontroller->setVisible(!shown);
+    m_window->Button_BeyannameTahakkukYukle->setEnabled(!shown);
+    m_window->State().CurrentPageKind = shown ? ListPageKind::None : ListPageKind::ArchiveList;
+
+    m_window->Timer_BeyannameController.setInterval(10);
+    m_window->Timer_BeyannameController.start();
+    QTRY_COMPARE(m_window->State().CurrentPageKind, kind);
+    QTRY_COMPARE(m_window->Button_BeyannameTahakkukYukle->isEnabled(), shown);
+    QCOMPARE(m_window->Panel_WebBrowserPopup_AltKontroller->isVisible(), shown);
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestMainList::loadButtonLoadsEveryResultPage()
+{
+    m_popup->pages = GenerateListPages(pageOptions());
+    QCOMPARE(m_popup->pages.size(), 2);
+    m_window->State().CurrentPageKind = ListPageKind::DeclarationList;
+    m_window->Button_BeyannameTahakkukYukle->setEnabled(true);
+    fillList({makeRow(1, u"ESKİ LİSTE"_s, u"Onaylandı"_s)});
+
+    m_window->Button_BeyannameTahakkukYukle->click();
+
+    // Eight rows of which every fourth is cancelled: six approved rows, numbered afresh.
+    QTreeWidget* list = m_window->ListView_BeyannameListesi;
+    QCOMPARE(column(list, ColSiraNo), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s}));
+    QCOMPARE(column(list, ColBIndir), QStringList(6, u"Evet"_s));
+    QCOMPARE(column(list, ColTIndir), QStringList(6, u"Evet"_s));
+    QCOMPARE(column(list, ColDurumu), QStringList(6, u"Onaylandı"_s));
+    QVERIFY(m_popup->clicks.contains(kNextPage));
+    QCOMPARE(m_popup->clicks.last(), kFirstPage);
+    QVERIFY(m_window->State().StoredListHtml.contains(m_popup->pages.at(1)));
+    QTabWidget* pages = m_window->PageControl;
+    QVERIFY(pages->isTabVisible(pages->indexOf(m_window->TabSheet_YuklemeIslemleri)));
+    QCOMPARE(pages->currentWidget(), m_window->TabSheet_YuklemeIslemleri);
+    QVERIFY(m_window->Button_BeyannameTahakkukYukle->isEnabled());
+    QVERIFY(m_window->Timer_BeyannameController.isActive());
+    QVERIFY(m_window->WebBrowserPopup->isEnabled());
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestMainList::loadButtonReportsAnUnreadablePage()
+{
+    m_popup->pages = {QString()};
+    m_window->State().CurrentPageKind = ListPageKind::DeclarationList;
+    m_window->Button_BeyannameTahakkukYukle->setEnabled(true);
+    m_window->Button_BeyannameTahakkukYukle->click();
+
+    QCOMPARE(m_messages, QStringList{u"HATA: Sayfa içeriği alınamadı!"_s});
+    QVERIFY(m_popup->clicks.isEmpty());
+    QVERIFY(m_window->Button_BeyannameTahakkukYukle->isEnabled());
+}
+
+void TestMainList::menuEntriesMarkTheSelectedRows_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("mark");
+    QTest::newRow("Beyanname 'leri / İndir.") << u"ndir1"_s << int(ColBIndir) << u"Evet"_s;
+    QTest::newRow("Beyanname 'leri / İndirme.") << u"ndirme1"_s << int(ColBIndir) << u"Hayır"_s;
+    QTest::newRow("Tahakkuk 'ları / İndir.") << u"ndir2"_s << int(ColTIndir) << u"Evet"_s;
+    QTest::newRow("Tahakkuk 'ları / İndirme.") << u"ndirme2"_s << int(ColTIndir) << u"Hayır"_s;
+}
+
+void TestMainList::menuEntriesMarkTheSelectedRows()
+{
+    QFETCH(QString, action);
+    QFETCH(int, column);
+    QFETCH(QString, mark);
+    const QString other = mark == u"Evet"_s ? u"Hayır"_s : u"Evet"_s;
+    QList<DeclarationRow> rows;
+    for (int n = 1; n <= 5; ++n)
+        rows << makeRow(n, u"MÜKELLEF"_s, u"Onaylandı"_s, other, other);
+    fillList(rows);
+    QTreeWidget* list = m_window->ListView_BeyannameListesi;
+    list->topLevelItem(1)->setSelected(true);
+    list->topLevelItem(3)->setSelected(true);
+
+    m_window->findChild<QAction*>(action)->trigger();
+
+    QStringList expected(5, other);
+    expected[1] = expected[3] = mark;
+    QCOMPARE(::column(list, column), expected);
+    const int untouched = column == ColBIndir ? ColTIndir : ColBIndir;
+    QCOMPARE(::column(list, untouched), QStringList(5, other));
+}
+
+void TestMainList::headerClickSortsByThatColumn()
+{
+    fillList({makeRow(1, u"Zeynep"_s, u"Onaylandı"_s), makeRow(2, u"ahmet"_s, u"Onaylandı"_s),
+              makeRow(3, u"Çiğdem"_s, u"Onaylandı"_s)});
+    showListTab();
+    QTreeWidget* list = m_window->ListView_BeyannameListesi;
+    list->topLevelItem(0)->setSelected(true);
+    QHeaderView* header = list->header();
+
+    const auto clickHeader = [&](int section) {
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    clickHeader(ColAdSoyadUnvan);
+    QCOMPARE(column(list, ColAdSoyadUnvan), (QStringList{u"ahmet"_s, u"Çiğdem"_s, u"Zeynep"_s}));
+    QVERIFY(list->selectedItems().isEmpty());
+    clickHeader(ColSiraNo);
+    QCOMPARE(column(list, ColSiraNo), (QStringList{u"01"_s, u"02"_s, u"03"_s}));
+}
+
+void TestMainList::bulkSelectionPageRefillsAndMarks()
+{
+    fillList({makeRow(1, u"A"_s, u"Onaylandı"_s), makeRow(2, u"B"_s, u"Iptal"_s), makeRow(3, u"C"_s, u" onaylandı "_s),
+              makeRow(4, u"D"_s, u"Onaylandı"_s)});
+    showListTab();
+    m_window->PageControl2->setCurrentWidget(m_window->TabSheet_YuklemeIslemleri_Kaydet);
+    m_window->CheckBox_TopluSecme_Beyanname->setChecked(true);
+    m_window->CheckBox_TopluSecme_Tahakkuk->setChecked(true);
+
+    m_window->PageControl2->setCurrentWidget(m_window->TabSheet_YuklemeIslemleri_TopluIsaretleme);
+    QCoreApplication::processEvents();
+
+    QListWidget* statuses = m_window->CheckListBox_BeyannameDurumListesi;
+    QCOMPARE(statuses->count(), 2);
+    QVERIFY(!m_window->CheckBox_TopluSecme_Beyanname->isChecked());
+    QVERIFY(!m_window->CheckBox_TopluSecme_Tahakkuk->isChecked());
+    QList<QListWidgetItem*> approved = statuses->findItems(u"Onaylandı"_s, Qt::MatchExactly);
+    QCOMPARE(approved.size(), 1);
+    approved.first()->setCheckState(Qt::Checked);
+    m_window->CheckBox_TopluSecme_Beyanname->setChecked(true);
+
+    QTest::mouseClick(m_window->Button_TopluSecme_Kaldir, Qt::LeftButton);
+    QTreeWidget* list = m_window->ListView_BeyannameListesi;
+    QCOMPARE(column(list, ColBIndir), (QStringList{u"Hayır"_s, u"Evet"_s, u"Evet"_s, u"Hayır"_s}));
+    QCOMPARE(column(list, ColTIndir), QStringList(4, u"Evet"_s));
+
+    QTest::mouseClick(m_window->Button_TopluSecme_Isaretle, Qt::LeftButton);
+    QCOMPARE(column(list, ColBIndir), QStringList(4, u"Evet"_s));
+    QVERIFY(m_messages.isEmpty());
+
+    // Showing the page again loses every tick.
+    m_window->PageControl2->setCurrentWidget(m_window->TabSheet_YuklemeIslemleri_Kaydet);
+    m_window->PageControl2->setCurrentWidget(m_window->TabSheet_YuklemeIslemleri_TopluIsaretleme);
+    QCoreApplication::processEvents();
+    QVERIFY(!m_window->CheckBox_TopluSecme_Beyanname->isChecked());
+    for (int i = 0; i < statuses->count(); ++i)
+        QCOMPARE(statuses->item(i)->checkState(), Qt::Unchecked);
+}
+
+void TestMainList::bulkMarkingNeedsAType()
+{
+    fillList({makeRow(1, u"A"_s, u"Onaylandı"_s)});
+    showListTab();
+    m_window->PageControl2->setCurrentWidget(m_window->TabSheet_YuklemeIslemleri_TopluIsaretleme);
+    QCoreApplication::processEvents();
+
+    QTest::mouseClick(m_window->Button_TopluSecme_Isaretle, Qt::LeftButton);
+    QCOMPARE(m_messages, QStringList{u"Seçme/Kaldırma işlemi yapmak istediğiniz türü seçmediniz."_s});
+}
+
+void TestMainList::copyToClipboardOffersExcel()
+{
+    fillList({makeRow(1, u"A"_s, u"Onaylandı"_s), makeRow(2, u"B"_s, u"Onaylandı"_s)});
+    m_window->PanoyaKopyala1->trigger();
+
+    QCOMPARE(QApplication::clipboard()->text(), ListToText(m_window->ListView_BeyannameListesi));
+    QCOMPARE(QApplication::clipboard()->text().count(u"\r\n"_s), 3);
+    QCOMPARE(m_questions, QStringList{u"Tüm veriler panoya kopyalandı.\r\rExcel i çalıştırmak istermisiniz?"_s});
+    QCOMPARE(m_excel, QStringList{QString()});
+}
+
+void TestMainList::saveAsExcelWritesTheChosenFile()
+{
+    fillList({makeRow(1, u"A"_s, u"Onaylandı"_s)});
+    const QString path = m_dir.filePath(u"liste.xls"_s);
+    QFile::remove(path);
+    m_window->ExcelDosyasolarakKaydet1->trigger();
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY(content.startsWith("S\xFDra No\t"));
+    QVERIFY(!content.contains("id1"));
+    QCOMPARE(m_questions,
+             QStringList{u"Excel dosyası kayıt edildi.\r\rKayıt edilen excel dosyasını açmak istermisiniz?"_s});
+    QCOMPARE(m_excel, QStringList{path});
+}
+
+void TestMainList::downloadButtonRunsTheMarkedRowsScripts()
+{
+    m_popup->pages = GenerateListPages(pageOptions());
+    m_window->State().CurrentPageKind = ListPageKind::DeclarationList;
+    m_window->Button_BeyannameTahakkukYukle->setEnabled(true);
+    m_window->Button_BeyannameTahakkukYukle->click();
+    QTreeWidget* list = m_window->ListView_BeyannameListesi;
+    QCOMPARE(list->topLevelItemCount(), 6);
+    const QStringList ids = [&] {
+        QStringList found;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            found << RowOfItem(list->topLevelItem(i)).RowId;
+        return found;
+    }();
+    // Row 2 keeps only its accrual, row 4 only its declaration, row 5 neither.
+    list->topLevelItem(1)->setText(ColBIndir, u"Hayır"_s);
+    list->topLevelItem(3)->setText(ColTIndir, u"Hayır"_s);
+    list->topLevelItem(4)->setText(ColBIndir, u"Hayır"_s);
+    list->topLevelItem(4)->setText(ColTIndir, u"Hayır"_s);
+    list->topLevelItem(2)->setSelected(true);
+    m_popup->scripts.clear();
+    m_popup->rowsAtScript.clear();
+
+    m_window->Button_YuklemeIslemleriDosyalariIndir->click();
+
+    const auto declaration = [&](int i) -> QString {
+        return u"beyannameGoruntule('"_s + ids.at(i) + u"','0','BEYANNAME')"_s;
+    };
+    const auto accrual = [&](int i) -> QString {
+        return u"tahakkukGoruntule('"_s + ids.at(i) + u"','0','TAHAKKUK')"_s;
+    };
+    QCOMPARE(m_popup->scripts, (QStringList{declaration(0), accrual(0), accrual(1), declaration(2), accrual(2),
+                                            declaration(3), declaration(5), accrual(5)}));
+    QCOMPARE(m_popup->rowsAtScript, (QStringList{u"1"_s, u"1"_s, u"2"_s, u"3"_s, u"3"_s, u"4"_s, u"6"_s, u"6"_s}));
+    QVERIFY(list->selectedItems().isEmpty());
+    QVERIFY(list->isEnabled());
+    QVERIFY(m_window->Panel_YuklemeIslemleri->isEnabled());
+    QVERIFY(m_window->Button_YuklemeIslemleriDosyalariIndir->isEnabled());
+    QVERIFY(m_window->TabSheet_WebBrowserPopup->isEnabled());
+    QVERIFY(m_window->ProgressBar_YuklemeDurumu->isHidden());
+    QCOMPARE(m_window->ProgressBar_YuklemeDurumu->maximum(), 6);
+    QVERIFY(!m_window->State().BulkDownloadActive);
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestMainList::downloadButtonWithAnEmptyListDoesNothing()
+{
+    m_window->Button_YuklemeIslemleriDosyalariIndir->click();
+    QVERIFY(m_popup->scripts.isEmpty());
+    QVERIFY(m_window->ProgressBar_YuklemeDurumu->isHidden());
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestMainList::openFolderButtonOpensTheStorageFolder()
+{
+    const QString base = m_dir.filePath(u"Arsiv"_s);
+    m_window->Edit_DepolamaKonumu->setText(QDir::toNativeSeparators(base + u"/Veri/$YIL/"_s));
+    QTest::mouseClick(m_window->Button1, Qt::LeftButton);
+
+    QCOMPARE(m_openedFolders.size(), 1);
+    QCOMPARE(QDir(m_openedFolders.first()).absolutePath(), QDir(base + u"/Veri"_s).absolutePath());
+    QVERIFY(QFileInfo(base + u"/Veri"_s).isDir());
+}
+
+void TestMainList::chooseFolderCancelledKeepsTheDefault()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const QString defaultText = m_window->Edit_DepolamaKonumu->text();
+    QVERIFY(defaultText.endsWith(QDir::toNativeSeparators(u"Veri/$YIL/"_s)));
+
+    // The folder dialog is answered by cancelling it as soon as it is up.
+    bool cancelled = false;
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            dialog->close();
+            cancelled = true;
+            closer.stop();
+        }
+    });
+    closer.start();
+    QTest::mouseClick(m_window->Button7, Qt::LeftButton);
+
+    QVERIFY(cancelled);
+    QCOMPARE(m_window->Edit_DepolamaKonumu->text(), defaultText);
+}
+
+void TestMainList::downloadPageNeverNavigates_data()
+{
+    QTest::addColumn<QUrl>("address");
+    QTest::newRow("blank page") << QUrl(u"about:blank"_s);
+    QTest::newRow("local file") << QUrl(u"file:///etc/passwd"_s);
+}
+
+void TestMainList::downloadPageNeverNavigates()
+{
+    QFETCH(QUrl, address);
+    auto* page = qobject_cast<PortalPage*>(m_window->WebBrowser2->page());
+    QVERIFY(page);
+    bool cancel = false;
+    emit page->beforeNavigate(address, &cancel);
+    QVERIFY(cancel);
+    QCoreApplication::processEvents();
+    QVERIFY(!m_window->State().DownloadInProgress);
+    QVERIFY(m_messages.isEmpty());
+}
+
+QTEST_MAIN(TestMainList)
+#include "tst_mainlist.moc"
