@@ -1,6 +1,7 @@
 #include "DemoLoginArea.h"
 
 #include "DemoHtml.h"
+#include "DemoListArea.h"
 #include "DemoPortal.h"
 
 #include <QJsonDocument>
@@ -99,7 +100,7 @@ QString workAreaPage(const DemoPortal& portal, const QString& token)
     const QString body = u"<h1>e-Beyanname</h1>\n<p>Hoş geldiniz, "_s + DemoHtml::escape(portal.sessionUser(token))
                          + uR"~(.</p>
 <p><a href="javascript:ajaxLogout(&quot;eyeks&quot;)" title="Güvenli Çıkış">Güvenli Çıkış</a></p>
-)~"_s;
+)~"_s + DemoListArea::workAreaLinks(token);
     return DemoHtml::page(u"e-Beyanname"_s, DemoLoginArea::sessionScript(token), body);
 }
 

@@ -1,6 +1,7 @@
 #include "DemoPortal.h"
 
 #include "DemoDocumentArea.h"
+#include "DemoListArea.h"
 #include "DemoLoginArea.h"
 
 #include <QRandomGenerator>
@@ -11,6 +12,7 @@ DemoPortal::DemoPortal(DemoPortalOptions options)
     m_server.setLatency(m_options.latencyMs);
     DemoLoginArea::registerRoutes(*this);
     DemoDocumentArea::registerRoutes(*this);
+    DemoListArea::registerRoutes(*this);
     m_service.registerRoutes(m_server.http());
 }
 
