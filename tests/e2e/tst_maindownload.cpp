@@ -1,0 +1,176 @@
+#include "DemoDocumentArea.h"
+#include "DemoLoginArea.h"
+#include "DemoPortal.h"
+#include "DocumentFetcher.h"
+#include "DocumentFileName.h"
+#include "DocumentPage.h"
+#include "ListViewRows.h"
+#include "MessageBoxes.h"
+#include "TMain.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// The documents through the real main window and its browser pages: the rows' scripts run in the
+// pop-up page, the portal's new windows land in the download page, and the fetch stores what the
+// demo portal answers over HTTPS.
+class tst_MainDownload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void downloadButtonStoresEveryMarkedDocument();
+    void documentOpenedByHandIsShownFromTheTemporaryFolder();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<DemoPortal> m_portal;
+    std::unique_ptr<TMain> m_window;
+    QStringList m_messages;
+    QStringList m_opened;
+};
+
+namespace {
+
+const QStringList kOids = {u"4001"_s, u"4002"_s, u"4003"_s};
+
+// A list page whose rows call the portal's document scripts.
+QString listPage(const QString& token)
+{
+    QString rows;
+    for (const QString& oid : kOids)
+        rows += u"<tr id=\"row"_s + oid + u"\"><td>KDV1</td><td><a href=\"#\" onclick=\"beyannameGoruntule('"_s + oid +
+                u"')\">Beyanname</a> <a href=\"#\" onclick=\"tahakkukGoruntule('"_s + oid +
+                u"')\">Tahakkuk</a></td></tr>\n"_s;
+    return u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Beyanname Listesi</title>"_s +
+           DemoLoginArea::sessionScript(token) + DemoDocumentArea::documentScript() + u"</head><body><table>\n"_s +
+           rows + u"</table></body></html>"_s;
+}
+
+} // namespace
+
+void tst_MainDownload::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_portal = std::make_unique<DemoPortal>();
+    const std::string page = listPage(m_portal->openSession(u"demo"_s)).toStdString();
+    m_portal->http().Get("/liste.html", [page](const httplib::Request&, httplib::Response& response) {
+        response.set_content(page, "text/html; charset=utf-8");
+    });
+    InstallSettings settings;
+    settings.extraCaFile = m_dir.filePath(u"ca.pem"_s);
+    QVERIFY(m_portal->writeCaPem(settings.extraCaFile));
+    QVERIFY(m_portal->start());
+    settings.portalHost = m_portal->host();
+    MessageBoxes::setResponder([this](MessageBoxes::Kind, const QString& text) {
+        m_messages << text;
+        return true;
+    });
+
+    m_window = std::make_unique<TMain>(settings);
+    m_window->Edit_DepolamaKonumu->setText(QDir::toNativeSeparators(m_dir.filePath(u"Veri/$YIL/"_s)));
+    QVERIFY(QDir().mkpath(m_dir.filePath(u"tmp"_s)));
+    m_window->Fetcher().setTempFolder(m_dir.filePath(u"tmp/"_s));
+    m_window->Fetcher().setOpener([this](const QString& path) { m_opened << path; });
+
+    QWebEnginePage* popup = m_window->WebBrowserPopup->page();
+    QSignalSpy loaded(popup, &QWebEnginePage::loadFinished);
+    popup->load(QUrl(m_portal->origin() + u"/liste.html"_s));
+    QVERIFY(loaded.wait(30000));
+    QVERIFY(loaded.first().first().toBool());
+}
+
+void tst_MainDownload::cleanupTestCase()
+{
+    m_window.reset();
+    m_portal.reset();
+    MessageBoxes::setResponder({});
+}
+
+void tst_MainDownload::init()
+{
+    m_messages.clear();
+    m_opened.clear();
+    m_portal->server().clearReceivedRequests();
+}
+
+void tst_MainDownload::downloadButtonStoresEveryMarkedDocument()
+{
+    AppState& state = m_window->State();
+    state.StoredListHtml = m_window->PopupDocument().documentHtml();
+    QVERIFY2(state.StoredListHtml.contains(u"<TR id=row4001>"_s), qPrintable(state.StoredListHtml));
+    state.CurrentPageKind = ListPageKind::DeclarationList;
+    QList<DeclarationRow> rows;
+    for (int i = 0; i < kOids.size(); ++i)
+        rows << DeclarationRow{QString::number(i + 1),
+                               i == 2 ? u"Hayır"_s : u"Evet"_s,
+                               i == 1 ? u"Hayır"_s : u"Evet"_s,
+                               u"ÇAĞRI ÖZTÜRK %1"_s.arg(i + 1),
+                               u"Onaylandı"_s,
+                               u"KDV1"_s,
+                               u"0%1/2018-0%1/2018"_s.arg(i + 1),
+                               u"100000000"_s + QString::number(i),
+                               u"KADIKÖY"_s,
+                               kOids.at(i)};
+    AppendRows(m_window->ListView_BeyannameListesi, rows);
+
+    m_window->Button_YuklemeIslemleriDosyalariIndir->click();
+
+    QStringList expected;
+    for (int i = 0; i < rows.size(); ++i) {
+        for (const QString& kind : {u"BYN"_s, u"THK"_s}) {
+            const bool byn = kind == u"BYN"_s;
+            if ((byn ? rows.at(i).BIndir : rows.at(i).TIndir) != u"Evet"_s)
+                continue;
+            const QString path =
+                BuildBulkFilePath(m_window->Edit_DepolamaKonumu->text(), DemoDocumentArea::fileName(kind, kOids.at(i)),
+                                  {rows.at(i).AdSoyadUnvan, rows.at(i).Donemi, rows.at(i).VergiNo});
+            expected << QFileInfo(path).absoluteFilePath();
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+            QCOMPARE(file.readAll(), DemoDocumentArea::pdf((byn ? u"Beyanname "_s : u"Tahakkuk "_s) + kOids.at(i)));
+        }
+    }
+    QStringList stored;
+    QDirIterator it(m_dir.filePath(u"Veri"_s), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        stored << QFileInfo(it.next()).absoluteFilePath();
+    stored.sort();
+    expected.sort();
+    QCOMPARE(stored, expected);
+    QCOMPARE(m_messages, QStringList{});
+    QVERIFY(m_opened.isEmpty());
+    QVERIFY(m_window->ListView_BeyannameListesi->selectedItems().isEmpty());
+    QVERIFY(!state.BulkDownloadActive && state.DownloadDone && !state.DownloadInProgress);
+}
+
+void tst_MainDownload::documentOpenedByHandIsShownFromTheTemporaryFolder()
+{
+    QVERIFY(m_window->PopupDocument().executeScript(u"tahakkukGoruntule('4002')"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->State().DownloadDone && !m_opened.isEmpty(), 30000);
+
+    const QString path = m_dir.filePath(u"tmp/"_s) + DemoDocumentArea::fileName(u"THK"_s, u"4002"_s);
+    QCOMPARE(m_opened, QStringList{path});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), DemoDocumentArea::pdf(u"Tahakkuk 4002"_s));
+    // Fetched once, by Kandil itself: the download page's own navigation was cancelled.
+    QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), 1);
+    QCOMPARE(m_messages, QStringList{});
+}
+
+QTEST_MAIN(tst_MainDownload)
+#include "tst_maindownload.moc"
