@@ -24,7 +24,9 @@ private:
     QByteArray m_originalProgram;
 
     QString path(const QString& name) const { return m_folder->filePath(name); }
-    QString installed() const { return path(u"install/Kandil"_s); }
+    // A folder name with a blank and Turkish letters, which must survive the updater's arguments.
+    QString installation(const QString& name) const { return path(u"Kurulum Şirket/"_s + name); }
+    QString installed() const { return installation(u"Kandil"_s); }
     QString origin() const { return m_service->origin() + u"/kandil/guncelleme/"_s; }
 
     static QByteArray readBytes(const QString& file)
@@ -117,10 +119,10 @@ private slots:
     {
         m_folder = std::make_unique<QTemporaryDir>();
         QVERIFY(m_folder->isValid());
-        for (const char* folder : {"install", "tmp", "work", "xdg"})
-            QVERIFY(QDir(m_folder->path()).mkpath(QLatin1String(folder)));
+        for (const QString& folder : {installation({}), path(u"tmp"_s), path(u"work"_s), path(u"xdg"_s)})
+            QVERIFY(QDir().mkpath(folder));
         QVERIFY(QFile::copy(QStringLiteral(KANDIL_EXECUTABLE), installed()));
-        writeBytes(path(u"install/surum.txt"_s), "1.3");
+        writeBytes(installation(u"surum.txt"_s), "1.3");
         m_service = std::make_unique<DemoService>();
         QVERIFY(m_service->start());
         writeBytes(path(u"Kandil.ini"_s), u"[Portal]\nHost=127.0.0.1:1\n[Service]\nHost=%1\n[Update]\nPublicKey=%2\n"_s
@@ -182,7 +184,7 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(serviceRequests(), 2, 90000);
         QCOMPARE(readBytes(installed()), newProgram);
-        QCOMPARE(readBytes(path(u"install/surum.txt"_s)), QByteArray("1.4"));
+        QCOMPARE(readBytes(installation(u"surum.txt"_s)), QByteArray("1.4"));
         QVERIFY(QFileInfo(installed()).isExecutable());
         QTRY_COMPARE_WITH_TIMEOUT(processesRunningHere(), 0, 60000);
         QCOMPARE(temporaryFiles(u"*"_s), QStringList{}); // updater copy, list and downloads all gone
@@ -227,7 +229,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(processesRunningHere(), 0, 60000);
 
         QCOMPARE(readBytes(installed()), m_originalProgram);
-        QCOMPARE(readBytes(path(u"install/surum.txt"_s)), QByteArray("1.3"));
+        QCOMPARE(readBytes(installation(u"surum.txt"_s)), QByteArray("1.3"));
         QCOMPARE(serviceRequests(), 1); // the installed program was not started again
         QCOMPARE(temporaryFiles(u"*.tmp"_s), QStringList{});
         QCOMPARE(temporaryFiles(u"*.exe"_s).size(), 1); // the updater copy stays where it was
