@@ -44,6 +44,9 @@ TReklam::AddressAction TReklam::addressAction(const QString& newAddress, const Q
 
 void TReklam::applyAddressRule(QWebEngineView* browser, const QUrl& newAddress, const QString& advertAddress)
 {
+    const auto* page = qobject_cast<const AdvertPage*>(browser->page());
+    if (page && page->isRedirectOfOwnLoad(newAddress))
+        return;
     const AddressAction action = addressAction(newAddress.toString(), advertAddress);
     if (action == AddressAction::Keep)
         return;

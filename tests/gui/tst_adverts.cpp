@@ -194,6 +194,24 @@ private slots:
         QCOMPARE(m_recorder.opened.size(), 1); // coming back opens nothing
     }
 
+    void advertAddressThatRedirectsSettles()
+    {
+        const QString address = m_service.origin() + u"/kandil/reklam/yonlendir/sag"_s;
+        RemoteCommandRunner(*m_maker).run(u"BANNER.RIGHT:%1|120x400\r\nEND"_s.arg(address));
+        TReklam* advert = m_maker->advert(AdvertSlot::Right);
+        QVERIFY(advert);
+        QTRY_COMPARE(advert->Chromium->url().toString(), page(u"sag"_s));
+        QTRY_COMPARE(advert->Chromium->page()->title(), u"Reklam"_s);
+        QCOMPARE(m_recorder.opened, QList<QUrl>{});
+
+        // A link followed from the redirected page still goes outside, and the advert comes back.
+        const QString elsewhere = page(u"kampanya"_s);
+        advert->Chromium->page()->runJavaScript(u"location.href = '%1';"_s.arg(elsewhere));
+        QTRY_COMPARE(m_recorder.opened, QList<QUrl>{QUrl(elsewhere)});
+        QTRY_COMPARE(advert->Chromium->url().toString(), page(u"sag"_s));
+        QCOMPARE(m_service.receivedTargets(u"/kandil/reklam/yonlendir/"_s).size(), 2);
+    }
+
     void oturumKurtarAdvertFollowsTheSameRule()
     {
         RemoteCommandRunner(*m_maker).run(u"BANNER.OTURUMKURTAR:%1|300x200\r\nEND"_s.arg(page(u"ok"_s)));

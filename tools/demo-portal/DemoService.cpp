@@ -111,6 +111,12 @@ void DemoService::registerRoutes(httplib::Server& server)
         }
         response.set_content(answer.toStdString(), "text/plain; charset=utf-8");
     });
+    // An advert address that moves on to the advert page, as trackers and https upgrades do.
+    server.Get(R"(/kandil/reklam/yonlendir/([A-Za-z0-9_-]+))",
+               [this](const httplib::Request& request, httplib::Response& response) {
+                   record(request);
+                   response.set_redirect("/kandil/reklam/" + std::string(request.matches[1]) + ".html");
+               });
     server.Get(R"(/kandil/reklam/([A-Za-z0-9_-]+)\.html)",
                [this](const httplib::Request& request, httplib::Response& response) {
                    record(request);
