@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "MessageBoxes.h"
+#include "PortalPage.h"
 #include "ProcessHelpers.h"
 
 #include <QFile>
@@ -46,7 +47,8 @@ bool BrowserDocument::hasDocument(const QWebEnginePage* page)
 
 std::optional<QVariant> BrowserDocument::evaluate(QWebEnginePage* page, const QString& script, bool isolated)
 {
-    if (!hasDocument(page))
+    // Waiting for an answer the held engine cannot give would never end.
+    if (!hasDocument(page) || PortalPage::InsideEngineCallback())
         return std::nullopt;
     struct Answer
     {

@@ -30,7 +30,8 @@ public:
     static void SetInputValue(QWebEnginePage* page, const QString& id, const QString& text);
 
     // Runs a script in the page and waits for its value; none when the page gave no answer (no
-    // document, the page went away). isolated: in Kandil's own script world, unseen by the page.
+    // document, the page went away, or the engine is held by a before-navigate or new-window
+    // handler). isolated: in Kandil's own script world, unseen by the page.
     static std::optional<QVariant> evaluate(QWebEnginePage* page, const QString& script, bool isolated);
 
 private:

@@ -20,8 +20,20 @@ PortalPage::PortalPage(PortalProfile& profile, QObject* parent)
     });
 }
 
+namespace {
+
+struct EngineCallbackScope
+{
+    explicit EngineCallbackScope(int& depth) : depth(depth) { ++depth; }
+    ~EngineCallbackScope() { --depth; }
+    int& depth;
+};
+
+} // namespace
+
 bool PortalPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool)
 {
+    const EngineCallbackScope scope(s_engineCallbackDepth);
     bool cancel = false;
     emit beforeNavigate(url, &cancel);
     return !cancel;
@@ -29,6 +41,7 @@ bool PortalPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool)
 
 QWebEnginePage* PortalPage::createWindow(WebWindowType type)
 {
+    const EngineCallbackScope scope(s_engineCallbackDepth);
     emit newWindowRequested(type);
     return m_newWindowTarget.data();
 }

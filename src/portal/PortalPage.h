@@ -23,6 +23,10 @@ public:
     // True between the start and the end of a load.
     bool isLoading() const { return m_loading; }
 
+    // True while a before-navigate or new-window handler runs: the engine is held then and answers
+    // no script until the handler returns.
+    static bool InsideEngineCallback() { return s_engineCallbackDepth > 0; }
+
 signals:
     // Every navigation the engine asks about, frames included; a handler sets *cancel to stop it.
     // Connect directly: the answer is needed before the call returns. The engine is held until the
@@ -43,4 +47,5 @@ private:
     PortalProfile& m_profile;
     QPointer<PortalPage> m_newWindowTarget;
     bool m_loading = false;
+    static inline int s_engineCallbackDepth = 0;
 };

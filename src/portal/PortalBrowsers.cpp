@@ -1,0 +1,188 @@
+#include "PortalBrowsers.h"
+
+#include "ActivityIndicator.h"
+#include "AppError.h"
+#include "AppState.h"
+#include "BrowserDocument.h"
+#include "InstallSettings.h"
+#include "MessageBoxes.h"
+#include "OpenSessionCloser.h"
+#include "PortalDocumentPage.h"
+#include "PortalPage.h"
+#include "PortalProfile.h"
+#include "ProcessHelpers.h"
+
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QWebEngineView>
+
+using namespace Qt::StringLiterals;
+
+PortalBrowsers::PortalBrowsers(const PortalWidgets& widgets, AppState& state, const InstallSettings& settings,
+                               QObject* parent)
+    : QObject(parent), m_widgets(widgets), m_state(state), m_extraCaFile(settings.extraCaFile),
+      m_addresses(settings.portalHost), m_login(m_addresses), m_profile(new PortalProfile(settings.extraCaFile, this)),
+      m_restart([] { RestartApplication(); })
+{
+    // Each page belongs to its view, so the views take their pages along before the profile goes.
+    m_mainPage = new PortalPage(*m_profile, widgets.WebBrowser);
+    m_popupPage = new PortalPage(*m_profile, widgets.WebBrowserPopup);
+    m_downloadPage = new PortalPage(*m_profile, widgets.WebBrowser2);
+    widgets.WebBrowser->setPage(m_mainPage);
+    widgets.WebBrowserPopup->setPage(m_popupPage);
+    widgets.WebBrowser2->setPage(m_downloadPage);
+    m_mainPage->setNewWindowTarget(m_popupPage);
+    m_popupPage->setNewWindowTarget(m_downloadPage);
+
+    connect(m_mainPage, &PortalPage::beforeNavigate, this,
+            [this](const QUrl& url, bool*) { WebBrowserBeforeNavigate2(url); });
+    connect(m_popupPage, &PortalPage::beforeNavigate, this,
+            [this](const QUrl& url, bool*) { WebBrowserPopupBeforeNavigate2(url); });
+    // The window is already routed into the pop-up page by the time this runs; the rest waits and
+    // runs scripts, which the engine only allows once its own call has returned.
+    connect(m_mainPage, &PortalPage::newWindowRequested, this, &PortalBrowsers::WebBrowserNewWindow2,
+            Qt::QueuedConnection);
+    connect(m_popupPage, &QWebEnginePage::windowCloseRequested, this, &PortalBrowsers::WebBrowserPopupWindowClosing,
+            Qt::QueuedConnection);
+    connect(m_mainPage, &PortalPage::documentComplete, this, &PortalBrowsers::WebBrowserDocumentComplete);
+    connect(m_popupPage, &PortalPage::documentComplete, this, &PortalBrowsers::WebBrowserPopupDocumentComplete);
+
+    connectNavigation(widgets.WebBrowser, widgets.Button_WebBrowserBack, widgets.Button_WebBrowserNext,
+                      widgets.Button_WebBrowserReload, widgets.Edit_WebBrowserURL);
+    connectNavigation(widgets.WebBrowserPopup, widgets.Button_WebbrowserPopupBack, widgets.Button_WebbrowserPopupNext,
+                      widgets.Button_WebbrowserPopupReload, widgets.Edit_WebBrowserPopupURL);
+    for (QToolButton* secureState : {widgets.Button_WebBrowserSecureState, widgets.Button_WebBrowserPopupSecureState})
+        connect(secureState, &QToolButton::clicked, widgets.WebBrowserPopup, &QWebEngineView::reload);
+    connect(widgets.PageControl, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_widgets.PageControl->widget(index) == m_widgets.TabSheet_WebBrowserPopup)
+            TabSheet_WebBrowserPopupShow();
+    });
+    connect(widgets.Button_TabOturumKutar_OturumuKurtar, &QPushButton::clicked, this,
+            &PortalBrowsers::Button_TabOturumKutar_OturumuKurtarClick);
+}
+
+void PortalBrowsers::connectNavigation(QWebEngineView* view, QToolButton* back, QToolButton* next,
+                                       QToolButton* reload, QLineEdit* address)
+{
+    connect(back, &QToolButton::clicked, view, &QWebEngineView::back);
+    connect(next, &QToolButton::clicked, view, &QWebEngineView::forward);
+    connect(reload, &QToolButton::clicked, view, &QWebEngineView::reload);
+    connect(address, &QLineEdit::returnPressed, view, [view, address] {
+        view->setUrl(QUrl::fromUserInput(PortalAddresses::TrimText(address->text())));
+    });
+}
+
+void PortalBrowsers::showAddress(QLineEdit* field, QToolButton* secureState, const QUrl& url)
+{
+    const QString address = url.toString();
+    field->setText(u' ' + address);
+    m_widgets.SetButtonImage(secureState, address.toLower().contains(u"https://"_s) ? 7 : 6);
+}
+
+void PortalBrowsers::WebBrowserBeforeNavigate2(const QUrl& url)
+{
+    showAddress(m_widgets.Edit_WebBrowserURL, m_widgets.Button_WebBrowserSecureState, url);
+}
+
+void PortalBrowsers::WebBrowserPopupBeforeNavigate2(const QUrl& url)
+{
+    m_login.CaptureToken(PortalAddresses::AddressText(url), m_state.SessionToken);
+    showAddress(m_widgets.Edit_WebBrowserPopupURL, m_widgets.Button_WebBrowserPopupSecureState, url);
+}
+
+void PortalBrowsers::WebBrowserNewWindow2()
+{
+    EBeyanname_AcikOturumKapat(false, m_widgets.Edit_eBeyannameKullaniciKodu->text());
+    WaitWithMessages(500);
+    m_widgets.ListView_BeyannameListesi->clear();
+    QTabWidget* pages = m_widgets.PageControl;
+    pages->setTabVisible(pages->indexOf(m_widgets.TabSheet_WebBrowserPopup), true);
+    pages->setCurrentWidget(m_widgets.TabSheet_WebBrowserPopup);
+}
+
+void PortalBrowsers::WebBrowserPopupWindowClosing()
+{
+    // The pop-up page stays; only its work area is given up.
+    m_state.SessionToken.clear();
+    m_state.StoredListHtml.clear();
+    m_widgets.WebBrowserPopup->setUrl(QUrl(u"about:blank"_s));
+    QTabWidget* pages = m_widgets.PageControl;
+    pages->setTabVisible(pages->indexOf(m_widgets.TabSheet_WebBrowserPopup), false);
+    pages->setTabVisible(pages->indexOf(m_widgets.TabSheet_WebBrowser), true);
+    pages->setCurrentWidget(m_widgets.TabSheet_WebBrowser);
+    pages->setTabVisible(pages->indexOf(m_widgets.TabSheet_YuklemeIslemleri), false);
+    m_widgets.Timer_BeyannameController->stop();
+    if (!m_state.AppClosing && !TerminationRequested())
+        m_restart();
+}
+
+void PortalBrowsers::switchToPopupPage()
+{
+    QTabWidget* pages = m_widgets.PageControl;
+    pages->setTabVisible(pages->indexOf(m_widgets.TabSheet_WebBrowserPopup), true);
+    pages->setCurrentWidget(m_widgets.TabSheet_WebBrowserPopup);
+    pages->setTabVisible(pages->indexOf(m_widgets.TabSheet_WebBrowser), false);
+}
+
+void PortalBrowsers::WebBrowserDocumentComplete(const QUrl& url)
+{
+    if (!m_login.IsStartPage(PortalAddresses::AddressText(url)))
+        return;
+    PortalLogin::OpenLoginWindow(m_mainPage);
+    switchToPopupPage();
+    m_widgets.Timer_BeyannameController->start();
+}
+
+void PortalBrowsers::WebBrowserPopupDocumentComplete(const QUrl& url)
+{
+    try {
+        PortalDocumentPage page(m_popupPage);
+        m_login.FillLoginForm(page, PortalAddresses::AddressText(url), m_widgets.Edit_eBeyannameKullaniciKodu->text(),
+                              m_widgets.Edit_eBeyannameParola->text(), m_widgets.Edit_eBeyannameSifre->text());
+    } catch (const AppError& error) {
+        MessageBoxes::showMessage(error.text());
+    }
+}
+
+void PortalBrowsers::TabSheet_WebBrowserPopupShow()
+{
+    // The browser takes the page's current size.
+    if (QLayout* layout = m_widgets.TabSheet_WebBrowserPopup->layout())
+        layout->activate();
+}
+
+void PortalBrowsers::EBeyanname_AcikOturumKapat(bool wait, const QString& userCode)
+{
+    OpenSessionCloser::EBeyanname_AcikOturumKapat(wait, userCode, m_addresses.Host(), m_extraCaFile,
+                                                  m_widgets.WebBrowserPopup);
+}
+
+void PortalBrowsers::Button_TabOturumKutar_OturumuKurtarClick()
+{
+    QLineEdit* userCode = m_widgets.Edit_TabOturumKurtar_KullaniciKodu;
+    if (PortalAddresses::TrimText(userCode->text()).isEmpty()) {
+        MessageBoxes::showMessage(u"Kullanıcı Kodu Girilmemiş."_s);
+        return;
+    }
+    userCode->setFocus();
+    m_widgets.ActivityIndicator_TabOturumKurtar->startAnimation();
+    m_widgets.ActivityIndicator_TabOturumKurtar->show();
+    m_widgets.Button_TabOturumKutar_OturumuKurtar->setEnabled(false);
+    WaitWithMessages(2000);
+    EBeyanname_AcikOturumKapat(true, userCode->text());
+    m_widgets.ActivityIndicator_TabOturumKurtar->hide();
+    m_widgets.ActivityIndicator_TabOturumKurtar->stopAnimation();
+    MessageBoxes::showMessage(u"Oturum kapatma işlemi tamamlandı."_s);
+    m_widgets.Button_TabOturumKutar_OturumuKurtar->setEnabled(true);
+}
+
+void PortalBrowsers::EBeyanname_Logout()
+{
+    BrowserDocument::ExecuteScript(m_popupPage, u"ajaxLogout(\"eyeks\")"_s, u"JavaScript"_s);
+}
