@@ -11,9 +11,9 @@
 #include "ListSorting.h"
 #include "ListViewFetchSource.h"
 #include "MakerService.h"
+#include "PortalBrowsers.h"
 #include "PortalDocumentPage.h"
 #include "PortalPage.h"
-#include "PortalProfile.h"
 #include "ProcessHelpers.h"
 #include "RightEdgeAnchor.h"
 #include "SettingsPage.h"
@@ -199,16 +199,40 @@ void TMain::connectHandlers()
 
 void TMain::AttachPortalPages()
 {
-    // Each page belongs to its view, and the views go before the profile (FormDestroy).
-    m_portalProfile = new PortalProfile(m_settings.extraCaFile, this);
-    m_mainPage = new PortalPage(*m_portalProfile, WebBrowser);
-    m_popupPage = new PortalPage(*m_portalProfile, WebBrowserPopup);
-    m_downloadPage = new PortalPage(*m_portalProfile, WebBrowser2);
-    WebBrowser->setPage(m_mainPage);
-    WebBrowserPopup->setPage(m_popupPage);
-    WebBrowser2->setPage(m_downloadPage);
-    // The documents the pop-up page opens land in the download page, which never shows them.
-    m_popupPage->setNewWindowTarget(m_downloadPage);
+    // Each page belongs to its view, and the views go before the profile (FormDestroy). The documents
+    // the pop-up page opens land in the download page, which never shows them.
+    m_portalBrowsers = new PortalBrowsers(
+        {.PageControl = PageControl,
+         .TabSheet_WebBrowser = TabSheet_WebBrowser,
+         .TabSheet_WebBrowserPopup = TabSheet_WebBrowserPopup,
+         .TabSheet_YuklemeIslemleri = TabSheet_YuklemeIslemleri,
+         .WebBrowser = WebBrowser,
+         .WebBrowserPopup = WebBrowserPopup,
+         .WebBrowser2 = WebBrowser2,
+         .Button_WebBrowserBack = Button_WebBrowserBack,
+         .Button_WebBrowserNext = Button_WebBrowserNext,
+         .Button_WebBrowserReload = Button_WebBrowserReload,
+         .Button_WebBrowserSecureState = Button_WebBrowserSecureState,
+         .Edit_WebBrowserURL = Edit_WebBrowserURL,
+         .Button_WebbrowserPopupBack = Button_WebbrowserPopupBack,
+         .Button_WebbrowserPopupNext = Button_WebbrowserPopupNext,
+         .Button_WebbrowserPopupReload = Button_WebbrowserPopupReload,
+         .Button_WebBrowserPopupSecureState = Button_WebBrowserPopupSecureState,
+         .Edit_WebBrowserPopupURL = Edit_WebBrowserPopupURL,
+         .ListView_BeyannameListesi = ListView_BeyannameListesi,
+         .Timer_BeyannameController = &Timer_BeyannameController,
+         .Edit_eBeyannameKullaniciKodu = Edit_eBeyannameKullaniciKodu,
+         .Edit_eBeyannameParola = Edit_eBeyannameParola,
+         .Edit_eBeyannameSifre = Edit_eBeyannameSifre,
+         .Edit_TabOturumKurtar_KullaniciKodu = Edit_TabOturumKurtar_KullaniciKodu,
+         .Button_TabOturumKutar_OturumuKurtar = Button_TabOturumKutar_OturumuKurtar,
+         .ActivityIndicator_TabOturumKurtar = ActivityIndicator_TabOturumKurtar,
+         .SetButtonImage = [this](QToolButton* button, int image) { SetButtonImage(button, image); }},
+        m_state, m_settings, this);
+    m_portalBrowsers->SetRestart([this] { m_restartApplication(); });
+    m_mainPage = m_portalBrowsers->MainPage();
+    m_popupPage = m_portalBrowsers->PopupPage();
+    m_downloadPage = m_portalBrowsers->DownloadPage();
     m_popupDocument = std::make_unique<PortalDocumentPage>(m_popupPage);
 }
 
@@ -376,7 +400,7 @@ void TMain::WebAyalariUygula()
 
 void TMain::EBeyanname_Logout()
 {
-    // The portal's logout script runs here in the popup page.
+    m_portalBrowsers->EBeyanname_Logout();
 }
 
 void TMain::Image_YuklemeIslemleri_PaneliAcClick()

@@ -24,7 +24,7 @@ class ListLoaderControls;
 class ListViewFetchSource;
 class MakerService;
 class PortalPage;
-class PortalProfile;
+class PortalBrowsers;
 class TExDB;
 class QFileDialog;
 class QMenu;
@@ -137,7 +137,8 @@ private:
     void connectHandlers();
     void connectListHandlers();
     void connectDownloadHandlers();
-    // Puts the portal's browser pages, all of one profile, into the three portal views.
+    // Puts the portal's browser pages, all of one profile, into the three portal views, with the
+    // navigation, window routing, login and session closing that go with them.
     void AttachPortalPages();
     BulkSelectionControls bulkSelectionControls() const;
 
@@ -147,7 +148,7 @@ private:
     MakerService* m_makerService = nullptr;
     std::unique_ptr<TExDB> m_settingsDb; // SettingsDb
     std::function<void()> m_restartApplication;
-    PortalProfile* m_portalProfile = nullptr;
+    PortalBrowsers* m_portalBrowsers = nullptr;
     PortalPage* m_mainPage = nullptr;
     PortalPage* m_popupPage = nullptr;
     PortalPage* m_downloadPage = nullptr;

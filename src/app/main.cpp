@@ -108,6 +108,9 @@ int main(int argc, char* argv[])
 {
     // The browser engine shares its drawing context with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Under GLib's event loop the engine holds back a portal script that opens its sized pop-up
+    // window while Kandil waits for the script; Qt's own dispatcher lets it through.
+    qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kandil"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kandil/images/kandil.svg")));
