@@ -134,9 +134,6 @@ void tst_MainListLoad::loadThenDownloadMarkedDocuments()
     rows[1].TIndir = u"Hayır"_s;
     rows[3].BIndir = rows[3].TIndir = u"Hayır"_s;
 
-    // A controller tick inside the run's wait for a document script stalls the pop-up page for good,
-    // so the timer rests during the run.
-    m_window->Timer_BeyannameController.stop();
     m_window->Button_YuklemeIslemleriDosyalariIndir->click();
 
     QStringList expected;

@@ -31,7 +31,7 @@ public:
     };
 
     // How long the wait notice stays while a page is fetched.
-    static constexpr int waitNoticeMs = 1200;
+    static constexpr int waitNoticeMs = 2000;
 
     static void registerRoutes(DemoPortal& portal);
 
