@@ -25,8 +25,8 @@ enum class Layout
 
 struct ListKind
 {
-    QString name;   // the "tur" parameter
-    QString title;  // the window title
+    QString name;  // the "tur" parameter
+    QString title; // the window title
     Layout layout;
     bool hint;      // the list layouts explain the name column
     bool packageId; // the package windows hold the "paketIcerik" element
@@ -118,9 +118,9 @@ QString listRow(const DemoListArea::Declaration& row, int index)
     return u"<tr id=\"row"_s + row.oid + u"\" class=\""_s + (index % 2 ? u"satir2"_s : u"satir1"_s) + u"\">"_s +
            u"<td>"_s + row.type + u"</td><td title=\""_s + attribute(row.name) + u"\">"_s +
            DemoHtml::escape(shownName(row.name)) + u"</td><td align=\"left\">"_s + row.taxNumber +
-           u"</td><td align=\"left\">"_s + DemoHtml::escape(row.office) + u"</td><td align=\"center\">"_s +
-           row.period + u"</td><td id=\"durum"_s + row.oid + u"\"><img src=\""_s + statusIcon(row.status) +
-           u"\">&nbsp;"_s + DemoHtml::escape(row.status) + u"</td>"_s + documentLinks(row) + u"</tr>\n"_s;
+           u"</td><td align=\"left\">"_s + DemoHtml::escape(row.office) + u"</td><td align=\"center\">"_s + row.period +
+           u"</td><td id=\"durum"_s + row.oid + u"\"><img src=\""_s + statusIcon(row.status) + u"\">&nbsp;"_s +
+           DemoHtml::escape(row.status) + u"</td>"_s + documentLinks(row) + u"</tr>\n"_s;
 }
 
 QString archiveRow(const DemoListArea::Declaration& row, int index)
@@ -154,7 +154,8 @@ QString resultPage(const ListQuery& query, int page)
             text += u"beyannameTipleri['"_s + all.at(i).oid + u"'] = '"_s + all.at(i).type + u"';\n"_s;
         text += u"</script>\n"_s;
     }
-    text += list ? u"<table id=\"beyannameListe\" class=\"liste\">\n"_s : u"<table id=\"arsivListe\" class=\"liste\">\n"_s;
+    text +=
+        list ? u"<table id=\"beyannameListe\" class=\"liste\">\n"_s : u"<table id=\"arsivListe\" class=\"liste\">\n"_s;
     text += list ? u"<tr><th>Türü</th><th>Ad Soyad / Unvan (*)</th><th>V. No / TC No</th><th>V. Dairesi</th>"
                    u"<th>Dönemi</th><th>Durumu</th><th>İşlem</th></tr>\n"_s
                  : u"<tr><th>Türü</th><th>V. No / TC No</th><th>Ad Soyad / Unvan</th><th>V. Dairesi</th>"
@@ -205,8 +206,9 @@ function sayfaGoster(no) {
 QString listPage(const ListQuery& query)
 {
     const ListKind& kind = *query.kind;
-    QString body = u"<div id=\"pencere\" class=\"dialog\">\n<div class=\"alphacube_title title_window top_draggable\">"_s +
-                   DemoHtml::escape(kind.title) + u"</div>\n<div class=\"alphacube_content\">\n"_s;
+    QString body =
+        u"<div id=\"pencere\" class=\"dialog\">\n<div class=\"alphacube_title title_window top_draggable\">"_s +
+        DemoHtml::escape(kind.title) + u"</div>\n<div class=\"alphacube_content\">\n"_s;
     if (kind.packageId)
         body += u"<div id=\"paketIcerik\">\n"_s;
     if (kind.hint)
@@ -253,18 +255,14 @@ void DemoListArea::registerRoutes(DemoPortal& portal)
 QList<DemoListArea::Declaration> DemoListArea::declarations(int count)
 {
     static const QStringList names = {
-        u"ÇAĞRI ÖZTÜRK"_s,
-        u"ACME GIDA SANAYİ VE TİCARET LİMİTED ŞİRKETİ"_s,
-        u"AYŞE GÜLEÇ"_s,
-        u"ŞİMŞEK İNŞAAT TAAHHÜT ANONİM ŞİRKETİ"_s,
-        u"MEHMET IŞIK"_s,
-        u"DOĞU TEKSTİL LTD. ŞTİ."_s,
-        u"İBRAHİM ÜNAL"_s,
-        u"KARADENİZ NAKLİYAT VE LOJİSTİK A.Ş."_s,
+        u"ÇAĞRI ÖZTÜRK"_s, u"ACME GIDA SANAYİ VE TİCARET LİMİTED ŞİRKETİ"_s,
+        u"AYŞE GÜLEÇ"_s,   u"ŞİMŞEK İNŞAAT TAAHHÜT ANONİM ŞİRKETİ"_s,
+        u"MEHMET IŞIK"_s,  u"DOĞU TEKSTİL LTD. ŞTİ."_s,
+        u"İBRAHİM ÜNAL"_s, u"KARADENİZ NAKLİYAT VE LOJİSTİK A.Ş."_s,
     };
     static const QStringList types = {u"KDV1"_s, u"MUHSGK"_s, u"KDV2"_s, u"DAMGA"_s, u"GEKAP"_s, u"TURIZM"_s};
-    static const QStringList offices = {u"KADIKÖY"_s, u"BEŞİKTAŞ"_s, u"ÇANKAYA"_s, u"KARŞIYAKA"_s, u"ŞİŞLİ"_s,
-                                        u"NİLÜFER"_s, u"SELÇUK"_s};
+    static const QStringList offices = {u"KADIKÖY"_s, u"BEŞİKTAŞ"_s, u"ÇANKAYA"_s, u"KARŞIYAKA"_s,
+                                        u"ŞİŞLİ"_s,   u"NİLÜFER"_s,  u"SELÇUK"_s};
     QList<Declaration> rows;
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {
@@ -300,9 +298,8 @@ QString DemoListArea::workAreaLinks(const QString& token)
 {
     QString links = u"<ul class=\"listeler\">\n"_s;
     for (const ListKind& kind : kKinds) {
-        const QString caption = kind.title.section(u':', 0, 0) + (kind.layout == Layout::Archive && kind.packageId
-                                                                      ? u" (Arşiv)"_s
-                                                                      : QString());
+        const QString caption = kind.title.section(u':', 0, 0) +
+                                (kind.layout == Layout::Archive && kind.packageId ? u" (Arşiv)"_s : QString());
         links += u"<li><a href=\""_s + DemoHtml::escape(listTarget(kind.name, token)) + u"\">"_s +
                  DemoHtml::escape(caption) + u"</a></li>\n"_s;
     }

@@ -21,13 +21,13 @@ public:
     // One declaration, as every list shows it.
     struct Declaration
     {
-        QString oid;     // the row identifier: letters and digits, all of one length
+        QString oid; // the row identifier: letters and digits, all of one length
         QString type;
         QString name;
         QString taxNumber;
         QString office;
         QString period;
-        QString status;  // "Onaylandı", "Iptal", "Hatalı" or "Onay Bekliyor"
+        QString status; // "Onaylandı", "Iptal", "Hatalı" or "Onay Bekliyor"
     };
 
     // How long the wait notice stays while a page is fetched.
