@@ -173,7 +173,7 @@ void tst_DocumentDownload::bulkRunStoresEveryMarkedDocument()
 
     QStringList expected;
     for (int i = 0; i < rows.size(); ++i) {
-        for (const QString kind : {u"BYN"_s, u"THK"_s}) {
+        for (const QString& kind : {u"BYN"_s, u"THK"_s}) {
             if ((kind == u"BYN"_s ? rows.at(i).BIndir : rows.at(i).TIndir) != u"Evet"_s)
                 continue;
             const QString path = BuildBulkFilePath(m_folderEdit->text(), DemoDocumentArea::fileName(kind, kOids.at(i)),

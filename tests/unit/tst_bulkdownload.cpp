@@ -285,7 +285,7 @@ void tst_BulkDownload::marksDecideWhatIsStored()
     QStringList expected;
     int documents = 0;
     for (int i = 0; i < m_rows.size(); ++i) {
-        for (const QString kind : {u"BYN"_s, u"THK"_s}) {
+        for (const QString& kind : {u"BYN"_s, u"THK"_s}) {
             if (!(kind == u"BYN"_s ? m_rows.at(i).declaration : m_rows.at(i).accrual))
                 continue;
             ++documents;
@@ -339,7 +339,7 @@ void tst_BulkDownload::slowDocumentsKeepTheirOwnRowsName()
 
     QCOMPARE(storedFiles().size(), 6);
     for (int i = 0; i < m_rows.size(); ++i) {
-        for (const QString kind : {u"BYN"_s, u"THK"_s}) {
+        for (const QString& kind : {u"BYN"_s, u"THK"_s}) {
             QFile file(expectedPath(i, kind));
             QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
             QCOMPARE(file.readAll(), expectedBody(i, kind));
@@ -409,7 +409,7 @@ void tst_BulkDownload::faultsEndStoredOrReported()
         for (const QString& message : std::as_const(m_messages))
             rowReported += message.startsWith(gaveUp) ? 1 : 0;
         int rowStored = 0;
-        for (const QString kind : {u"BYN"_s, u"THK"_s}) {
+        for (const QString& kind : {u"BYN"_s, u"THK"_s}) {
             QFile file(expectedPath(i, kind));
             if (!file.open(QIODevice::ReadOnly))
                 continue;

@@ -43,16 +43,20 @@ bool DemoServer::start(int port)
 {
     if (!m_server->is_valid())
         return false;
-    if (port > 0)
-        m_port = m_server->bind_to_port("127.0.0.1", port) ? port : -1;
-    else
-        m_port = m_server->bind_to_any_port("127.0.0.1");
-    if (m_port <= 0)
-        return false;
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    while (!m_server->is_running() && m_thread.joinable())
+    m_port = listenOnLoopback(*m_server, port, m_thread);
+    return m_port > 0;
+}
+
+int DemoServer::listenOnLoopback(httplib::Server& server, int port, std::thread& thread)
+{
+    const int bound = port > 0 ? (server.bind_to_port("127.0.0.1", port) ? port : -1)
+                               : server.bind_to_any_port("127.0.0.1");
+    if (bound <= 0)
+        return -1;
+    thread = std::thread([&server] { server.listen_after_bind(); });
+    while (!server.is_running() && thread.joinable())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return true;
+    return bound;
 }
 
 void DemoServer::stop()

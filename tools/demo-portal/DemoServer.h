@@ -46,6 +46,10 @@ public:
     void stop();
 
     int port() const { return m_port; }
+
+    // Binds a server to loopback (port 0: a free one) and serves it on its own thread; the port, or
+    // -1 when it cannot be bound. Shared by the portal's HTTPS server and the plain service server.
+    static int listenOnLoopback(httplib::Server& server, int port, std::thread& thread);
     QString host() const;    // "localhost:PORT"
     QString origin() const;  // "https://localhost:PORT"
 

@@ -1,6 +1,7 @@
 #include "DemoService.h"
 
 #include "DemoHtml.h"
+#include "DemoServer.h"
 
 #include <chrono>
 
@@ -18,16 +19,8 @@ DemoService::~DemoService()
 
 bool DemoService::start(int port)
 {
-    if (port > 0)
-        m_port = m_server->bind_to_port("127.0.0.1", port) ? port : -1;
-    else
-        m_port = m_server->bind_to_any_port("127.0.0.1");
-    if (m_port <= 0)
-        return false;
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    while (!m_server->is_running() && m_thread.joinable())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return true;
+    m_port = DemoServer::listenOnLoopback(*m_server, port, m_thread);
+    return m_port > 0;
 }
 
 void DemoService::stop()
