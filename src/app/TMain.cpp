@@ -438,13 +438,7 @@ void TMain::Button_AyarlarKaydetClick()
 
 void TMain::Button_TabOturumKurtar_KaydetClick()
 {
-    try {
-        AyarlarTable(*m_settingsDb)
-            .Write(AyarlarTable::OturumKurtarKullaniciKodu, Edit_TabOturumKurtar_KullaniciKodu->text());
-        MessageBoxes::showMessage(QStringLiteral("Kayıt Edildi."));
-    } catch (const AppError& error) {
-        MessageBoxes::showMessage(QStringLiteral("Kayıt Edilemedi! (") + error.text() + QStringLiteral(")"));
-    }
+    SettingsPage::SaveOturumKurtarKullaniciKodu(*m_settingsDb, Edit_TabOturumKurtar_KullaniciKodu->text());
 }
 
 void TMain::Button6Click()

@@ -5,6 +5,15 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+void showSaveFailed(const AppError& error)
+{
+    MessageBoxes::showMessage(u"Kayıt Edilemedi! ("_s + error.text() + u")"_s);
+}
+
+} // namespace
+
 SettingsPage::SettingsPage(TExDB& db, std::function<void()> restartApplication)
     : m_table(db), m_restartApplication(std::move(restartApplication))
 {
@@ -42,6 +51,16 @@ void SettingsPage::Button_AyarlarKaydetClick(const Credentials& boxes)
             MessageBoxes::showMessage(u"Kayıt Edildi."_s);
         }
     } catch (const AppError& error) {
-        MessageBoxes::showMessage(u"Kayıt Edilemedi! ("_s + error.text() + u")"_s);
+        showSaveFailed(error);
+    }
+}
+
+void SettingsPage::SaveOturumKurtarKullaniciKodu(TExDB& db, const QString& boxText)
+{
+    try {
+        AyarlarTable(db).Write(AyarlarTable::OturumKurtarKullaniciKodu, boxText);
+        MessageBoxes::showMessage(u"Kayıt Edildi."_s);
+    } catch (const AppError& error) {
+        showSaveFailed(error);
     }
 }

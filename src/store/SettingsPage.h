@@ -31,6 +31,9 @@ public:
     // before anything is written, when the stored values cannot be read for the restart test.
     void Button_AyarlarKaydetClick(const Credentials& boxes);
 
+    // The session-rescue page's "Kaydet": stores that page's user code and shows the outcome.
+    static void SaveOturumKurtarKullaniciKodu(TExDB& db, const QString& boxText);
+
 private:
     bool isFirstCompleteSave(const Credentials& boxes) const;
 
