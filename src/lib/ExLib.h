@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 class QIODevice;
 
 // Text and path helpers. Positions count characters from 1; 0 means "not found". The list parser
 // and the service commands were written against these exact edge behaviours.
+
+// Removes the leading and trailing characters whose code is 32 or less: blanks and control
+// characters, which QString::trimmed does not treat alike.
+QStringView TrimBlanks(QStringView text);
+QString TrimBlanks(const QString& text);
 
 QString GetField(const QString& separator, const QString& source, int index);
 int FindCharFrom(int start, const QString& text, QChar ch);

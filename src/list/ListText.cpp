@@ -1,22 +1,5 @@
 #include "ListText.h"
 
-QStringView TrimBlanks(QStringView text)
-{
-    qsizetype first = 0;
-    qsizetype end = text.size();
-    while (first < end && text[first].unicode() <= 32)
-        ++first;
-    while (end > first && text[end - 1].unicode() <= 32)
-        --end;
-    return text.sliced(first, end - first);
-}
-
-QString TrimBlanks(const QString& text)
-{
-    const QStringView trimmed = TrimBlanks(QStringView(text));
-    return trimmed.size() == text.size() ? text : trimmed.toString();
-}
-
 QStringList SplitLines(QStringView text)
 {
     QStringList lines;

@@ -1,5 +1,6 @@
 #include "OpenSessionCloser.h"
 
+#include "ExLib.h"
 #include "HttpClient.h"
 #include "PortalAddresses.h"
 #include "ProcessHelpers.h"
@@ -59,7 +60,7 @@ void OpenSessionCloser::EBeyanname_AcikOturumKapat(bool wait, const QString& use
     job->PortalHost = portalHost;
     job->ExtraCaFile = extraCaFile;
     job->Popup = popupBrowser;
-    if (PortalAddresses::TrimText(userCode).isEmpty())
+    if (TrimBlanks(userCode).isEmpty())
         return;
     std::thread(closeSession, job).detach();
     if (!wait)

@@ -19,9 +19,6 @@ public:
     // the Base64 of "0,0,0,0," and the trimmed code with every "=" removed and "%3D%3D" appended.
     QString LogoutAddress(const QString& userCode) const;
 
-    // Removes leading and trailing spaces and control characters.
-    static QString TrimText(const QString& text);
-
     // An address as the page reported it, its escapes kept as they were sent.
     static QString AddressText(const QUrl& url);
 

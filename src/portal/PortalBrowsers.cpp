@@ -4,6 +4,7 @@
 #include "AppError.h"
 #include "AppState.h"
 #include "BrowserDocument.h"
+#include "ExLib.h"
 #include "InstallSettings.h"
 #include "MessageBoxes.h"
 #include "OpenSessionCloser.h"
@@ -74,7 +75,7 @@ void PortalBrowsers::connectNavigation(QWebEngineView* view, QToolButton* back, 
     connect(next, &QToolButton::clicked, view, &QWebEngineView::forward);
     connect(reload, &QToolButton::clicked, view, &QWebEngineView::reload);
     connect(address, &QLineEdit::returnPressed, view, [view, address] {
-        view->setUrl(QUrl::fromUserInput(PortalAddresses::TrimText(address->text())));
+        view->setUrl(QUrl::fromUserInput(TrimBlanks(address->text())));
     });
 }
 
@@ -166,7 +167,7 @@ void PortalBrowsers::EBeyanname_AcikOturumKapat(bool wait, const QString& userCo
 void PortalBrowsers::Button_TabOturumKutar_OturumuKurtarClick()
 {
     QLineEdit* userCode = m_widgets.Edit_TabOturumKurtar_KullaniciKodu;
-    if (PortalAddresses::TrimText(userCode->text()).isEmpty()) {
+    if (TrimBlanks(userCode->text()).isEmpty()) {
         MessageBoxes::showMessage(u"Kullanıcı Kodu Girilmemiş."_s);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "BrowserDocument.h"
 #include "DocumentPage.h"
+#include "ExLib.h"
 
 using namespace Qt::StringLiterals;
 
@@ -25,9 +26,9 @@ bool PortalLogin::FillLoginForm(DocumentPage& page, const QString& address, cons
 {
     if (!IsLoginPage(address))
         return false;
-    const QString code = PortalAddresses::TrimText(userCode);
-    const QString pass = PortalAddresses::TrimText(password);
-    const QString pinText = PortalAddresses::TrimText(pin);
+    const QString code = TrimBlanks(userCode);
+    const QString pass = TrimBlanks(password);
+    const QString pinText = TrimBlanks(pin);
     if (code.isEmpty() || pass.isEmpty() || pinText.isEmpty())
         return false;
     page.setInputValue(u"username"_s, code);

@@ -47,25 +47,14 @@ QList<RemoteCommand> parse(const QString& response)
     return commands;
 }
 
-QString trimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= u' ')
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= u' ')
-        --last;
-    return text.mid(first, last - first);
-}
-
 QString field(const QString& value, int index)
 {
-    return trimBlanks(GetField(QStringLiteral("|"), value, index));
+    return TrimBlanks(GetField(QStringLiteral("|"), value, index));
 }
 
 std::optional<int> wholeNumber(const QString& text)
 {
-    if (text.isEmpty() || text != trimBlanks(text))
+    if (text.isEmpty() || text != TrimBlanks(text))
         return std::nullopt;
     bool ok = false;
     const int number = text.toInt(&ok, 10);
@@ -75,8 +64,8 @@ std::optional<int> wholeNumber(const QString& text)
 NumberPair numberPair(const QString& text)
 {
     const QString separator = QStringLiteral("x");
-    return {wholeNumber(trimBlanks(GetField(separator, text, 0))),
-            wholeNumber(trimBlanks(GetField(separator, text, 1)))};
+    return {wholeNumber(TrimBlanks(GetField(separator, text, 0))),
+            wholeNumber(TrimBlanks(GetField(separator, text, 1)))};
 }
 
 QString argumentText(const QString& text)

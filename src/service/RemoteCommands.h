@@ -37,9 +37,6 @@ QString key(RemoteCommandKind kind);
 // A value ends at the next carriage return, so a command on the last line never takes effect.
 QList<RemoteCommand> parse(const QString& response);
 
-// Leading and trailing blanks and control characters removed.
-QString trimBlanks(const QString& text);
-
 // Field `index` of a value split at "|", trimmed; past the last "|" the last field.
 QString field(const QString& value, int index);
 

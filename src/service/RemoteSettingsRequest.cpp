@@ -2,6 +2,7 @@
 
 #include "AnsiCodePage.h"
 #include "AppError.h"
+#include "ExLib.h"
 #include "HttpClient.h"
 #include "RemoteCommands.h"
 
@@ -50,7 +51,7 @@ namespace RemoteSettingsRequest {
 
 QString responseText(const HttpResponse& response)
 {
-    return RemoteCommands::trimBlanks(decodeBody(response.body, declaredCharset(response)));
+    return TrimBlanks(decodeBody(response.body, declaredCharset(response)));
 }
 
 void start(const QString& address, const QString& extraCaFile, QObject* windowThreadObject, CommandStep step)

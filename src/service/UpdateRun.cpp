@@ -64,7 +64,7 @@ void UpdateRun::run(const QString& UpdateInfo)
             pause(1000);
             for (int I = 0; I < lines.size(); ++I) {
                 m_hooks.itemStarted(I);
-                const QString item = RemoteCommands::trimBlanks(lines.at(I));
+                const QString item = TrimBlanks(lines.at(I));
                 if (item.isEmpty())
                     continue;
                 pause(1000);

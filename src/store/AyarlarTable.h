@@ -29,9 +29,6 @@ public:
     // lost). Throws AppError when the file cannot be written; the old value then stays.
     void Write(const QString& key, const QString& boxText) const;
 
-    // Removes leading and trailing blanks and control characters (everything up to U+0020).
-    static QString Trim(const QString& text);
-
 private:
     TExDB& m_db;
 };

@@ -1,6 +1,7 @@
 #include "SettingsPage.h"
 
 #include "AppError.h"
+#include "ExLib.h"
 #include "MessageBoxes.h"
 
 using namespace Qt::StringLiterals;
@@ -33,8 +34,8 @@ SettingsPage::Credentials SettingsPage::TabSheet_AyarlarShow() const
 bool SettingsPage::isFirstCompleteSave(const Credentials& boxes) const
 {
     return m_table.Read(AyarlarTable::KullaniciKodu).isEmpty() && m_table.Read(AyarlarTable::Parola).isEmpty() &&
-           m_table.Read(AyarlarTable::Sifre).isEmpty() && !AyarlarTable::Trim(boxes.KullaniciKodu).isEmpty() &&
-           !AyarlarTable::Trim(boxes.Parola).isEmpty() && !AyarlarTable::Trim(boxes.Sifre).isEmpty();
+           m_table.Read(AyarlarTable::Sifre).isEmpty() && !TrimBlanks(boxes.KullaniciKodu).isEmpty() &&
+           !TrimBlanks(boxes.Parola).isEmpty() && !TrimBlanks(boxes.Sifre).isEmpty();
 }
 
 void SettingsPage::Button_AyarlarKaydetClick(const Credentials& boxes)

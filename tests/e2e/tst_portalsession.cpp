@@ -1,5 +1,6 @@
 #include "BrowserDocument.h"
 #include "DemoPortal.h"
+#include "ExLib.h"
 #include "MessageBoxes.h"
 #include "OpenSessionCloser.h"
 #include "PortalDocumentPage.h"
@@ -202,7 +203,7 @@ void tst_PortalSession::sessionCloseSendsTheExactAddress()
     QCOMPARE(received.first().target, logoutTarget(userCode));
     QCOMPARE(u"User-Agent: "_s + received.first().header(u"User-Agent"_s), u"User-Agent: User-Agent: Mozilla/4.0"_s);
     QVERIFY(received.first().header(u"Cookie"_s).isEmpty());
-    QCOMPARE(m_portal->logoutUserCodes().last(), PortalAddresses::TrimText(userCode));
+    QCOMPARE(m_portal->logoutUserCodes().last(), TrimBlanks(userCode));
     QVERIFY(popup.isEnabled());
 }
 

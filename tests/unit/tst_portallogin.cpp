@@ -1,4 +1,5 @@
 #include "DocumentPage.h"
+#include "ExLib.h"
 #include "PortalAddresses.h"
 #include "PortalLogin.h"
 
@@ -91,7 +92,7 @@ void tst_PortalLogin::trimText()
 {
     QFETCH(QString, text);
     QFETCH(QString, trimmed);
-    QCOMPARE(PortalAddresses::TrimText(text), trimmed);
+    QCOMPARE(TrimBlanks(text), trimmed);
 }
 
 void tst_PortalLogin::startAndLoginPages_data()

@@ -3,6 +3,7 @@
 #include "AyarlarTable.h"
 #include "ExDB.h"
 #include "ExDBTestFiles.h"
+#include "ExLib.h"
 #include "MessageBoxes.h"
 #include "SettingsPage.h"
 
@@ -254,7 +255,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, trimmed);
-        QCOMPARE(AyarlarTable::Trim(text), trimmed);
+        QCOMPARE(TrimBlanks(text), trimmed);
     }
 };
 
