@@ -9,6 +9,7 @@
 #include "ExLib.h"
 #include "ListLoader.h"
 #include "ListLoaderUi.h"
+#include "ListMarkup.h"
 #include "ListPageGenerator.h"
 #include "MessageBoxes.h"
 #include "RowIds.h"
@@ -97,7 +98,7 @@ struct Figures
 {
     qsizetype chars = 0;
     int rows = 0;
-    double load = 0, walk = 0, ids = 0, parse = 0, plainPass = 0, indexOfPass = 0, append = 0;
+    double load = 0, walk = 0, markup = 0, ids = 0, parse = 0, plainPass = 0, indexOfPass = 0, append = 0;
 };
 
 Figures measure(bool archive, int rows)
@@ -139,9 +140,11 @@ Figures measure(bool archive, int rows)
             accumulated.add(p);
         text = accumulated.text();
     });
+    f.markup = bestOf(runs, [&] { ListMarkup(kind, text); });
+    const ListMarkup markup(kind, text);
     QStringList ids;
-    f.ids = bestOf(runs, [&] { ids = CollectRowIds(kind, text); });
-    f.parse = bestOf(runs, [&] { BuildDeclarationRows(kind, text, ids); });
+    f.ids = bestOf(runs, [&] { ids = CollectRowIds(kind, text, markup); });
+    f.parse = bestOf(runs, [&] { BuildDeclarationRows(kind, text, ids, markup); });
 
     const QString missing =
         (archive ? QStringLiteral("<TD id=durumTD") : QStringLiteral("<TR id=row")) + QStringLiteral("999999999");
@@ -174,24 +177,25 @@ int main(int argc, char** argv)
                 "Times are processor time of the thread, best of 7 runs.\n"
                 "plain pass: one std::search over the whole text for a row marker that is not there;\n"
                 "indexOf pass: the same with FindForward (Qt's skip-ahead search).\n\n");
-    std::printf("%-8s %7s %7s %9s %9s %8s %8s %8s %8s %9s %11s %7s %7s\n", "layout", "rows", "listed", "chars",
-                "load ms", "append", "walk", "ids", "parse", "plain ms", "indexOf ms", "ratio", "ratio2");
+    std::printf("%-8s %7s %7s %9s %9s %8s %8s %8s %8s %8s %9s %11s %7s %7s\n", "layout", "rows", "listed", "chars",
+                "load ms", "append", "walk", "markup", "ids", "parse", "plain ms", "indexOf ms", "ratio", "ratio2");
     for (const bool archive : {false, true}) {
         double first = 0;
         for (const int rows : {2000, 5000, 20000}) {
             const Figures f = measure(archive, rows);
             if (rows == 2000)
                 first = f.load;
-            std::printf("%-8s %7d %7d %9lld %9.2f %8.2f %8.2f %8.2f %8.2f %9.2f %11.2f %7.2f %7.2f\n",
+            std::printf("%-8s %7d %7d %9lld %9.2f %8.2f %8.2f %8.2f %8.2f %8.2f %9.2f %11.2f %7.2f %7.2f\n",
                         archive ? "archive" : "list", rows, f.rows, static_cast<long long>(f.chars), f.load, f.append,
-                        f.walk, f.ids, f.parse, f.plainPass, f.indexOfPass, f.load / f.plainPass,
+                        f.walk, f.markup, f.ids, f.parse, f.plainPass, f.indexOfPass, f.load / f.plainPass,
                         f.load / f.indexOfPass);
             if (rows == 20000)
                 std::printf("%-8s time(20000)/time(2000) = %.2f\n", archive ? "archive" : "list", f.load / first);
         }
     }
     std::printf("\nappend: the pages appended into one fresh text (what any load must at least do); walk: the\n"
-                "same with the page-duplicate test; ids: row identifiers; parse: rows parsed and filtered.\n"
+                "same with the page-duplicate test; markup: the one indexing pass over the text; ids: row\n"
+                "identifiers; parse: rows parsed and filtered.\n"
                 "ratio: load / plain pass; ratio2: load / indexOf pass.\n");
     return 0;
 }

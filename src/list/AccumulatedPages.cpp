@@ -1,7 +1,8 @@
 #include "AccumulatedPages.h"
 
+#include "CharScan.h"
+
 #include <QStringView>
-#include <algorithm>
 
 namespace {
 
@@ -9,19 +10,25 @@ const QString kDocumentStart = QStringLiteral("<HTML");
 const QString kDocumentEnd = QStringLiteral("</HTML>");
 
 // A page as the browser serialises a document: one "<HTML" at its start, one "</HTML>" at its end,
-// and no carriage return (which separates the pages in the text). One hop from "<" to "<".
+// and no carriage return (which separates the pages in the text).
 bool isWholeDocument(QStringView page)
 {
-    if (!page.startsWith(kDocumentStart) || !page.endsWith(kDocumentEnd) || page.contains(u'\r'))
+    if (!page.startsWith(kDocumentStart) || !page.endsWith(kDocumentEnd))
         return false;
-    const QChar* const end = page.end() - kDocumentEnd.size();
-    for (const QChar* at = std::find(page.begin() + 1, end, u'<'); at != end; at = std::find(at + 1, end, u'<')) {
-        const QChar second = at[1];
-        if ((second == u'H' || second == u'/') && (QStringView(at, page.end()).startsWith(kDocumentStart) ||
-                                                   QStringView(at, page.end()).startsWith(kDocumentEnd)))
-            return false;
-    }
-    return true;
+    const QStringView inside = page.sliced(1, page.size() - 1 - kDocumentEnd.size());
+    bool whole = true;
+    ForEachOfTwoChars(inside, u'<', u'\r', [&](qsizetype at, char16_t ch) {
+        if (ch == u'\r') {
+            whole = false;
+            return;
+        }
+        // Most tags are told apart by their second character.
+        const QStringView rest = page.sliced(at + 1);
+        const char16_t second = rest[1].unicode();
+        if ((second == u'H' && rest.startsWith(kDocumentStart)) || (second == u'/' && rest.startsWith(kDocumentEnd)))
+            whole = false;
+    });
+    return whole;
 }
 
 // Pages are told apart by their length and their last few thousand characters, where the portal

@@ -4,30 +4,36 @@
 #include "ListParser.h"
 #include "ListText.h"
 
+#include <algorithm>
+
 namespace {
 
-QString lowerAsciiLetters(QString text)
+char16_t lowerAsciiLetter(QChar ch)
 {
-    for (QChar& ch : text) {
-        if (ch >= u'A' && ch <= u'Z')
-            ch = QChar(ch.unicode() + (u'a' - u'A'));
-    }
-    return text;
+    return ch >= u'A' && ch <= u'Z' ? char16_t(ch.unicode() + (u'a' - u'A')) : ch.unicode();
 }
 
 } // namespace
 
 bool IsApprovedStatus(const QString& durumu)
 {
-    static const QString approved = lowerAsciiLetters(QStringLiteral("Onaylandı"));
-    return lowerAsciiLetters(durumu) == approved;
+    // Checked for every row of a load, so compared in place rather than on lowered copies.
+    static const QString approved = QStringLiteral("Onaylandı");
+    return std::equal(durumu.begin(), durumu.end(), approved.begin(), approved.end(),
+                      [](QChar a, QChar b) { return lowerAsciiLetter(a) == lowerAsciiLetter(b); });
 }
 
 QList<DeclarationRow> BuildDeclarationRows(ListPageKind kind, const QString& pageText, const QStringList& rowIds)
 {
+    return BuildDeclarationRows(kind, pageText, rowIds, ListMarkup(kind, pageText));
+}
+
+QList<DeclarationRow> BuildDeclarationRows(ListPageKind kind, const QString& pageText, const QStringList& rowIds,
+                                           const ListMarkup& markup)
+{
     const QString yes = QStringLiteral("Evet");
     const int width = int(QString::number(rowIds.size()).size());
-    ListParser parser(kind, pageText);
+    ListParser parser(kind, pageText, markup);
     QList<DeclarationRow> rows;
     rows.reserve(rowIds.size());
     for (const QString& rawId : rowIds) {

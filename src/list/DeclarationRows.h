@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "DeclarationRow.h"
+#include "ListMarkup.h"
 
 #include <QList>
 #include <QString>
@@ -15,3 +16,6 @@ bool IsApprovedStatus(const QString& durumu);
 // located and approved, numbered from 1 zero-padded to the width of the identifier count, and
 // marked for both documents.
 QList<DeclarationRow> BuildDeclarationRows(ListPageKind kind, const QString& pageText, const QStringList& rowIds);
+// The same with the text's markup already indexed.
+QList<DeclarationRow> BuildDeclarationRows(ListPageKind kind, const QString& pageText, const QStringList& rowIds,
+                                           const ListMarkup& markup);

@@ -23,12 +23,14 @@ bool isAsciiDigits(const QString& text)
 QStringList distinctDigitStrings(const QStringList& texts)
 {
     QStringList distinct;
+    distinct.reserve(texts.size());
     QSet<QString> seen;
+    seen.reserve(texts.size());
     for (const QString& text : texts) {
-        if (!seen.contains(text)) {
-            seen.insert(text);
+        const qsizetype before = seen.size();
+        seen.insert(text);
+        if (seen.size() != before)
             distinct.append(text);
-        }
     }
     return distinct;
 }

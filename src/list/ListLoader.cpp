@@ -49,11 +49,6 @@ bool counterAtEnd(const QString& page, int p)
     return shownTo == total;
 }
 
-bool isArchiveKind(ListPageKind kind)
-{
-    return kind == ListPageKind::PackageArchive || kind == ListPageKind::ArchiveList;
-}
-
 } // namespace
 
 ListLoader::ListLoader(AppState& state, DocumentPage& popupPage, ListLoaderUi& ui, Hooks hooks)
@@ -118,11 +113,12 @@ void ListLoader::load()
         }
         m_page.clickByTitle(kFirstPage);
 
-        const QStringList ids = collectRowIds(kind, walk.text);
+        const ListMarkup markup(kind, walk.text);
+        const QStringList ids = collectRowIds(kind, walk.text, markup);
         if (ids.isEmpty())
             MessageBoxes::showMessage(QStringLiteral("Hiç bir kayıt bulunamadı!"));
         else
-            m_ui.appendRows(BuildDeclarationRows(kind, walk.text, ids));
+            m_ui.appendRows(BuildDeclarationRows(kind, walk.text, ids, markup));
     } catch (...) {
         // A page that lost its document (or a dump that cannot be written) must not leave the
         // button, the timer and the browser switched off for the rest of the session.
@@ -215,19 +211,19 @@ ListLoader::Walk ListLoader::CollectListPages()
 }
 
 // Keeps the text for the download run and writes the debug dumps around the collection.
-QStringList ListLoader::collectRowIds(ListPageKind kind, const QString& text)
+QStringList ListLoader::collectRowIds(ListPageKind kind, const QString& text, const ListMarkup& markup)
 {
     if (text.isEmpty())
         return {};
     m_state.StoredListHtml = text;
-    if (isArchiveKind(kind)) {
+    if (IsArchiveKind(kind)) {
         dump(QStringLiteral("eGIB_ArsivReportHTML.html"), text);
         if (m_state.DebugMode)
             dump(QStringLiteral("eGIB_ArsivReportBList.html"), StatusCellLines(text));
     } else {
         dump(QStringLiteral("eGIB_ReportHTML.html"), text);
     }
-    const QStringList ids = CollectRowIds(kind, text);
+    const QStringList ids = CollectRowIds(kind, text, markup);
     if (m_state.DebugMode)
         dump(QStringLiteral("eGIB_Arsiv_bList.html"), ids.join(QStringLiteral("\r\n")));
     return ids;

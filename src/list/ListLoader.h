@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppState.h"
+#include "ListMarkup.h"
 
 #include <QString>
 #include <functional>
@@ -57,7 +58,7 @@ private:
     };
 
     Walk CollectListPages();
-    QStringList collectRowIds(ListPageKind kind, const QString& text);
+    QStringList collectRowIds(ListPageKind kind, const QString& text, const ListMarkup& markup);
     void waitUntilIdle();
     void restoreControls();
     void dump(const QString& fileName, const QString& text);

@@ -6,11 +6,6 @@
 
 namespace {
 
-const QString kListRowMarker = QStringLiteral("<TR id=row");
-const QString kArchiveStatusMarker = QStringLiteral("<TD id=durumTD");
-const QString kRowEnd = QStringLiteral("</TR>");
-const QString kRowStart = QStringLiteral("<TR");
-const QString kStatusComment = QStringLiteral("<!--bu alanlar onaySonuc.jsp icinde de guncelleniyor-->");
 constexpr QStringView kCellEnd = u"</TD>";
 constexpr QStringView kPlainCell = u"<TD>";
 constexpr QStringView kLeftCell = u"<TD align=left>";
@@ -208,16 +203,12 @@ void ArchiveGrammar(const Span& B, RowCells& cells)
     setUnlessEmpty(cells.Durumu, TrimBlanks(B.range(k + 2, e6 - 1)));
 }
 
-// The first of the ascending positions that is at least start; 0 when there is none.
+// The first of the ascending 0-based positions that is at least the 1-based position start, as a
+// 1-based position; 0 when there is none.
 int firstAtOrAfter(const std::vector<int>& positions, int start)
 {
-    const auto it = std::lower_bound(positions.begin(), positions.end(), start);
-    return it == positions.end() ? 0 : *it;
-}
-
-bool isArchiveKind(ListPageKind kind)
-{
-    return kind == ListPageKind::PackageArchive || kind == ListPageKind::ArchiveList;
+    const auto it = std::lower_bound(positions.begin(), positions.end(), start - 1);
+    return it == positions.end() ? 0 : *it + 1;
 }
 
 // The characters first to last of the text, as CopyRange cuts them.
@@ -230,65 +221,29 @@ QStringView textRange(const QString& text, int first, int last)
 
 } // namespace
 
-ListParser::ListParser(ListPageKind kind, const QString& pageText)
-    : m_kind(kind), m_text(pageText), m_rowMarker(isArchiveKind(kind) ? kArchiveStatusMarker : kListRowMarker)
+ListParser::ListParser(ListPageKind kind, const QString& pageText, const ListMarkup& markup)
+    : m_kind(kind), m_text(pageText), m_markup(markup)
 {
-    if (kind != ListPageKind::None)
-        indexMarkers();
+    m_keyStarts.reserve(markup.rowMarkerTags.size());
+    for (const int tag : markup.rowMarkerTags)
+        m_keyStarts.push_back(markup.tags[tag] + int(markup.rowMarkerSize));
 }
 
-// Every marker starts with "<", so one pass over the "<" characters finds them all; the character
-// after the "<" rules out most tags before a marker is compared.
-void ListParser::indexMarkers()
-{
-    const char16_t* text = reinterpret_cast<const char16_t*>(m_text.constData());
-    const qsizetype size = m_text.size();
-    const bool archive = isArchiveKind(m_kind);
-    const char16_t markerSecond = m_rowMarker[1].unicode();
-    m_tags.reserve(size_t(size / 16));
-    for (qsizetype at = 0; at < size; ++at) {
-        if (text[at] != u'<')
-            continue;
-        m_tags.push_back(int(at));
-        if (at + 1 == size)
-            break;
-        const char16_t second = text[at + 1];
-        const QStringView rest = QStringView(m_text).sliced(at);
-        const int position = int(at + 1);
-        if (second == markerSecond && rest.startsWith(m_rowMarker)) {
-            m_rowMarkers.push_back(position);
-            m_rowMarkerTags.push_back(int(m_tags.size() - 1));
-        }
-        if (archive) {
-            if (second == u'T' && rest.startsWith(kRowStart)) {
-                m_rowStarts.push_back(position);
-                m_rowStartTags.push_back(int(m_tags.size() - 1));
-            } else if (second == u'!' && rest.startsWith(kStatusComment))
-                m_statusComments.push_back(position);
-        } else if (second == u'/' && rest.startsWith(kRowEnd)) {
-            m_rowEnds.push_back(position);
-        }
-    }
-}
-
-// The index (into m_rowMarkers) of the first occurrence of the row marker followed by key, -1 when
-// there is none. Every such occurrence begins with the marker's fixed start, so it is enough to
-// compare the text after each indexed start; keys are grouped by length and looked up by hash.
+// The index (into the row markers) of the first occurrence of the row marker followed by key, -1
+// when there is none. Every such occurrence begins with the marker's fixed start, so it is enough to
+// look up the text after each indexed start; keys are grouped by length.
 int ListParser::firstRowMarker(const QString& key)
 {
-    auto [entry, added] = m_firstMarkerByKey.try_emplace(key.size());
-    QHash<QStringView, int>& firstByKey = entry->second;
-    if (added) {
-        const QStringView text(m_text);
-        const qsizetype offset = m_rowMarker.size();
-        // From the last to the first, so that the first occurrence of each key stays.
-        for (int i = int(m_rowMarkers.size()) - 1; i >= 0; --i) {
-            const qsizetype keyAt = m_rowMarkers[i] - 1 + offset;
-            if (keyAt + key.size() <= text.size())
-                firstByKey.insert(text.sliced(keyAt, key.size()), i);
-        }
-    }
-    return firstByKey.value(QStringView(key), -1);
+    auto table = m_firstMarkerByKeySize.find(key.size());
+    if (table == m_firstMarkerByKeySize.end())
+        table = m_firstMarkerByKeySize.try_emplace(key.size(), m_text, m_keyStarts, key.size()).first;
+    return table->second.find(key);
+}
+
+// The 1-based position of a row marker.
+int ListParser::rowMarkerPosition(int marker) const
+{
+    return m_markup.tags[m_markup.rowMarkerTags[marker]] + 1;
 }
 
 bool ListParser::parseRow(const QString& rowId, RowCells& cells)
@@ -313,13 +268,14 @@ bool ListParser::parseListRow(const QString& rowId, RowCells& cells)
     const int marker = firstRowMarker(rowId);
     if (marker < 0)
         return false;
-    const int a = m_rowMarkers[marker] + int(m_rowMarker.size() + rowId.size());
-    const int e = firstAtOrAfter(m_rowEnds, a + 1);
+    const int a = rowMarkerPosition(marker) + int(m_markup.rowMarkerSize + rowId.size());
+    const int e = firstAtOrAfter(m_markup.rowEnds, a + 1);
     const QStringView R = TrimBlanks(textRange(m_text, a, e));
     if (R.isEmpty())
         return false;
     const qsizetype begin = R.data() - m_text.constData();
-    ListGrammar(Span(m_text, m_tags, begin, begin + R.size(), m_tags.begin() + m_rowMarkerTags[marker]), cells);
+    const std::vector<int>& tags = m_markup.tags;
+    ListGrammar(Span(m_text, tags, begin, begin + R.size(), tags.begin() + m_markup.rowMarkerTags[marker]), cells);
     return true;
 }
 
@@ -328,23 +284,27 @@ bool ListParser::parseArchiveRow(const QString& rowId, RowCells& cells)
     const int marker = firstRowMarker(rowId + u'>');
     if (marker < 0)
         return false;
-    const int c = firstAtOrAfter(m_statusComments, m_rowMarkers[marker] + 1);
+    const std::vector<int>& tags = m_markup.tags;
+    const int c = firstAtOrAfter(m_markup.statusComments, rowMarkerPosition(marker) + 1);
     if (c == 0) {
-        ArchiveGrammar(Span(m_text, m_tags, 0, 0, m_tags.end()), cells);
+        ArchiveGrammar(Span(m_text, tags, 0, 0, tags.end()), cells);
         return true;
     }
     // The row's start: the last "<TR" at or before the comment, or the text's start without one.
-    const auto rowStart = std::upper_bound(m_rowStarts.begin(), m_rowStarts.end(), c);
-    const bool started = rowStart != m_rowStarts.begin();
-    const int s = started ? *(rowStart - 1) : 0;
-    const auto hint = started ? m_tags.begin() + m_rowStartTags[rowStart - 1 - m_rowStarts.begin()] : m_tags.begin();
+    const std::vector<int>& starts = m_markup.rowStartTags;
+    const auto rowStart = std::upper_bound(starts.begin(), starts.end(), c,
+                                           [&tags](int position, int tag) { return position < tags[tag] + 1; });
+    const bool started = rowStart != starts.begin();
+    const int s = started ? tags[*(rowStart - 1)] + 1 : 0;
+    const auto hint = started ? tags.begin() + *(rowStart - 1) : tags.begin();
     const QStringView B = textRange(m_text, s, c);
     const qsizetype begin = B.data() - m_text.constData();
-    ArchiveGrammar(Span(m_text, m_tags, begin, begin + B.size(), hint), cells);
+    ArchiveGrammar(Span(m_text, tags, begin, begin + B.size(), hint), cells);
     return true;
 }
 
 bool ParseDeclarationRow(ListPageKind kind, const QString& pageText, const QString& rowId, RowCells& cells)
 {
-    return ListParser(kind, pageText).parseRow(rowId, cells);
+    const ListMarkup markup(kind, pageText);
+    return ListParser(kind, pageText, markup).parseRow(rowId, cells);
 }

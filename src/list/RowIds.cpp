@@ -6,13 +6,14 @@
 
 #include <QStringView>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 // The identifiers are defined on the text cut into lines: at line breaks, at "<SCRIPT>" and
 // "</SCRIPT>" and before "beyannameTipleri[" (list layouts), or at "<TD id=durumTD", which becomes
 // "»" (archive layouts), all matched ignoring letter case. Only the pieces that begin with
 // "beyannameTipleri[" or "»" can yield an identifier, so the text is not cut up as a whole: each
-// such piece is found directly and read up to its end.
+// such piece is taken from the markup index and read up to its end.
 
 namespace {
 
@@ -26,42 +27,6 @@ struct Found
     qsizetype position;
     QString id;
 };
-
-bool isAsciiLetter(char16_t ch)
-{
-    return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z');
-}
-
-bool equalIgnoringAsciiCase(QStringView text, QStringView pattern)
-{
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        const char16_t a = text[i].unicode();
-        const char16_t b = pattern[i].unicode();
-        if (a != b && !(isAsciiLetter(a) && isAsciiLetter(b) && (a | 0x20) == (b | 0x20)))
-            return false;
-    }
-    return true;
-}
-
-// Every occurrence of a marker, letter case ignored. No character outside ASCII folds onto a letter
-// of the two markers, so comparing ASCII letters case-insensitively is the whole test; the search
-// hops between the occurrences of the marker's one non-letter character (its anchor), which are
-// found at memory speed. The markers cannot overlap themselves.
-std::vector<qsizetype> occurrencesIgnoringCase(QStringView text, const QString& pattern)
-{
-    const qsizetype anchor =
-        std::find_if(pattern.begin(), pattern.end(), [](QChar ch) { return !isAsciiLetter(ch.unicode()); }) -
-        pattern.begin();
-    std::vector<qsizetype> positions;
-    const QChar anchorChar = pattern[anchor];
-    for (const QChar* at = std::find(text.begin() + anchor, text.end(), anchorChar); at != text.end();
-         at = std::find(at + 1, text.end(), anchorChar)) {
-        const qsizetype start = at - text.begin() - anchor;
-        if (start + pattern.size() <= text.size() && equalIgnoringAsciiCase(text.sliced(start), pattern))
-            positions.push_back(start);
-    }
-    return positions;
-}
 
 bool startsWithIgnoringCase(QStringView text, qsizetype at, const QString& pattern)
 {
@@ -90,13 +55,17 @@ qsizetype pieceEnd(QStringView text, qsizetype from, qsizetype limit, bool scrip
     return limit;
 }
 
-// A table line: the text between its first apostrophe and the next one found from two characters
-// after it; empty when there is no such pair.
-QString tableLineId(const QString& line)
+// A table line is the marker followed by `rest`; it yields an identifier when anything but blanks
+// follows the marker: the text between the line's first apostrophe and the next one found from two
+// characters after it, empty when there is no such pair. The marker holds no apostrophe and trimming
+// the line's end moves none, so the rest is searched directly.
+std::optional<QString> tableLineId(QStringView rest)
 {
-    const int first = FindCharFrom(1, line, u'\'');
-    const int second = FindCharFrom(first + 2, line, u'\'');
-    return CopyRange(line, first + 1, second - 1);
+    if (TrimBlanks(rest).isEmpty())
+        return std::nullopt;
+    const qsizetype first = rest.indexOf(u'\'');
+    const qsizetype second = first < 0 ? -1 : rest.indexOf(u'\'', first + 2);
+    return second < 0 ? QString() : rest.sliced(first + 1, second - first - 1).toString();
 }
 
 // A status line is "»" followed by `afterMark` (trimmed at its end). It yields an identifier when it
@@ -110,42 +79,38 @@ void addStatusLine(std::vector<Found>& found, qsizetype position, QStringView af
     found.push_back({position, close < 0 ? QString() : afterMark.first(close).toString()});
 }
 
-std::vector<Found> tableIds(QStringView text)
+std::vector<Found> tableIds(QStringView text, const std::vector<int>& markers)
 {
     std::vector<Found> found;
-    const std::vector<qsizetype> markers = occurrencesIgnoringCase(text, kTableMarker);
     for (size_t m = 0; m < markers.size(); ++m) {
         const qsizetype restAt = markers[m] + kTableMarker.size();
-        const qsizetype limit = m + 1 < markers.size() ? markers[m + 1] : text.size();
-        const QString line =
-            TrimBlanks(kTableMarker + text.sliced(restAt, pieceEnd(text, restAt, limit, true) - restAt));
-        if (line.size() > kTableMarker.size())
-            found.push_back({markers[m], tableLineId(line)});
+        const qsizetype limit = m + 1 < markers.size() ? qsizetype(markers[m + 1]) : text.size();
+        if (std::optional<QString> id = tableLineId(text.sliced(restAt, pieceEnd(text, restAt, limit, true) - restAt)))
+            found.push_back({markers[m], std::move(*id)});
     }
     return found;
 }
 
-std::vector<Found> statusIds(QStringView text)
+std::vector<Found> statusIds(QStringView text, const std::vector<int>& markers, const std::vector<int>& rowMarks)
 {
     std::vector<Found> found;
-    const std::vector<qsizetype> markers = occurrencesIgnoringCase(text, kStatusMarker);
     for (size_t m = 0; m < markers.size(); ++m) {
         const qsizetype restAt = markers[m] + kStatusMarker.size();
-        const qsizetype limit = m + 1 < markers.size() ? markers[m + 1] : text.size();
+        const qsizetype limit = m + 1 < markers.size() ? qsizetype(markers[m + 1]) : text.size();
         addStatusLine(found, markers[m],
                       TrimBlanks(text.sliced(restAt, pieceEnd(text, restAt, limit, false) - restAt)));
     }
 
     // A "»" of the page's own that opens a line (after blanks) starts a status line as well.
     std::vector<Found> ownMarks;
-    for (qsizetype at = text.indexOf(kRowMark); at >= 0; at = text.indexOf(kRowMark, at + 1)) {
+    for (const qsizetype at : rowMarks) {
         qsizetype before = at;
         while (before > 0 && text[before - 1].unicode() <= 32 && text[before - 1] != u'\r' && text[before - 1] != u'\n')
             --before;
         if (before > 0 && text[before - 1] != u'\r' && text[before - 1] != u'\n')
             continue;
         const auto next = std::upper_bound(markers.begin(), markers.end(), at);
-        const qsizetype limit = next == markers.end() ? text.size() : *next;
+        const qsizetype limit = next == markers.end() ? text.size() : qsizetype(*next);
         addStatusLine(ownMarks, at, TrimBlanks(text.sliced(at + 1, pieceEnd(text, at, limit, false) - at - 1)));
     }
     if (!ownMarks.empty()) {
@@ -156,19 +121,43 @@ std::vector<Found> statusIds(QStringView text)
     return found;
 }
 
+// The identifiers as the lines of one text that is trimmed at both ends: blank identifiers at either
+// end go, the first loses its leading blanks and the last its trailing ones. (No identifier holds a
+// line break: every piece ends at one.)
+QStringList trimmedAtBothEnds(const QStringList& ids)
+{
+    const auto blank = [](const QString& id) { return TrimBlanks(QStringView(id)).isEmpty(); };
+    const auto first = std::find_if_not(ids.begin(), ids.end(), blank);
+    const auto end = std::find_if_not(ids.rbegin(), std::make_reverse_iterator(first), blank).base();
+    QStringList kept(first, end);
+    if (!kept.isEmpty()) {
+        const QStringView head = kept.first();
+        kept.first() = head.sliced(TrimBlanks(head).data() - head.data()).toString();
+        const QStringView tail = kept.last();
+        const QStringView tailCore = TrimBlanks(tail);
+        kept.last() = tail.first(tailCore.data() + tailCore.size() - tail.data()).toString();
+    }
+    return kept;
+}
+
 } // namespace
 
 QStringList CollectRowIds(ListPageKind kind, const QString& pageText)
+{
+    return CollectRowIds(kind, pageText, ListMarkup(kind, pageText));
+}
+
+QStringList CollectRowIds(ListPageKind kind, const QString& pageText, const ListMarkup& markup)
 {
     std::vector<Found> found;
     switch (kind) {
     case ListPageKind::PackageContents:
     case ListPageKind::DeclarationList:
-        found = tableIds(pageText);
+        found = tableIds(pageText, markup.tableEntries);
         break;
     case ListPageKind::PackageArchive:
     case ListPageKind::ArchiveList:
-        found = statusIds(pageText);
+        found = statusIds(pageText, markup.statusCells, markup.rowMarks);
         break;
     case ListPageKind::None:
         return {};
@@ -177,7 +166,7 @@ QStringList CollectRowIds(ListPageKind kind, const QString& pageText)
     ids.reserve(qsizetype(found.size()));
     for (const Found& f : found)
         ids.append(f.id);
-    return SplitLines(TrimBlanks(DistinctIgnoringCase(ids).join(QStringLiteral("\r\n"))));
+    return trimmedAtBothEnds(DistinctIgnoringCase(ids));
 }
 
 QString StatusCellLines(const QString& pageText)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppState.h"
+#include "ListMarkup.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,8 @@
 // Archive layouts: the rows whose status cell shows " Onaylandı " right after its icon.
 // The whole list is trimmed at both ends, which drops an empty identifier standing first or last.
 QStringList CollectRowIds(ListPageKind kind, const QString& pageText);
+// The same with the text's markup already indexed.
+QStringList CollectRowIds(ListPageKind kind, const QString& pageText, const ListMarkup& markup);
 
 // The archive text cut into lines at every status cell, joined by CR LF: what the debug dump shows.
 QString StatusCellLines(const QString& pageText);

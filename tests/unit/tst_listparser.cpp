@@ -1,4 +1,5 @@
 #include "AccumulatedPages.h"
+#include "CharScan.h"
 #include "DeclarationRows.h"
 #include "ExLib.h"
 #include "ListPageGenerator.h"
@@ -254,6 +255,7 @@ private slots:
     void approvedStatus();
     void fastPathEqualsStraightforwardScan_data();
     void fastPathEqualsStraightforwardScan();
+    void charScanVisitsEveryOccurrenceInOrder();
     void accumulatedPages_data();
     void accumulatedPages();
 };
@@ -372,6 +374,11 @@ void TestListParser::collectRowIds_data()
         << ListPageKind::DeclarationList << u"beyannameTipleri[x\nbeyannameTipleri['5']"_s << QStringList{u"5"_s};
     QTest::newRow("the second apostrophe is searched from two after the first; the list's end is trimmed")
         << ListPageKind::DeclarationList << QStringLiteral("beyannameTipleri[''] = 'KDV1';") << QStringList{u"'] ="_s};
+    QTest::newRow("blank identifiers at the ends dropped, the outer blanks of the first and last trimmed")
+        << ListPageKind::DeclarationList
+        << u"beyannameTipleri[' ']\nbeyannameTipleri['  5 ']\nbeyannameTipleri[' 6 ']\nbeyannameTipleri[' 7  ']\n"
+           u"beyannameTipleri[x"_s
+        << QStringList{u"5 "_s, u" 6 "_s, u" 7"_s};
     QTest::newRow("a bare marker line is not longer than the marker")
         << ListPageKind::DeclarationList << u"beyannameTipleri['3']\nbeyannameTipleri[   \nbeyannameTipleri['4']"_s
         << QStringList{u"3"_s, u"4"_s};
@@ -505,12 +512,39 @@ void TestListParser::fastPathEqualsStraightforwardScan()
     QCOMPARE(BuildDeclarationRows(kind, text, ids), reference::rows(kind, text, ids));
 
     // Every identifier the pages could hold, found or not, with and without prefix collisions.
-    ListParser parser(kind, text);
+    const ListMarkup markup(kind, text);
+    ListParser parser(kind, text, markup);
     for (int n = -1; n < 45; ++n) {
         for (const QString& id : QStringList{n < 0 ? QString() : QString::number(n), QString::number(n) + u"x"_s}) {
             RowCells fast, straightforward;
             QCOMPARE(parser.parseRow(id, fast), reference::parse(kind, text, id, straightforward));
             QVERIFY2(fast == straightforward, qPrintable(id));
+        }
+    }
+}
+
+// The markup scan steps eight characters at a time and finishes the text one by one: a character at
+// any place, alone or next to another, is visited once and in order.
+void TestListParser::charScanVisitsEveryOccurrenceInOrder()
+{
+    for (int size = 1; size <= 35; ++size) {
+        for (int first = 0; first < size; ++first) {
+            const int second = (first * 7 + 3) % size;
+            QString text(size, u'x');
+            text[first] = u'<';
+            text[second] = u'»';
+            QList<qsizetype> visited;
+            QString seen;
+            ForEachOfTwoChars(text, u'<', u'»', [&](qsizetype at, char16_t ch) {
+                visited << at;
+                seen += QChar(ch);
+            });
+            const QList<qsizetype> expected = first == second  ? QList<qsizetype>{second}
+                                              : first < second ? QList<qsizetype>{first, second}
+                                                               : QList<qsizetype>{second, first};
+            QVERIFY2(visited == expected, qPrintable(u"size %1, < at %2, » at %3"_s.arg(size).arg(first).arg(second)));
+            for (int i = 0; i < seen.size(); ++i)
+                QCOMPARE(seen[i], text[visited[i]]);
         }
     }
 }
