@@ -1,6 +1,6 @@
 #include "AccumulatedPages.h"
 
-#include "CharScan.h"
+#include "TextScan.h"
 
 #include <QStringView>
 

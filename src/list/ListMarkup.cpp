@@ -1,6 +1,6 @@
 #include "ListMarkup.h"
 
-#include "CharScan.h"
+#include "TextScan.h"
 
 using namespace Qt::StringLiterals;
 

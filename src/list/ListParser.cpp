@@ -1,6 +1,7 @@
 #include "ListParser.h"
 
 #include "ListText.h"
+#include "TextScan.h"
 
 #include <algorithm>
 
@@ -240,6 +241,20 @@ int ListParser::firstRowMarker(const QString& key)
     return table->second.find(key);
 }
 
+// Rows are mostly asked for in the order of the text, and the text of a long list is far larger than
+// the processor's cache: asking for the next row's text while this one is parsed hides most of the
+// wait for memory. A row asked for out of order costs only the wasted request.
+void ListParser::prefetchNextRow(int marker, qsizetype charsBefore, qsizetype charsAfter) const
+{
+    if (marker + 1 >= int(m_keyStarts.size()))
+        return;
+    const qsizetype first = qMax<qsizetype>(0, m_keyStarts[marker + 1] - charsBefore);
+    const qsizetype end = qMin(m_text.size(), m_keyStarts[marker + 1] + charsAfter);
+    constexpr qsizetype charsPerLine = 64 / sizeof(QChar);
+    for (qsizetype at = first; at < end; at += charsPerLine)
+        PrefetchMemory(m_text.constData() + at);
+}
+
 // The 1-based position of a row marker.
 int ListParser::rowMarkerPosition(int marker) const
 {
@@ -268,6 +283,8 @@ bool ListParser::parseListRow(const QString& rowId, RowCells& cells)
     const int marker = firstRowMarker(rowId);
     if (marker < 0)
         return false;
+    // A list row's cells stand in the first few hundred characters after its marker.
+    prefetchNextRow(marker, 0, 512);
     const int a = rowMarkerPosition(marker) + int(m_markup.rowMarkerSize + rowId.size());
     const int e = firstAtOrAfter(m_markup.rowEnds, a + 1);
     const QStringView R = TrimBlanks(textRange(m_text, a, e));
@@ -284,6 +301,9 @@ bool ListParser::parseArchiveRow(const QString& rowId, RowCells& cells)
     const int marker = firstRowMarker(rowId + u'>');
     if (marker < 0)
         return false;
+    // An archive row's cells stand in the few hundred characters before its status cell, and its
+    // comment right after it.
+    prefetchNextRow(marker, 320, 160);
     const std::vector<int>& tags = m_markup.tags;
     const int c = firstAtOrAfter(m_markup.statusComments, rowMarkerPosition(marker) + 1);
     if (c == 0) {

@@ -38,6 +38,7 @@ public:
 private:
     int firstRowMarker(const QString& key);
     int rowMarkerPosition(int marker) const;
+    void prefetchNextRow(int marker, qsizetype charsBefore, qsizetype charsAfter) const;
     bool parseListRow(const QString& rowId, RowCells& cells);
     bool parseArchiveRow(const QString& rowId, RowCells& cells);
 

@@ -1,5 +1,5 @@
 #include "AccumulatedPages.h"
-#include "CharScan.h"
+#include "TextScan.h"
 #include "DeclarationRows.h"
 #include "ExLib.h"
 #include "ListPageGenerator.h"

@@ -5,8 +5,21 @@
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
-#define KANDIL_CHARSCAN_SSE2 1
+#define KANDIL_TEXTSCAN_SSE2 1
 #endif
+
+// Asks the processor to bring the memory at `address` into its cache ahead of its use, where the
+// compiler offers a way to ask.
+inline void PrefetchMemory(const void* address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#elif defined(KANDIL_TEXTSCAN_SSE2)
+    _mm_prefetch(static_cast<const char*>(address), _MM_HINT_T0);
+#else
+    Q_UNUSED(address);
+#endif
+}
 
 // Calls visit(position, character) for every occurrence of either of two characters in the text, in
 // order of position. Markup holds one "<" in a few dozen characters, so testing eight characters at
@@ -16,7 +29,7 @@ template <typename Visit> void ForEachOfTwoChars(QStringView text, char16_t firs
     const char16_t* const data = text.utf16();
     const qsizetype size = text.size();
     qsizetype at = 0;
-#ifdef KANDIL_CHARSCAN_SSE2
+#ifdef KANDIL_TEXTSCAN_SSE2
     const __m128i wantFirst = _mm_set1_epi16(short(first));
     const __m128i wantSecond = _mm_set1_epi16(short(second));
     for (; at + 8 <= size; at += 8) {
