@@ -185,6 +185,8 @@ private slots:
         QVERIFY(advert);
         QTRY_COMPARE(advert->Chromium->url().toString(), page(u"ust"_s));
         QTRY_COMPARE(advert->Chromium->page()->title(), u"Reklam"_s);
+        // A script navigation before the load has finished is the page's own redirect, not a user's.
+        QTRY_VERIFY(!advert->Chromium->page()->isLoading());
 
         const QString elsewhere = page(u"kampanya"_s);
         advert->Chromium->page()->runJavaScript(u"location.href = '%1';"_s.arg(elsewhere));
@@ -202,6 +204,7 @@ private slots:
         QVERIFY(advert);
         QTRY_COMPARE(advert->Chromium->url().toString(), page(u"sag"_s));
         QTRY_COMPARE(advert->Chromium->page()->title(), u"Reklam"_s);
+        QTRY_VERIFY(!advert->Chromium->page()->isLoading());
         QCOMPARE(m_recorder.opened, QList<QUrl>{});
 
         // A link followed from the redirected page still goes outside, and the advert comes back.
@@ -217,6 +220,7 @@ private slots:
         RemoteCommandRunner(*m_maker).run(u"BANNER.OTURUMKURTAR:%1|300x200\r\nEND"_s.arg(page(u"ok"_s)));
         QTRY_COMPARE(m_tabBrowser->url().toString(), page(u"ok"_s));
         QTRY_COMPARE(m_tabBrowser->page()->title(), u"Reklam"_s);
+        QTRY_VERIFY(!m_tabBrowser->page()->isLoading());
         const QString elsewhere = page(u"baska"_s);
         m_tabBrowser->page()->runJavaScript(u"location.href = '%1';"_s.arg(elsewhere));
         QTRY_COMPARE(m_recorder.opened, QList<QUrl>{QUrl(elsewhere)});
