@@ -37,14 +37,16 @@ QList<DeclarationRow> BuildDeclarationRows(ListPageKind kind, const QString& pag
     QList<DeclarationRow> rows;
     rows.reserve(rowIds.size());
     for (const QString& rawId : rowIds) {
-        const QString id = TrimBlanks(rawId);
+        QString id = TrimBlanks(rawId);
         if (id.isEmpty())
             continue;
         RowCells cells;
         if (!parser.parseRow(id, cells) || !IsApprovedStatus(cells.Durumu))
             continue;
-        rows.append({ZeroPad(int(rows.size()) + 1, width), yes, yes, cells.AdSoyadUnvan, cells.Durumu, cells.Turu,
-                     cells.Donemi, cells.VergiNo, cells.VergiDairesi, id});
+        // The cells move into the row: copying them would cost a count change per value and row.
+        rows.append({ZeroPad(int(rows.size()) + 1, width), yes, yes, std::move(cells.AdSoyadUnvan),
+                     std::move(cells.Durumu), std::move(cells.Turu), std::move(cells.Donemi), std::move(cells.VergiNo),
+                     std::move(cells.VergiDairesi), std::move(id)});
     }
     return rows;
 }
