@@ -2,8 +2,6 @@
 
 #include "TextScan.h"
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 constexpr QStringView kListRowMarker = u"<TR id=row";
