@@ -1,10 +1,9 @@
 #include "ExLib.h"
 #include "InstallSettings.h"
+#include "MainWindows.h"
 #include "MessageBoxes.h"
 #include "ProcessHelpers.h"
 #include "StartupProbe.h"
-#include "TBilgilendirme.h"
-#include "TGolgelendirme.h"
 #include "TGuncelle.h"
 #include "TMain.h"
 
@@ -87,15 +86,7 @@ QStringList describe(TMain* window)
 
 [[noreturn]] void runNormalMode(QApplication& app)
 {
-    const InstallSettings settings = InstallSettings::load();
-    auto* mainWindow = new TMain(settings);
-    RegisterForTeardown(mainWindow);
-    auto* noticeWindow = new TBilgilendirme();
-    RegisterForTeardown(noticeWindow);
-    auto* shadeWindow = new TGolgelendirme();
-    RegisterForTeardown(shadeWindow);
-    mainWindow->SetNoticeWindow(noticeWindow);
-
+    TMain* mainWindow = CreateMainWindows(InstallSettings::load());
     mainWindow->show();
     StartupProbe::attach(mainWindow, [mainWindow] { return describe(mainWindow); });
     app.exec();

@@ -6,9 +6,9 @@
 // gets no arguments). Markers go to stdout, one a line.
 #include "BrowserDocument.h"
 #include "InstallSettings.h"
+#include "MainWindows.h"
 #include "ProcessHelpers.h"
 #include "TBilgilendirme.h"
-#include "TGolgelendirme.h"
 #include "TMain.h"
 
 #include <QApplication>
@@ -164,14 +164,7 @@ int main(int argc, char* argv[])
     if (mode != u"login"_s && mode != u"no-session"_s)
         return 2;
 
-    // The windows as the normal start creates them.
-    auto* mainWindow = new TMain(InstallSettings::load());
-    RegisterForTeardown(mainWindow);
-    auto* noticeWindow = new TBilgilendirme();
-    RegisterForTeardown(noticeWindow);
-    auto* shadeWindow = new TGolgelendirme();
-    RegisterForTeardown(shadeWindow);
-    mainWindow->SetNoticeWindow(noticeWindow);
+    TMain* mainWindow = CreateMainWindows(InstallSettings::load());
 
     NoticeWatch noticeWatch(mainWindow);
     app.installEventFilter(&noticeWatch);

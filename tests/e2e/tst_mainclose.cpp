@@ -19,7 +19,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString demoUser = u"11111111111"_s;
+const DemoPortalOptions demoAccount = DemoPortalOptions::demoAccount();
+const QString demoUser = demoAccount.userCode;
 
 QStringList linesOf(const QByteArray& bytes)
 {
@@ -71,11 +72,7 @@ private:
 void tst_MainClose::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    DemoPortalOptions options;
-    options.userCode = demoUser;
-    options.password = u"demo"_s;
-    options.pin = u"1234"_s;
-    m_portal = std::make_unique<DemoPortal>(options);
+    m_portal = std::make_unique<DemoPortal>(demoAccount);
     m_caFile = m_dir.filePath(u"ca.pem"_s);
     QVERIFY(m_portal->writeCaPem(m_caFile));
     QVERIFY(m_portal->start());
@@ -103,8 +100,8 @@ QString tst_MainClose::installChild(const QTemporaryDir& folder) const
              AnsiCodePage::fromUnicode(InstallSettings().storeKey), true, false);
     const AyarlarTable settings(db);
     settings.Write(AyarlarTable::KullaniciKodu, demoUser);
-    settings.Write(AyarlarTable::Parola, u"demo"_s);
-    settings.Write(AyarlarTable::Sifre, u"1234"_s);
+    settings.Write(AyarlarTable::Parola, demoAccount.password);
+    settings.Write(AyarlarTable::Sifre, demoAccount.pin);
     return program;
 }
 

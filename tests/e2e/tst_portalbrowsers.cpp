@@ -18,7 +18,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWebEngineView>
-
 #include <functional>
 #include <memory>
 
@@ -43,7 +42,8 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000)
     return condition();
 }
 
-const QString demoUser = u"11111111111"_s;
+const DemoPortalOptions demoAccount = DemoPortalOptions::demoAccount();
+const QString demoUser = demoAccount.userCode;
 
 // The main window's portal controls, laid out as plainly as the test needs.
 struct Window
@@ -97,8 +97,8 @@ struct Window
         layout->addWidget(widgets.ListView_BeyannameListesi);
         widgets.Timer_BeyannameController = &timer;
         widgets.Edit_eBeyannameKullaniciKodu = edit(u" "_s + demoUser + u" "_s);
-        widgets.Edit_eBeyannameParola = edit(u"demo "_s);
-        widgets.Edit_eBeyannameSifre = edit(u" 1234"_s);
+        widgets.Edit_eBeyannameParola = edit(demoAccount.password + u" "_s);
+        widgets.Edit_eBeyannameSifre = edit(u" "_s + demoAccount.pin);
         widgets.Edit_TabOturumKurtar_KullaniciKodu = edit();
         widgets.Button_TabOturumKutar_OturumuKurtar = new QPushButton(u"Oturumu Kurtar"_s);
         layout->addWidget(widgets.Button_TabOturumKutar_OturumuKurtar);
@@ -111,7 +111,10 @@ struct Window
         window.show();
     }
 
-    bool tabVisible(QWidget* page) const { return widgets.PageControl->isTabVisible(widgets.PageControl->indexOf(page)); }
+    bool tabVisible(QWidget* page) const
+    {
+        return widgets.PageControl->isTabVisible(widgets.PageControl->indexOf(page));
+    }
 };
 
 } // namespace
@@ -152,11 +155,7 @@ private:
 void tst_PortalBrowsers::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    DemoPortalOptions options;
-    options.userCode = demoUser;
-    options.password = u"demo"_s;
-    options.pin = u"1234"_s;
-    m_portal = std::make_unique<DemoPortal>(options);
+    m_portal = std::make_unique<DemoPortal>(demoAccount);
     m_settings.extraCaFile = m_dir.filePath(u"ca.pem"_s);
     QVERIFY(m_portal->writeCaPem(m_settings.extraCaFile));
     QVERIFY(m_portal->start());
@@ -201,16 +200,16 @@ void tst_PortalBrowsers::logIn()
     w.WebBrowser->setUrl(QUrl(m_browsers->Addresses().StartPage()));
 
     const auto popupValue = [this](const char* id) {
-        return BrowserDocument::evaluate(m_browsers->PopupPage(),
-                                         u"document.getElementById('%1') ? document.getElementById('%1').value : ''"_s
-                                             .arg(QLatin1String(id)),
-                                         false)
+        return BrowserDocument::evaluate(
+                   m_browsers->PopupPage(),
+                   u"document.getElementById('%1') ? document.getElementById('%1').value : ''"_s.arg(QLatin1String(id)),
+                   false)
             .value_or(QVariant())
             .toString();
     };
-    QVERIFY(waitUntil([&] { return popupValue("password1") == u"1234"_s; }));
+    QVERIFY(waitUntil([&] { return popupValue("password1") == demoAccount.pin; }));
     QCOMPARE(popupValue("username"), demoUser);
-    QCOMPARE(popupValue("password2"), u"demo"_s);
+    QCOMPARE(popupValue("password2"), demoAccount.password);
 
     // The main page's new window: pages switched, timer on, list cleared, the session close sent.
     QVERIFY(waitUntil([&] { return w.ListView_BeyannameListesi->topLevelItemCount() == 0; }));

@@ -6,9 +6,9 @@
 // What a test, a benchmark or the demo wants of the demo portal.
 struct DemoPortalOptions
 {
-    int rows = 25;       // declarations in the lists
-    int pageSize = 10;   // rows a result page shows
-    int latencyMs = 0;   // pause before every answer
+    int rows = 25;     // declarations in the lists
+    int pageSize = 10; // rows a result page shows
+    int latencyMs = 0; // pause before every answer
 
     // Documents: a pause before each, the share of answers that fail with one of the document faults
     // listed in faults, and how long the time-out fault keeps silent.
@@ -26,4 +26,14 @@ struct DemoPortalOptions
     QSet<QString> faults;
 
     bool hasFault(const QString& name) const { return faults.contains(name); }
+
+    // The account that the demo and the end-to-end tests of the login log in with.
+    static DemoPortalOptions demoAccount()
+    {
+        DemoPortalOptions options;
+        options.userCode = QStringLiteral("11111111111");
+        options.password = QStringLiteral("demo");
+        options.pin = QStringLiteral("1234");
+        return options;
+    }
 };
