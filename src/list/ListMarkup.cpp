@@ -22,11 +22,19 @@ bool startsWith(QStringView text, qsizetype at, QStringView pattern)
     return text.size() - at >= pattern.size() && text.sliced(at, pattern.size()) == pattern;
 }
 
+// Records the tag at `at` and returns its index; `second` is its character after the "<", which
+// rules out most tags before a marker is compared.
+int addTag(ListMarkup& markup, QStringView text, qsizetype at, char16_t& second)
+{
+    second = at + 1 < text.size() ? text[at + 1].unicode() : 0;
+    markup.tags.push_back(int(at));
+    return int(markup.tags.size()) - 1;
+}
+
 void addListTag(ListMarkup& markup, QStringView text, qsizetype at)
 {
-    const int tag = int(markup.tags.size());
-    markup.tags.push_back(int(at));
-    const char16_t second = at + 1 < text.size() ? text[at + 1].unicode() : 0;
+    char16_t second;
+    const int tag = addTag(markup, text, at, second);
     if (second == u'T' && startsWith(text, at, kListRowMarker))
         markup.rowMarkerTags.push_back(tag);
     else if (second == u'/' && startsWith(text, at, kRowEnd))
@@ -35,9 +43,8 @@ void addListTag(ListMarkup& markup, QStringView text, qsizetype at)
 
 void addArchiveTag(ListMarkup& markup, QStringView text, qsizetype at)
 {
-    const int tag = int(markup.tags.size());
-    markup.tags.push_back(int(at));
-    const char16_t second = at + 1 < text.size() ? text[at + 1].unicode() : 0;
+    char16_t second;
+    const int tag = addTag(markup, text, at, second);
     if (second == u'T' && startsWith(text, at, kRowStart))
         markup.rowStartTags.push_back(tag);
     if ((second == u'T' || second == u't') && StartsWithIgnoringAsciiCase(text, at, kStatusCell)) {
