@@ -248,9 +248,12 @@ void tst_ListLoad::listWithoutCounterIsReadAsShown()
 
     const QList<DeclarationRow> expected = expectedRows(u"beyanname"_s, 30);
     QCOMPARE(ui.rows, expected);
-    // No walk: the page read at the press is the whole text, and no page was asked for.
+    // No walk: the page read at the press is the whole text, and no page of this list was asked for.
+    // (The previous test's last "İlk Sayfa" fetch may still reach the portal meanwhile; it asks for
+    // a list with a counter.)
     QVERIFY(!state.StoredListHtml.startsWith(u'\r'));
-    QCOMPARE(m_portal->server().receivedRequests(u"/liste/sayfa"_s).size(), 0);
+    for (const ReceivedRequest& request : m_portal->server().receivedRequests(u"/liste/sayfa"_s))
+        QVERIFY2(!request.target.contains(u"sayac=yok"_s), qPrintable(request.target));
     QCOMPARE(m_messages, QStringList{});
 }
 
