@@ -3,7 +3,6 @@
 #include "MainWindows.h"
 #include "MessageBoxes.h"
 #include "ProcessHelpers.h"
-#include "StartupProbe.h"
 #include "TGuncelle.h"
 #include "TMain.h"
 
@@ -12,6 +11,10 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#ifdef KANDIL_TEST_HOOKS
+#include "StartupProbe.h"
+#endif
 
 namespace {
 
@@ -45,9 +48,11 @@ bool argumentIs(const QStringList& arguments, const char* value)
     auto* updater = new TGuncelle(arguments);
     RegisterForTeardown(updater);
     updater->show();
+#ifdef KANDIL_TEST_HOOKS
     StartupProbe::attach(updater, [updater] {
         return QStringList{QStringLiteral("mode=update"), QStringLiteral("caption=") + updater->windowTitle()};
     });
+#endif
     app.exec();
     EndProcess();
 }
@@ -61,6 +66,7 @@ void deleteLeftoverFile(const QStringList& arguments)
         QFile::remove(path);
 }
 
+#ifdef KANDIL_TEST_HOOKS
 QStringList describe(TMain* window)
 {
     const AppState& state = window->State();
@@ -83,12 +89,15 @@ QStringList describe(TMain* window)
         QStringLiteral("styled=") + flag(!qApp->styleSheet().isEmpty()),
     };
 }
+#endif
 
 [[noreturn]] void runNormalMode(QApplication& app)
 {
     TMain* mainWindow = CreateMainWindows(InstallSettings::load());
     mainWindow->show();
+#ifdef KANDIL_TEST_HOOKS
     StartupProbe::attach(mainWindow, [mainWindow] { return describe(mainWindow); });
+#endif
     app.exec();
     EndProcess();
 }
