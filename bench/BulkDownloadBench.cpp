@@ -16,8 +16,9 @@
 #include "InstallSettings.h"
 #include "ListViewFetchSource.h"
 #include "ListViewRows.h"
-#include "MessageBoxes.h"
+#include "Pacing.h"
 #include "ProcessHelpers.h"
+#include "RecordingMessages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -96,7 +97,9 @@ RunFigures runOnce(DemoPortal& portal, const InstallSettings& settings, const QS
     AppendRows(&list, rows);
     QLineEdit folderEdit(folder);
     ListViewFetchSource source(&list, &folderEdit);
-    DocumentFetcher fetcher(state, settings, source);
+    RecordingMessages messages;
+    const Pacing pacing;
+    DocumentFetcher fetcher(state, settings, source, messages, pacing, [](const QString&) {});
     InstantPopupPage page;
     page.origin = portal.origin();
     page.token = portal.openSession(u"bench"_s);
@@ -104,20 +107,14 @@ RunFigures runOnce(DemoPortal& portal, const InstallSettings& settings, const QS
         bool cancel = false;
         fetcher.WebBrowser2BeforeNavigate2(address, &cancel);
     };
-    BulkDownloadRun run(state, page, {&list, nullptr, nullptr, nullptr, nullptr});
+    BulkDownloadRun run(state, page, {&list, nullptr, nullptr, nullptr, nullptr}, messages, pacing);
     run.setAccrualFixedPause(accrualFixedPause);
 
-    qsizetype messages = 0;
-    MessageBoxes::setResponder([&messages](MessageBoxes::Kind, const QString&) {
-        ++messages;
-        return true;
-    });
     QElapsedTimer timer;
     timer.start();
-    run.Button_YuklemeIslemleriDosyalariIndirClick();
+    run.run();
     const double elapsed = double(timer.nsecsElapsed()) / 1e6;
-    MessageBoxes::setResponder({});
-    return {elapsed / kRows, messages};
+    return {elapsed / kRows, messages.messages.size()};
 }
 
 double msPerCycle()

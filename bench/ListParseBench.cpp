@@ -5,13 +5,14 @@
 #include "AccumulatedPages.h"
 #include "AppState.h"
 #include "DeclarationRows.h"
-#include "DocumentPage.h"
 #include "ExLib.h"
 #include "ListLoader.h"
-#include "ListLoaderUi.h"
 #include "ListMarkup.h"
 #include "ListPageGenerator.h"
-#include "MessageBoxes.h"
+#include "Pacing.h"
+#include "RecordingListUi.h"
+#include "ScriptedListPage.h"
+#include "UserMessages.h"
 #include "RowIds.h"
 
 #include <QCoreApplication>
@@ -26,42 +27,16 @@
 
 namespace {
 
-// The portal's pager without the portal: "İlk Sayfa" shows the first page, "Sonraki Sayfa" the next.
-class InstantPages : public DocumentPage
+// Says a load's messages on the output: a benchmark has nobody to click them away.
+class PrintedMessages : public UserMessages
 {
 public:
-    explicit InstantPages(const QStringList& pages) : m_pages(pages) {}
-    QString documentHtml() override { return m_pages[m_current]; }
-    bool executeScript(const QString&) override { return true; }
-    void clickByTitle(const QString& title) override
+    void showMessage(const QString& text) override { std::printf("message: %s\n", qPrintable(text)); }
+    bool askYesNo(const QString& text) override
     {
-        if (title == QStringLiteral("İlk Sayfa"))
-            m_current = 0;
-        else if (m_current + 1 < m_pages.size())
-            ++m_current;
+        showMessage(text);
+        return false;
     }
-    void setInputValue(const QString&, const QString&) override {}
-    bool isBusy() const override { return false; }
-
-private:
-    QStringList m_pages;
-    qsizetype m_current = 0;
-};
-
-class CountingUi : public ListLoaderUi
-{
-public:
-    void setLoadButtonEnabled(bool) override {}
-    void setLoadPanelVisible(bool) override {}
-    void setControllerTimerActive(bool) override {}
-    void setBrowserInputEnabled(bool) override {}
-    void clearList() override { rows.clear(); }
-    void appendRows(const QList<DeclarationRow>& added) override { rows += added; }
-    int rowCount() const override { return int(rows.size()); }
-    void setListTabVisible(bool) override {}
-    void bringListTabToFront() override {}
-    void bringPopupTabToFront() override {}
-    QList<DeclarationRow> rows;
 };
 
 // The processor time this thread has used, in milliseconds: on a machine shared with other work the
@@ -116,9 +91,12 @@ Figures measure(bool archive, int rows)
     f.load = bestOf(runs, [&] {
         AppState state;
         state.CurrentPageKind = kind;
-        InstantPages page(pages);
-        CountingUi ui;
-        ListLoader loader(state, page, ui, {[](int) {}, [] { return false; }});
+        ScriptedListPage page;
+        page.showPages(pages);
+        RecordingListUi ui;
+        PrintedMessages messages;
+        const Pacing pacing;
+        ListLoader loader(state, page, ui, messages, pacing, {[](int) {}, [] { return false; }});
         loader.load();
         f.rows = ui.rowCount();
         f.chars = state.StoredListHtml.size();
@@ -168,10 +146,6 @@ int main(int argc, char** argv)
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
     QCoreApplication app(argc, argv);
-    MessageBoxes::setResponder([](MessageBoxes::Kind, const QString& text) {
-        std::printf("message: %s\n", qPrintable(text));
-        return false;
-    });
 
     std::printf("Declaration list load: page walk + row identifiers + parsing + status filter, 25 rows a page.\n"
                 "Times are processor time of the thread, best of 7 runs.\n"

@@ -4,7 +4,7 @@
 function(kandil_add_test)
     cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
-    target_link_libraries(${T_NAME} PRIVATE kandil_common Qt6::Test ${T_LIBS})
+    target_link_libraries(${T_NAME} PRIVATE kandil_common Qt6::Test kandil_test_support ${T_LIBS})
     target_compile_definitions(${T_NAME} PRIVATE
         KANDIL_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
         KANDIL_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -6,14 +6,15 @@
 #include "TGolgelendirme.h"
 #include "TMain.h"
 
-TMain* CreateMainWindows(const InstallSettings& settings)
+TMain* CreateMainWindows(const InstallSettings& settings, UserMessages& messages)
 {
-    auto* mainWindow = new TMain(settings);
+    auto* mainWindow = new TMain(settings, messages);
     RegisterForTeardown(mainWindow);
     auto* noticeWindow = new TBilgilendirme();
     RegisterForTeardown(noticeWindow);
     auto* shadeWindow = new TGolgelendirme();
     RegisterForTeardown(shadeWindow);
     mainWindow->SetNoticeWindow(noticeWindow);
+    mainWindow->SetShadeWindow(shadeWindow);
     return mainWindow;
 }

@@ -18,6 +18,7 @@
 #include "RightEdgeAnchor.h"
 #include "SettingsPage.h"
 
+#include <QDesktopServices>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -59,10 +60,10 @@ QIcon iconFrom(const char* path)
 
 } // namespace
 
-TMain::TMain(const InstallSettings& settings, QWidget* parent)
+TMain::TMain(const InstallSettings& settings, UserMessages& messages, const Pacing& pacing, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_settings(settings), m_restartApplication([] { RestartApplication(); })
+      m_settings(settings), m_messages(messages), m_pacing(pacing), m_restartApplication([] { RestartApplication(); })
 {
     setupUi(this);
     QFont face(QStringLiteral("Tahoma"));
@@ -86,7 +87,8 @@ TMain::TMain(const InstallSettings& settings, QWidget* parent)
     AttachPortalPages();
     connectHandlers();
     m_makerService = new MakerService(
-        {this, Tab_OturumKurtar, Chromium_TabOturumKurtar, TabSheet_Iletisim, Chromium_Iletisim}, m_state, m_settings);
+        {this, Tab_OturumKurtar, Chromium_TabOturumKurtar, TabSheet_Iletisim, Chromium_Iletisim}, m_state, m_settings,
+        m_messages);
     FormCreate();
 }
 
@@ -228,12 +230,12 @@ void TMain::AttachPortalPages()
          .Button_TabOturumKutar_OturumuKurtar = Button_TabOturumKutar_OturumuKurtar,
          .ActivityIndicator_TabOturumKurtar = ActivityIndicator_TabOturumKurtar,
          .SetButtonImage = [this](QToolButton* button, int image) { SetButtonImage(button, image); }},
-        m_state, m_settings, this);
+        m_state, m_settings, m_messages, m_pacing, this);
     m_portalBrowsers->SetRestart([this] { m_restartApplication(); });
     m_mainPage = m_portalBrowsers->MainPage();
     m_popupPage = m_portalBrowsers->PopupPage();
     m_downloadPage = m_portalBrowsers->DownloadPage();
-    m_popupDocument = std::make_unique<PortalDocumentPage>(m_popupPage);
+    m_popupDocument = std::make_unique<PortalDocumentPage>(m_popupPage, m_messages, m_pacing);
 }
 
 void TMain::SetPopupDocument(std::unique_ptr<DocumentPage> page)
@@ -265,7 +267,9 @@ void TMain::connectListHandlers()
 void TMain::connectDownloadHandlers()
 {
     m_fetchRows = std::make_unique<ListViewFetchSource>(ListView_BeyannameListesi, Edit_DepolamaKonumu);
-    m_fetcher = new DocumentFetcher(m_state, m_settings, *m_fetchRows, this);
+    m_fetcher = new DocumentFetcher(
+        m_state, m_settings, *m_fetchRows, m_messages, m_pacing,
+        [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }, this);
     // Connected directly: the engine needs the answer before the call returns.
     connect(m_downloadPage, &PortalPage::beforeNavigate, this, &TMain::WebBrowser2BeforeNavigate2,
             Qt::DirectConnection);
@@ -357,6 +361,11 @@ void TMain::FormResize()
     AdvertPosUpdate();
 }
 
+void TMain::SetShadeWindow(TGolgelendirme* window)
+{
+    m_makerService->setShade(window);
+}
+
 void TMain::AdvertPosUpdate()
 {
     if (m_makerService) // a resize may come while the window is being built
@@ -371,7 +380,7 @@ void TMain::FormClose()
         if (m_noticeWindow)
             m_noticeWindow->show();
         Guarded([this] { EBeyanname_Logout(); });
-        WaitWithMessages(2000);
+        WaitWithMessages(m_pacing.logoutAtClose);
     }
     QuitApplication();
 }
@@ -420,7 +429,7 @@ void TMain::TabSheet_AyarlarShow()
 {
     Guarded([this] {
         const SettingsPage::Credentials stored =
-            SettingsPage(*m_settingsDb, m_restartApplication).TabSheet_AyarlarShow();
+            SettingsPage(*m_settingsDb, m_messages, m_restartApplication).storedCredentials();
         Edit_eBeyannameKullaniciKodu->setText(stored.KullaniciKodu);
         Edit_eBeyannameParola->setText(stored.Parola);
         Edit_eBeyannameSifre->setText(stored.Sifre);
@@ -430,20 +439,20 @@ void TMain::TabSheet_AyarlarShow()
 void TMain::Button_AyarlarKaydetClick()
 {
     Guarded([this] {
-        SettingsPage(*m_settingsDb, m_restartApplication)
-            .Button_AyarlarKaydetClick(
-                {Edit_eBeyannameKullaniciKodu->text(), Edit_eBeyannameParola->text(), Edit_eBeyannameSifre->text()});
+        SettingsPage(*m_settingsDb, m_messages, m_restartApplication)
+            .save({Edit_eBeyannameKullaniciKodu->text(), Edit_eBeyannameParola->text(), Edit_eBeyannameSifre->text()});
     });
 }
 
 void TMain::Button_TabOturumKurtar_KaydetClick()
 {
-    SettingsPage::SaveOturumKurtarKullaniciKodu(*m_settingsDb, Edit_TabOturumKurtar_KullaniciKodu->text());
+    SettingsPage(*m_settingsDb, m_messages, m_restartApplication)
+        .saveOturumKurtarKullaniciKodu(Edit_TabOturumKurtar_KullaniciKodu->text());
 }
 
 void TMain::Button6Click()
 {
-    MessageBoxes::showMessage(
+    m_messages.showMessage(
         QStringLiteral(
             "Açık kalan oturumların otomatik kapatılabilmesi için bu alanın girilmiş olması gerekmektedir.") +
         QStringLiteral("\r\r") +
@@ -452,12 +461,12 @@ void TMain::Button6Click()
 
 void TMain::Timer_BeyannameControllerTimer()
 {
-    Guarded([this] { ListLoader(m_state, *m_popupDocument, *m_listLoaderControls).controllerTick(); });
+    Guarded([this] { ListLoader(m_state, *m_popupDocument, *m_listLoaderControls, m_messages, m_pacing).controllerTick(); });
 }
 
 void TMain::Button_BeyannameTahakkukYukleClick()
 {
-    Guarded([this] { ListLoader(m_state, *m_popupDocument, *m_listLoaderControls).load(); });
+    Guarded([this] { ListLoader(m_state, *m_popupDocument, *m_listLoaderControls, m_messages, m_pacing).load(); });
 }
 
 void TMain::ndir1Click()
@@ -482,12 +491,12 @@ void TMain::ndirme2Click()
 
 void TMain::PanoyaKopyala1Click()
 {
-    PanoyaKopyala(ListView_BeyannameListesi, this, m_exportHooks);
+    PanoyaKopyala(ListView_BeyannameListesi, this, m_messages, m_exportHooks);
 }
 
 void TMain::ExcelDosyasolarakKaydet1Click()
 {
-    ExcelDosyasiKaydet(ListView_BeyannameListesi, this, m_exportHooks);
+    ExcelDosyasiKaydet(ListView_BeyannameListesi, this, m_messages, m_exportHooks);
 }
 
 void TMain::ListView_BeyannameListesiColumnClick(int column)
@@ -507,12 +516,12 @@ void TMain::TabSheet_YuklemeIslemleri_TopluIsaretlemeShow()
 
 void TMain::Button_TopluSecme_IsaretleClick()
 {
-    BulkMarkByStatus(bulkSelectionControls(), ListView_BeyannameListesi, true);
+    BulkMarkByStatus(bulkSelectionControls(), ListView_BeyannameListesi, true, m_messages);
 }
 
 void TMain::Button_TopluSecme_KaldirClick()
 {
-    BulkMarkByStatus(bulkSelectionControls(), ListView_BeyannameListesi, false);
+    BulkMarkByStatus(bulkSelectionControls(), ListView_BeyannameListesi, false, m_messages);
 }
 
 void TMain::WebBrowser2BeforeNavigate2(const QUrl& address, bool* cancel)
@@ -525,17 +534,18 @@ void TMain::Button_YuklemeIslemleriDosyalariIndirClick()
     Guarded([this] {
         BulkDownloadRun(m_state, *m_popupDocument,
                         {ListView_BeyannameListesi, Panel_YuklemeIslemleri, Button_YuklemeIslemleriDosyalariIndir,
-                         TabSheet_WebBrowserPopup, ProgressBar_YuklemeDurumu})
-            .Button_YuklemeIslemleriDosyalariIndirClick();
+                         TabSheet_WebBrowserPopup, ProgressBar_YuklemeDurumu},
+                        m_messages, m_pacing)
+            .run();
     });
 }
 
 void TMain::Button1Click()
 {
-    StorageFolder::Button1Click(Edit_DepolamaKonumu->text(), m_folderOpener);
+    StorageFolder::openFolder(Edit_DepolamaKonumu->text(), m_messages, m_folderOpener);
 }
 
 void TMain::Button7Click()
 {
-    StorageFolder::Button7Click(this, Edit_DepolamaKonumu);
+    StorageFolder::chooseFolder(this, Edit_DepolamaKonumu);
 }

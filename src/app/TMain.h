@@ -5,7 +5,8 @@
 #include "InstallSettings.h"
 #include "ListExport.h"
 #include "ListMarking.h"
-#include "MessageBoxes.h"
+#include "Pacing.h"
+#include "UserMessages.h"
 #include "StorageFolder.h"
 #include "TBilgilendirme.h"
 #include "ui_TMain.h"
@@ -26,6 +27,7 @@ class MakerService;
 class PortalPage;
 class PortalBrowsers;
 class TExDB;
+class TGolgelendirme;
 class QFileDialog;
 class QMenu;
 class QToolButton;
@@ -38,7 +40,7 @@ class TMain : public QWidget, public Ui::TMain
     Q_OBJECT
 
 public:
-    explicit TMain(const InstallSettings& settings, QWidget* parent = nullptr);
+    TMain(const InstallSettings& settings, UserMessages& messages, const Pacing& pacing = {}, QWidget* parent = nullptr);
     ~TMain() override;
 
     AppState& State() { return m_state; }
@@ -46,6 +48,8 @@ public:
 
     // The notice window shown while the portal logout runs at close.
     void SetNoticeWindow(TBilgilendirme* window) { m_noticeWindow = window; }
+    // The shade the middle advert of the maker's service darkens the main window with.
+    void SetShadeWindow(TGolgelendirme* window);
 
     // Puts an image of ImageList_WebBrowser on a button for every state, the disabled one included:
     // the secure-state buttons are always disabled and still show their padlock in colour.
@@ -114,12 +118,12 @@ public:
 
     // Runs an event handler's work; an AppError it raises is shown in a message box and the rest of
     // the handler is skipped.
-    template <typename Work> static void Guarded(Work&& work)
+    template <typename Work> void Guarded(Work&& work)
     {
         try {
             work();
         } catch (const AppError& error) {
-            MessageBoxes::showMessage(error.text());
+            m_messages.showMessage(error.text());
         }
     }
 
@@ -143,6 +147,8 @@ private:
     BulkSelectionControls bulkSelectionControls() const;
 
     InstallSettings m_settings;
+    UserMessages& m_messages;
+    const Pacing m_pacing;
     AppState m_state;
     QPointer<TBilgilendirme> m_noticeWindow;
     MakerService* m_makerService = nullptr;

@@ -28,11 +28,11 @@ void installTurkishTranslations(QApplication& app)
         QCoreApplication::installTranslator(translator);
 }
 
-void applyTurquoiseGray(QApplication& app)
+void applyTurquoiseGray(QApplication& app, UserMessages& messages)
 {
     QFile styleSheet(QStringLiteral(":/kandil/style/TurquoiseGray.qss"));
     if (!styleSheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        MessageBoxes::showMessage(QStringLiteral("Pencere görünümü uygulanamadı: ") + styleSheet.errorString());
+        messages.showMessage(QStringLiteral("Pencere görünümü uygulanamadı: ") + styleSheet.errorString());
         return;
     }
     app.setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
@@ -43,9 +43,9 @@ bool argumentIs(const QStringList& arguments, const char* value)
     return arguments.size() > 1 && arguments.at(1).compare(QLatin1String(value), Qt::CaseInsensitive) == 0;
 }
 
-[[noreturn]] void runUpdaterMode(QApplication& app, const QStringList& arguments)
+[[noreturn]] void runUpdaterMode(QApplication& app, const QStringList& arguments, UserMessages& messages)
 {
-    auto* updater = new TGuncelle(arguments);
+    auto* updater = new TGuncelle(arguments, messages);
     RegisterForTeardown(updater);
     updater->show();
 #ifdef KANDIL_TEST_HOOKS
@@ -91,9 +91,9 @@ QStringList describe(TMain* window)
 }
 #endif
 
-[[noreturn]] void runNormalMode(QApplication& app)
+[[noreturn]] void runNormalMode(QApplication& app, UserMessages& messages)
 {
-    TMain* mainWindow = CreateMainWindows(InstallSettings::load());
+    TMain* mainWindow = CreateMainWindows(InstallSettings::load(), messages);
     mainWindow->show();
 #ifdef KANDIL_TEST_HOOKS
     StartupProbe::attach(mainWindow, [mainWindow] { return describe(mainWindow); });
@@ -116,12 +116,14 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kandil/images/kandil.svg")));
     QApplication::setEffectEnabled(Qt::UI_AnimateMenu);
     installTurkishTranslations(app);
-    applyTurquoiseGray(app);
+    // The process ends inside the run modes, so this outlives every window.
+    MessageBoxes messages;
+    applyTurquoiseGray(app, messages);
 
     const QStringList arguments = QCoreApplication::arguments();
     if (argumentIs(arguments, "-update"))
-        runUpdaterMode(app, arguments);
+        runUpdaterMode(app, arguments, messages);
     if (argumentIs(arguments, "-delete"))
         deleteLeftoverFile(arguments);
-    runNormalMode(app);
+    runNormalMode(app, messages);
 }

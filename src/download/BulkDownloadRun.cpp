@@ -3,9 +3,10 @@
 #include "AppState.h"
 #include "DocumentPage.h"
 #include "ListViewRows.h"
-#include "MessageBoxes.h"
+#include "Pacing.h"
 #include "ProcessHelpers.h"
 #include "RowScripts.h"
+#include "UserMessages.h"
 
 #include <QElapsedTimer>
 #include <QProgressBar>
@@ -25,12 +26,13 @@ void setEnabled(QWidget* widget, bool enabled)
 
 } // namespace
 
-BulkDownloadRun::BulkDownloadRun(AppState& state, DocumentPage& popupPage, BulkDownloadControls controls)
-    : m_state(state), m_popupPage(popupPage), m_controls(std::move(controls))
+BulkDownloadRun::BulkDownloadRun(AppState& state, DocumentPage& popupPage, BulkDownloadControls controls,
+                                 UserMessages& messages, const Pacing& pacing)
+    : m_state(state), m_popupPage(popupPage), m_controls(std::move(controls)), m_messages(messages), m_pacing(pacing)
 {
 }
 
-void BulkDownloadRun::Button_YuklemeIslemleriDosyalariIndirClick()
+void BulkDownloadRun::run()
 {
     QTreeWidget* list = m_controls.list;
     if (!list || list->topLevelItemCount() == 0)
@@ -80,23 +82,23 @@ bool BulkDownloadRun::processRow(int index)
     if (m_controls.progress)
         m_controls.progress->setValue(index + 1);
     item->setSelected(true);
-    WaitWithMessages(25);
+    WaitWithMessages(m_pacing.bulkRowSelect);
 
     const DeclarationRow row = RowOfItem(item);
     const RowScripts scripts = FindRowScripts(m_state.StoredListHtml, row.RowId, m_state.CurrentPageKind);
     if (!scripts.found) {
-        MessageBoxes::showMessage(u"Beyanname/Tahakkuk JS.OnClick Bulunamadı! ("_s + row.RowId + u')');
+        m_messages.showMessage(u"Beyanname/Tahakkuk JS.OnClick Bulunamadı! ("_s + row.RowId + u')');
     } else {
         if (row.BIndir == kMarked) {
             if (scripts.declaration.isEmpty())
-                MessageBoxes::showMessage(u"Beyanname JS.OnClick Bulunamadı! ("_s + row.RowId + u')');
+                m_messages.showMessage(u"Beyanname JS.OnClick Bulunamadı! ("_s + row.RowId + u')');
             else if (!fetchDocument(scripts.declaration, row, u"Beyanname"_s))
                 return false;
         }
         WaitWithMessages(1);
         if (row.TIndir == kMarked) {
             if (scripts.accrual.isEmpty()) {
-                MessageBoxes::showMessage(u"Tahakkuk JS.OnClick Bulunamadı! ("_s + row.RowId + u')');
+                m_messages.showMessage(u"Tahakkuk JS.OnClick Bulunamadı! ("_s + row.RowId + u')');
             } else if (m_accrualFixedPause > 0) {
                 m_popupPage.executeScript(scripts.accrual);
                 WaitWithMessages(m_accrualFixedPause);
@@ -133,7 +135,7 @@ bool BulkDownloadRun::fetchDocument(const QString& script, const DeclarationRow&
         if (m_state.DownloadInProgress) {
             sinceLastActivity.restart();
         } else if (!m_state.DownloadDone && sinceLastActivity.elapsed() > m_addressWaitMs) {
-            MessageBoxes::showMessage(documentName + u" belgesi alınamadı (Sıra No "_s + row.SiraNo + u", "_s +
+            m_messages.showMessage(documentName + u" belgesi alınamadı (Sıra No "_s + row.SiraNo + u", "_s +
                                       row.AdSoyadUnvan + u"): portal "_s + QString::number(m_addressWaitMs / 1000) +
                                       u" saniye içinde belgenin adresini açmadı. Sıradaki belgeye geçiliyor. ("_s +
                                       row.RowId + u')');

@@ -8,6 +8,8 @@
 struct AppState;
 struct DeclarationRow;
 class DocumentPage;
+class UserMessages;
+struct Pacing;
 
 // The controls a bulk run uses; any may be null where a caller has none.
 struct BulkDownloadControls
@@ -28,14 +30,15 @@ public:
     // How long a document's address may take to arrive after its script ran.
     static constexpr int kDefaultAddressWaitMs = 20000;
 
-    BulkDownloadRun(AppState& state, DocumentPage& popupPage, BulkDownloadControls controls);
+    BulkDownloadRun(AppState& state, DocumentPage& popupPage, BulkDownloadControls controls, UserMessages& messages,
+                    const Pacing& pacing);
 
     void setAddressWaitMs(int ms) { m_addressWaitMs = ms; }
     // A fixed pause after the accrual script instead of waiting for its fetch, as the portal's
     // first assistants paced it; 0 (the default) waits for the fetch. For comparison measurements.
     void setAccrualFixedPause(int cycles) { m_accrualFixedPause = cycles; }
 
-    void Button_YuklemeIslemleriDosyalariIndirClick();
+    void run();
 
 private:
     void setControlsEnabled(bool enabled);
@@ -48,6 +51,8 @@ private:
     AppState& m_state;
     DocumentPage& m_popupPage;
     BulkDownloadControls m_controls;
+    UserMessages& m_messages;
+    const Pacing& m_pacing;
     int m_addressWaitMs = kDefaultAddressWaitMs;
     int m_accrualFixedPause = 0;
 };

@@ -9,11 +9,11 @@
 #include "FetchRowSource.h"
 #include "HttpClient.h"
 #include "InstallSettings.h"
-#include "MessageBoxes.h"
+#include "Pacing.h"
 #include "ProcessHelpers.h"
 #include "ProgramFileTypes.h"
+#include "UserMessages.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -59,9 +59,9 @@ bool isUsableFileName(const QString& name)
 } // namespace
 
 DocumentFetcher::DocumentFetcher(AppState& state, const InstallSettings& settings, FetchRowSource& rows,
-                                 QObject* parent)
-    : QObject(parent), m_state(state), m_rows(rows), m_extraCaFile(settings.extraCaFile), m_tempFolder(GetTempFolder()),
-      m_opener([](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
+                                 UserMessages& messages, const Pacing& pacing, Opener opener, QObject* parent)
+    : QObject(parent), m_state(state), m_rows(rows), m_messages(messages), m_pacing(pacing),
+      m_extraCaFile(settings.extraCaFile), m_tempFolder(GetTempFolder()), m_opener(std::move(opener))
 {
 }
 
@@ -93,7 +93,7 @@ void DocumentFetcher::WebBrowser2BeforeNavigate2(const QUrl& address, bool* canc
             try {
                 BeyannameIndir(url);
             } catch (const AppError& error) {
-                MessageBoxes::showMessage(error.text());
+                m_messages.showMessage(error.text());
             }
         },
         Qt::QueuedConnection);
@@ -118,7 +118,7 @@ void DocumentFetcher::BeyannameIndir(const QString& address)
         failure = outcome.failure;
     }
     const QString label = m_state.BulkDownloadActive ? rowLabel(m_rows.currentRow()) : QString();
-    MessageBoxes::showMessage(u"Belge indirilemedi"_s + label + u": "_s + QString::number(m_maxAttempts) +
+    m_messages.showMessage(u"Belge indirilemedi"_s + label + u": "_s + QString::number(m_maxAttempts) +
                               u" denemenin hiçbiri başarılı olmadı.\r\r"_s + failure);
 }
 
@@ -130,7 +130,8 @@ std::shared_ptr<DocumentFetcher::Attempt> DocumentFetcher::runAttempt(const QStr
     attempt->Client->setConnectTimeout(m_connectTimeoutMs);
     attempt->Client->setReadTimeout(m_readTimeoutMs);
 
-    std::thread([attempt, announceFailure] {
+    // The window thread waits for the worker below, so the messages outlive it.
+    std::thread([attempt, announceFailure, &messages = m_messages] {
         try {
             attempt->Response = attempt->Client->get(attempt->URL);
         } catch (const AppError& error) {
@@ -141,14 +142,14 @@ std::shared_ptr<DocumentFetcher::Attempt> DocumentFetcher::runAttempt(const QStr
         if (!attempt->error.isNull()) {
             // The last attempt's failure is told in the message that gives the address up.
             if (announceFailure)
-                ShowMessageEx(u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s + attempt->error);
+                ShowMessageEx(messages, u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s + attempt->error);
             attempt->TekrarIndir = true;
         }
         attempt->ThreadDone = true;
     }).detach();
 
     while (!attempt->ThreadDone)
-        WaitWithMessages(100);
+        WaitWithMessages(m_pacing.busyPoll);
     return attempt;
 }
 
@@ -163,7 +164,7 @@ DocumentFetcher::Outcome DocumentFetcher::storeAnswer(const Attempt& attempt)
     const bool bulk = m_state.BulkDownloadActive;
     if (serverFileName.isEmpty()) {
         const QString label = bulk ? rowLabel(m_rows.currentRow()) : QString();
-        MessageBoxes::showMessage(u"Belge kaydedilmedi"_s + label + u": sunucunun cevabında dosya adı yok.\r\r"_s +
+        m_messages.showMessage(u"Belge kaydedilmedi"_s + label + u": sunucunun cevabında dosya adı yok.\r\r"_s +
                                   headerLine);
         return {};
     }
@@ -174,23 +175,23 @@ DocumentFetcher::Outcome DocumentFetcher::storeBulk(const QString& serverFileNam
 {
     const std::optional<DeclarationRow> row = m_rows.currentRow();
     if (!row) {
-        MessageBoxes::showMessage(u"Belge kaydedilmedi: listede seçili satır yok."_s);
+        m_messages.showMessage(u"Belge kaydedilmedi: listede seçili satır yok."_s);
         return {};
     }
     const QString path = BuildBulkFilePath(m_rows.storageFolder(), serverFileName, fieldsOf(*row));
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        MessageBoxes::showMessage(u"Belge kaydedilemedi"_s + rowLabel(row) + u": klasör oluşturulamadı.\r\r"_s +
+        m_messages.showMessage(u"Belge kaydedilemedi"_s + rowLabel(row) + u": klasör oluşturulamadı.\r\r"_s +
                                   QDir::toNativeSeparators(folder));
         return {};
     }
     QString error;
     if (!writeReplacing(path, body, &error)) {
-        MessageBoxes::showMessage(u"Belge kaydedilemedi"_s + rowLabel(row) + u": dosya yazılamadı.\r\r"_s +
+        m_messages.showMessage(u"Belge kaydedilemedi"_s + rowLabel(row) + u": dosya yazılamadı.\r\r"_s +
                                   QDir::toNativeSeparators(path) + u"\r\r"_s + error);
         return {};
     }
-    WaitWithMessages(100);
+    WaitWithMessages(m_pacing.storedFileCheck);
     if (!QFile::exists(path))
         return {true, u"Dosya yazıldıktan sonra bulunamadı: "_s + QDir::toNativeSeparators(path)};
     return {};
@@ -201,11 +202,11 @@ DocumentFetcher::Outcome DocumentFetcher::storeSingle(const QString& serverFileN
     const QString path = m_tempFolder + serverFileName;
     QString error = u"Geçersiz dosya adı."_s;
     if (!isUsableFileName(serverFileName) || !writeReplacing(path, body, &error)) {
-        MessageBoxes::showMessage(u"Belge kaydedilemedi: dosya yazılamadı.\r\r"_s + QDir::toNativeSeparators(path) +
+        m_messages.showMessage(u"Belge kaydedilemedi: dosya yazılamadı.\r\r"_s + QDir::toNativeSeparators(path) +
                                   u"\r\r"_s + error);
         return {};
     }
-    WaitWithMessages(250);
+    WaitWithMessages(m_pacing.openSingleDocument);
     if (QFile::exists(path) && !IsProgramOrScriptFile(serverFileName))
         m_opener(path);
     return {};

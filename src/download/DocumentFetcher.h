@@ -9,6 +9,8 @@
 struct AppState;
 struct InstallSettings;
 class FetchRowSource;
+class UserMessages;
+struct Pacing;
 
 // Fetches the documents whose addresses the portal opens in the hidden download page, and stores
 // them: during a bulk run under their systematic name in the storage folder, otherwise under the
@@ -30,7 +32,8 @@ public:
     static constexpr int kConnectTimeoutMs = 20000;
     static constexpr int kReadTimeoutMs = 30000;
 
-    DocumentFetcher(AppState& state, const InstallSettings& settings, FetchRowSource& rows, QObject* parent = nullptr);
+    DocumentFetcher(AppState& state, const InstallSettings& settings, FetchRowSource& rows, UserMessages& messages,
+                    const Pacing& pacing, Opener opener, QObject* parent = nullptr);
     ~DocumentFetcher() override;
 
     void setMaxAttempts(int attempts) { m_maxAttempts = qMax(1, attempts); }
@@ -67,6 +70,8 @@ private:
 
     AppState& m_state;
     FetchRowSource& m_rows;
+    UserMessages& m_messages;
+    const Pacing& m_pacing;
     QString m_extraCaFile;
     int m_maxAttempts = kDefaultMaxAttempts;
     int m_connectTimeoutMs = kConnectTimeoutMs;

@@ -1,7 +1,7 @@
 #include "StorageFolder.h"
 
 #include "ExLib.h"
-#include "MessageBoxes.h"
+#include "UserMessages.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -44,7 +44,7 @@ QString StorageFolder::folderToOpen(const QString& text)
     return folder;
 }
 
-void StorageFolder::Button7Click(QWidget* parent, QLineEdit* storageFolderEdit)
+void StorageFolder::chooseFolder(QWidget* parent, QLineEdit* storageFolderEdit)
 {
     const QString chosen = QFileDialog::getExistingDirectory(parent, u"Lütfen Depolama Klasörünü Belirtin."_s);
     if (!chosen.isEmpty())
@@ -52,11 +52,11 @@ void StorageFolder::Button7Click(QWidget* parent, QLineEdit* storageFolderEdit)
     storageFolderEdit->setText(checkedText(storageFolderEdit->text()));
 }
 
-void StorageFolder::Button1Click(const QString& storageFolderText, const Opener& opener)
+void StorageFolder::openFolder(const QString& storageFolderText, UserMessages& messages, const Opener& opener)
 {
     const QString folder = folderToOpen(storageFolderText);
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        MessageBoxes::showMessage(u"Depolama klasörü oluşturulamadı.\r\r"_s + folder);
+        messages.showMessage(u"Depolama klasörü oluşturulamadı.\r\r"_s + folder);
         return;
     }
     if (opener)

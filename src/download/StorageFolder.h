@@ -5,6 +5,7 @@
 
 class QLineEdit;
 class QWidget;
+class UserMessages;
 
 // The storage folder field Edit_DepolamaKonumu and its two buttons, "KLASÖR SEÇ" and "KLASÖRÜ AÇ".
 class StorageFolder
@@ -24,10 +25,10 @@ public:
     // The folder "KLASÖRÜ AÇ" opens: the text trimmed, every "$YIL" folder step removed.
     static QString folderToOpen(const QString& text);
 
-    // Button7Click: asks for a folder and puts the checked result into the field.
-    static void Button7Click(QWidget* parent, QLineEdit* storageFolderEdit);
+    // "KLASÖR SEÇ": asks for a folder and puts the checked result into the field.
+    static void chooseFolder(QWidget* parent, QLineEdit* storageFolderEdit);
 
-    // Button1Click: creates the folder when it is missing and opens it; a folder that cannot be
+    // "KLASÖRÜ AÇ": creates the folder when it is missing and opens it; a folder that cannot be
     // created is reported.
-    static void Button1Click(const QString& storageFolderText, const Opener& opener = {});
+    static void openFolder(const QString& storageFolderText, UserMessages& messages, const Opener& opener = {});
 };

@@ -1,25 +1,28 @@
 #pragma once
 
-#include <QString>
+#include "UserMessages.h"
 
-#include <functional>
+#include <QStringList>
 
-// The one place where Kandil shows modal message boxes: an OK box for messages, a Yes/No box for
-// questions. Tests install a responder that answers and records instead of showing a real box.
-namespace MessageBoxes {
+// The real boxes: an OK box for messages and a Yes/No box for questions, over the active window.
+class MessageBoxes : public UserMessages
+{
+public:
+    MessageBoxes();
 
-enum class Kind { Message, Question };
+    void showMessage(const QString& text) override;
+    bool askYesNo(const QString& text) override;
 
-// Returns the answer to a question (true for "Evet"); ignored for a message.
-using Responder = std::function<bool(Kind kind, const QString& text)>;
+private:
+#ifdef KANDIL_TEST_HOOKS
+    // For process-level tests only: when KANDIL_TEST_ANSWERS is set, the process shows no boxes.
+    // Its questions take the listed answers in turn ("yes" or "no", comma-separated; missing ones
+    // are "no"), and every box's text is appended as one line (CR and LF written as \r and \n) to
+    // the file KANDIL_TEST_MESSAGE_LOG names.
+    bool answerForTest(bool question, const QString& text);
 
-// Shows an OK box on the window thread.
-void showMessage(const QString& text);
-
-// Shows a Yes/No box on the window thread; true when the user answered Yes.
-bool askYesNo(const QString& text);
-
-// Replaces the real boxes (an empty responder brings them back).
-void setResponder(Responder responder);
-
-} // namespace MessageBoxes
+    bool m_testAnswersSet = false;
+    QStringList m_testAnswers;
+    QString m_testLogPath;
+#endif
+};

@@ -1,24 +1,17 @@
 #include "ProcessHelpers.h"
 
-#include "MessageBoxes.h"
+#include "UserMessages.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QPointer>
 #include <QProcess>
 #include <QThread>
-#include <QUrl>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
-
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-#include <shellapi.h>
-#endif
 
 namespace {
 
@@ -104,23 +97,13 @@ void RestartApplication()
     QuitApplication();
 }
 
-void OpenInExcel(const QString& path)
-{
-#ifdef Q_OS_WIN
-    const QString parameter = u'"' + path + u'"';
-    ShellExecuteW(nullptr, L"open", L"Excel.exe", reinterpret_cast<const wchar_t*>(parameter.utf16()), nullptr,
-                  SW_SHOWNORMAL);
-#else
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-#endif
-}
-
-void ShowMessageEx(const QString& message)
+void ShowMessageEx(UserMessages& messages, const QString& message)
 {
     if (onWindowThread()) {
-        MessageBoxes::showMessage(message);
+        messages.showMessage(message);
         return;
     }
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&message] { MessageBoxes::showMessage(message); }, Qt::BlockingQueuedConnection);
+        QCoreApplication::instance(), [&messages, &message] { messages.showMessage(message); },
+        Qt::BlockingQueuedConnection);
 }

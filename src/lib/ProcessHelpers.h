@@ -3,9 +3,10 @@
 #include <QString>
 
 class QObject;
+class UserMessages;
 
-// Waiting without freezing the windows, ending and restarting the process, handing files to the
-// spreadsheet program and showing messages from worker threads.
+// Waiting without freezing the windows, ending and restarting the process, and showing messages
+// from worker threads.
 
 // Handles the pending events once for 0, does nothing for a negative count, and otherwise runs the
 // given number of cycles (handle all pending events, then sleep 1 ms). A cycle that finds the
@@ -34,10 +35,6 @@ void RegisterForTeardown(QObject* object);
 // ignored.
 [[noreturn]] void RestartApplication();
 
-// Hands a file to the spreadsheet program: Excel.exe through the shell on Windows, the desktop's
-// default program for the file elsewhere. The outcome is ignored.
-void OpenInExcel(const QString& path);
-
-// Shows an OK box on the window thread. From a worker it hands the box over to the window thread
-// and returns only after the box was closed.
-void ShowMessageEx(const QString& message);
+// Shows an OK message on the window thread. From a worker it hands the message over to the window
+// thread and returns only after it was closed.
+void ShowMessageEx(UserMessages& messages, const QString& message);

@@ -2,10 +2,10 @@
 
 #include "AppError.h"
 #include "ExLib.h"
-#include "ListText.h"
-#include "ListViewRows.h"
-#include "MessageBoxes.h"
+#include "ListExportText.h"
 #include "ProcessHelpers.h"
+#include "SpreadsheetProgram.h"
+#include "UserMessages.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,15 +18,6 @@ namespace {
 
 const QString kCrCr = QStringLiteral("\r\r");
 
-void appendLine(QString& text, const QStringList& values)
-{
-    for (const QString& value : values) {
-        text += TrimBlanks(value);
-        text += u'\t';
-    }
-    text += QStringLiteral("\r\n");
-}
-
 QStringList itemValues(const QTreeWidgetItem* item, int columns)
 {
     QStringList values;
@@ -35,12 +26,12 @@ QStringList itemValues(const QTreeWidgetItem* item, int columns)
     return values;
 }
 
-ExportHooks withDefaults(ExportHooks hooks, QWidget* parent)
+ExportHooks withDefaults(ExportHooks hooks, QWidget* parent, UserMessages& messages)
 {
     if (!hooks.openInExcel)
         hooks.openInExcel = OpenInExcel;
     if (!hooks.askFileName)
-        hooks.askFileName = [parent] { return AskExcelFileName(parent); };
+        hooks.askFileName = [parent, &messages] { return AskExcelFileName(parent, messages); };
     if (!hooks.terminating)
         hooks.terminating = TerminationRequested;
     return hooks;
@@ -55,71 +46,60 @@ QString errorText(const std::exception& error)
 
 } // namespace
 
-QString ListToText(const QTreeWidget* list, const std::function<bool()>& terminating)
+QString ListToText(const QTreeWidget* list, UserMessages& messages, const std::function<bool()>& terminating)
 {
     if (list->topLevelItemCount() == 0) {
-        MessageBoxes::showMessage(QStringLiteral("Beyanname Listesi Boş Görünüyor."));
+        messages.showMessage(QStringLiteral("Beyanname Listesi Boş Görünüyor."));
         return QString();
     }
     const int columns = list->columnCount();
     QString text;
     if (columns > 0)
-        appendLine(text, itemValues(list->headerItem(), columns));
+        AppendExportLine(text, itemValues(list->headerItem(), columns));
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         if (terminating && terminating())
             break;
-        appendLine(text, itemValues(list->topLevelItem(i), columns));
+        AppendExportLine(text, itemValues(list->topLevelItem(i), columns));
     }
     return text;
 }
 
-QString DeclarationRowsToText(const QList<DeclarationRow>& rows)
+void PanoyaKopyala(const QTreeWidget* list, QWidget* parent, UserMessages& messages, ExportHooks hooks)
 {
-    QString text;
-    appendLine(text, ListColumnCaptions());
-    for (const DeclarationRow& row : rows) {
-        appendLine(text, {row.SiraNo, row.BIndir, row.TIndir, row.AdSoyadUnvan, row.Durumu, row.Turu, row.Donemi,
-                          row.VergiNo, row.VergiDairesi});
-    }
-    return text;
-}
-
-void PanoyaKopyala(const QTreeWidget* list, QWidget* parent, ExportHooks hooks)
-{
-    hooks = withDefaults(std::move(hooks), parent);
+    hooks = withDefaults(std::move(hooks), parent, messages);
     try {
         QClipboard* clipboard = QApplication::clipboard();
         clipboard->clear();
-        clipboard->setText(ListToText(list, hooks.terminating));
-        if (MessageBoxes::askYesNo(QStringLiteral("Tüm veriler panoya kopyalandı.") + kCrCr +
+        clipboard->setText(ListToText(list, messages, hooks.terminating));
+        if (messages.askYesNo(QStringLiteral("Tüm veriler panoya kopyalandı.") + kCrCr +
                                    QStringLiteral("Excel i çalıştırmak istermisiniz?")))
             hooks.openInExcel(QString());
     } catch (const std::exception& error) {
-        MessageBoxes::showMessage(QStringLiteral("Panoya kopyalama başarısız!") + kCrCr + u'(' + errorText(error) +
+        messages.showMessage(QStringLiteral("Panoya kopyalama başarısız!") + kCrCr + u'(' + errorText(error) +
                                   u')');
     }
 }
 
-void ExcelDosyasiKaydet(const QTreeWidget* list, QWidget* parent, ExportHooks hooks)
+void ExcelDosyasiKaydet(const QTreeWidget* list, QWidget* parent, UserMessages& messages, ExportHooks hooks)
 {
-    hooks = withDefaults(std::move(hooks), parent);
+    hooks = withDefaults(std::move(hooks), parent, messages);
     const QString path = hooks.askFileName();
     if (path.isEmpty() || !QFileInfo(path).absoluteDir().exists())
         return;
     try {
-        SaveTextFile(path, ListToText(list, hooks.terminating));
-        if (MessageBoxes::askYesNo(QStringLiteral("Excel dosyası kayıt edildi.") + kCrCr +
+        SaveTextFile(path, ListToText(list, messages, hooks.terminating));
+        if (messages.askYesNo(QStringLiteral("Excel dosyası kayıt edildi.") + kCrCr +
                                    QStringLiteral("Kayıt edilen excel dosyasını açmak istermisiniz?")))
             hooks.openInExcel(path);
     } catch (const std::exception& error) {
-        MessageBoxes::showMessage(QStringLiteral("Excel dosyası kayıt edilemedi!") + kCrCr + u'(' + errorText(error) +
+        messages.showMessage(QStringLiteral("Excel dosyası kayıt edilemedi!") + kCrCr + u'(' + errorText(error) +
                                   u')');
     }
 }
 
 // An existing file is replaced without a question; a name that does not exist yet is confirmed
 // before it is created, and answering No returns to the dialog.
-QString AskExcelFileName(QWidget* parent)
+QString AskExcelFileName(QWidget* parent, UserMessages& messages)
 {
     QFileDialog dialog(parent, QStringLiteral("Excel dosyası nereye kayıt edilsin?"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -132,7 +112,7 @@ QString AskExcelFileName(QWidget* parent)
             return QString();
         const QString path = dialog.selectedFiles().constFirst();
         if (QFileInfo::exists(path) ||
-            MessageBoxes::askYesNo(path + QStringLiteral("\r\nBu dosya yok.\r\nDosya oluşturulsun mu?")))
+            messages.askYesNo(path + QStringLiteral("\r\nBu dosya yok.\r\nDosya oluşturulsun mu?")))
             return path;
     }
 }

@@ -8,17 +8,14 @@
 
 class QTreeWidget;
 class QWidget;
+class UserMessages;
 
 // The list as tab-separated text that a spreadsheet program reads as a table: the trimmed column
 // captions, then one line per row (caption and the eight shown sub-items, trimmed; the row
 // identifier is never exported), every value followed by a tab and every line by CR LF.
 // An empty list shows "Beyanname Listesi Boş Görünüyor." and gives an empty text. Stops early,
 // with what it has built, when the application is ending.
-QString ListToText(const QTreeWidget* list, const std::function<bool()>& terminating = {});
-
-// The same rendering of rows that are not (yet) in a list view, under the list's column captions;
-// no message for no rows.
-QString DeclarationRowsToText(const QList<DeclarationRow>& rows);
+QString ListToText(const QTreeWidget* list, UserMessages& messages, const std::function<bool()>& terminating = {});
 
 // How the two export actions reach the outside: the spreadsheet program and the save dialog. The
 // main window uses the defaults; tests record.
@@ -30,11 +27,11 @@ struct ExportHooks
 };
 
 // "Panoya Kopyala.": the list onto the clipboard, then the offer to start Excel.
-void PanoyaKopyala(const QTreeWidget* list, QWidget* parent, ExportHooks hooks = {});
+void PanoyaKopyala(const QTreeWidget* list, QWidget* parent, UserMessages& messages, ExportHooks hooks = {});
 
 // "Excel Formatinda Kaydet.": the list into a chosen ".xls" file (plain tab-separated text), then
 // the offer to open it in Excel.
-void ExcelDosyasiKaydet(const QTreeWidget* list, QWidget* parent, ExportHooks hooks = {});
+void ExcelDosyasiKaydet(const QTreeWidget* list, QWidget* parent, UserMessages& messages, ExportHooks hooks = {});
 
 // The save dialog of "Excel Formatinda Kaydet."; empty when the user cancels.
-QString AskExcelFileName(QWidget* parent);
+QString AskExcelFileName(QWidget* parent, UserMessages& messages);

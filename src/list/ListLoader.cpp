@@ -6,7 +6,8 @@
 #include "ExLib.h"
 #include "ListLoaderUi.h"
 #include "ListText.h"
-#include "MessageBoxes.h"
+#include "Pacing.h"
+#include "UserMessages.h"
 #include "ProcessHelpers.h"
 #include "RowIds.h"
 
@@ -51,8 +52,10 @@ bool counterAtEnd(const QString& page, int p)
 
 } // namespace
 
-ListLoader::ListLoader(AppState& state, DocumentPage& popupPage, ListLoaderUi& ui, Hooks hooks)
-    : m_state(state), m_page(popupPage), m_ui(ui), m_hooks(std::move(hooks)), m_dumpFolder(GetAppFolder())
+ListLoader::ListLoader(AppState& state, DocumentPage& popupPage, ListLoaderUi& ui, UserMessages& messages,
+                       const Pacing& pacing, Hooks hooks)
+    : m_state(state), m_page(popupPage), m_ui(ui), m_messages(messages), m_pacing(pacing), m_hooks(std::move(hooks)),
+      m_dumpFolder(GetAppFolder())
 {
     if (!m_hooks.wait)
         m_hooks.wait = WaitWithMessages;
@@ -90,7 +93,7 @@ void ListLoader::load()
 {
     const QString firstPage = m_page.documentHtml();
     if (firstPage.isEmpty()) {
-        MessageBoxes::showMessage(QStringLiteral("HATA: Sayfa içeriği alınamadı!"));
+        m_messages.showMessage(QStringLiteral("HATA: Sayfa içeriği alınamadı!"));
         return;
     }
     const ListPageKind kind = m_state.CurrentPageKind;
@@ -100,7 +103,7 @@ void ListLoader::load()
     m_ui.setControllerTimerActive(false);
     m_ui.setLoadButtonEnabled(false);
     m_ui.setBrowserInputEnabled(false);
-    m_hooks.wait(1000);
+    m_hooks.wait(m_pacing.listLoadStart);
     m_ui.setLoadButtonEnabled(false);
     m_ui.clearList();
 
@@ -116,7 +119,7 @@ void ListLoader::load()
         const ListMarkup markup(kind, walk.text);
         const QStringList ids = collectRowIds(kind, walk.text, markup);
         if (ids.isEmpty())
-            MessageBoxes::showMessage(QStringLiteral("Hiç bir kayıt bulunamadı!"));
+            m_messages.showMessage(QStringLiteral("Hiç bir kayıt bulunamadı!"));
         else
             m_ui.appendRows(BuildDeclarationRows(kind, walk.text, ids, markup));
     } catch (...) {
@@ -130,7 +133,7 @@ void ListLoader::load()
     restoreControls();
     showTabs();
     if (walk.end != WalkEnd::Done)
-        MessageBoxes::showMessage(walkEndMessage(walk));
+        m_messages.showMessage(walkEndMessage(walk));
 }
 
 void ListLoader::restoreControls()
@@ -162,7 +165,7 @@ QString ListLoader::walkEndMessage(const Walk& walk) const
 void ListLoader::waitUntilIdle()
 {
     while (m_page.isBusy())
-        m_hooks.wait(100);
+        m_hooks.wait(m_pacing.busyPoll);
 }
 
 ListLoader::Walk ListLoader::CollectListPages()
@@ -170,7 +173,7 @@ ListLoader::Walk ListLoader::CollectListPages()
     AccumulatedPages pages;
     m_page.clickByTitle(kFirstPage);
     waitUntilIdle();
-    m_hooks.wait(500);
+    m_hooks.wait(m_pacing.listPageSettle);
     m_state.ListLoadInProgress = true;
 
     Walk walk;
@@ -203,7 +206,7 @@ ListLoader::Walk ListLoader::CollectListPages()
         m_hooks.wait(1);
         m_page.clickByTitle(kNextPage);
         waitUntilIdle();
-        m_hooks.wait(500);
+        m_hooks.wait(m_pacing.listPageSettle);
     }
     m_state.ListLoadInProgress = false;
     walk.text = pages.text();

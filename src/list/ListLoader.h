@@ -8,6 +8,8 @@
 
 class DocumentPage;
 class ListLoaderUi;
+class UserMessages;
+struct Pacing;
 
 // Recognises the portal's list pages in the pop-up page and loads a list over all its result pages:
 // the work behind Timer_BeyannameControllerTimer and Button_BeyannameTahakkukYukleClick.
@@ -27,7 +29,8 @@ public:
     static constexpr int kMaxStepsWithoutNewPage = 30;
     static constexpr int kMaxPages = 5000;
 
-    ListLoader(AppState& state, DocumentPage& popupPage, ListLoaderUi& ui, Hooks hooks = {});
+    ListLoader(AppState& state, DocumentPage& popupPage, ListLoaderUi& ui, UserMessages& messages, const Pacing& pacing,
+               Hooks hooks = {});
 
     // Where the debug dumps go; the executable's folder unless changed.
     void setDumpFolder(const QString& folder) { m_dumpFolder = folder; }
@@ -68,6 +71,8 @@ private:
     AppState& m_state;
     DocumentPage& m_page;
     ListLoaderUi& m_ui;
+    UserMessages& m_messages;
+    const Pacing& m_pacing;
     Hooks m_hooks;
     QString m_dumpFolder;
     int m_maxStepsWithoutNewPage = kMaxStepsWithoutNewPage;

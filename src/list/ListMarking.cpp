@@ -3,7 +3,7 @@
 #include "ListCollation.h"
 #include "ListText.h"
 #include "ListViewRows.h"
-#include "MessageBoxes.h"
+#include "UserMessages.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -69,14 +69,14 @@ void RefillStatusList(const BulkSelectionControls& controls, QTreeWidget* list)
     }
 }
 
-void BulkMarkByStatus(const BulkSelectionControls& controls, QTreeWidget* list, bool mark)
+void BulkMarkByStatus(const BulkSelectionControls& controls, QTreeWidget* list, bool mark, UserMessages& messages)
 {
     if (controls.statusList->count() == 0 || list->topLevelItemCount() == 0)
         return;
     const bool beyanname = controls.beyanname->isChecked();
     const bool tahakkuk = controls.tahakkuk->isChecked();
     if (!beyanname && !tahakkuk) {
-        MessageBoxes::showMessage(QStringLiteral("Seçme/Kaldırma işlemi yapmak istediğiniz türü seçmediniz."));
+        messages.showMessage(QStringLiteral("Seçme/Kaldırma işlemi yapmak istediğiniz türü seçmediniz."));
         return;
     }
     for (int s = 0; s < controls.statusList->count(); ++s) {

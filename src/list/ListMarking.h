@@ -3,6 +3,7 @@
 class QCheckBox;
 class QListWidget;
 class QTreeWidget;
+class UserMessages;
 
 // Which download mark a menu entry changes: BIndir (the declaration) or TIndir (the accrual).
 enum class MarkKind
@@ -27,4 +28,4 @@ struct BulkSelectionControls
 void RefillStatusList(const BulkSelectionControls& controls, QTreeWidget* list);
 
 // "İŞARETLE" (mark true) and "KALDIR": sets the ticked types' marks on the rows whose status is ticked.
-void BulkMarkByStatus(const BulkSelectionControls& controls, QTreeWidget* list, bool mark);
+void BulkMarkByStatus(const BulkSelectionControls& controls, QTreeWidget* list, bool mark, UserMessages& messages);

@@ -2,19 +2,6 @@
 
 #include <QTreeWidget>
 
-QStringList ListColumnCaptions()
-{
-    return {QStringLiteral("Sıra No"),
-            QStringLiteral("B. İndir"),
-            QStringLiteral("T. İndir"),
-            QStringLiteral("Ad Soyad / Unvan (*)"),
-            QStringLiteral("Durumu"),
-            QStringLiteral("Türü "),
-            QStringLiteral("Dönemi "),
-            QStringLiteral("V. No / TC No"),
-            QStringLiteral(" V. Dairesi / M. Müd.")};
-}
-
 void SetUpDeclarationList(QTreeWidget* list)
 {
     list->setColumnCount(ListColumnCount);

@@ -1,9 +1,10 @@
 #include "BrowserDocument.h"
 
 #include "AppError.h"
-#include "MessageBoxes.h"
+#include "Pacing.h"
 #include "PortalPage.h"
 #include "ProcessHelpers.h"
+#include "UserMessages.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -74,10 +75,11 @@ std::optional<QVariant> BrowserDocument::evaluate(QWebEnginePage* page, const QS
     return answer->value;
 }
 
-bool BrowserDocument::ExecuteScript(QWebEnginePage* page, const QString& script, const QString& language)
+bool BrowserDocument::ExecuteScript(QWebEnginePage* page, const QString& script, const QString& language,
+                                    UserMessages& messages)
 {
     if (!hasDocument(page)) {
-        MessageBoxes::showMessage(u"ExecuteScript: Doc=nil"_s);
+        messages.showMessage(u"ExecuteScript: Doc=nil"_s);
         return false;
     }
     // Indirect eval runs the text in the page's global scope, as the old browser's execScript did;
@@ -90,27 +92,27 @@ bool BrowserDocument::ExecuteScript(QWebEnginePage* page, const QString& script,
 })()~"_s + literal(script) + u", "_s + literal(language) + u")"_s;
     const std::optional<QVariant> answer = evaluate(page, wrapper, false);
     if (!answer) {
-        MessageBoxes::showMessage(executeFailure(2, u"The page did not answer."_s));
+        messages.showMessage(executeFailure(2, u"The page did not answer."_s));
         return false;
     }
     const QVariantList result = answer->toList();
     const QString state = result.value(0).toString();
     if (state == u"nodoc"_s) {
-        MessageBoxes::showMessage(u"ExecuteScript: Doc=nil"_s);
+        messages.showMessage(u"ExecuteScript: Doc=nil"_s);
         return false;
     }
     if (state == u"nowin"_s) {
-        MessageBoxes::showMessage(u"ExecuteScript: Win=nil"_s);
+        messages.showMessage(u"ExecuteScript: Win=nil"_s);
         return false;
     }
     if (state != u"ok"_s) {
-        MessageBoxes::showMessage(executeFailure(1, result.value(1).toString()));
+        messages.showMessage(executeFailure(1, result.value(1).toString()));
         return false;
     }
     return true;
 }
 
-void BrowserDocument::EBeyanname_ControlClick(QWebEnginePage* page, const QString& title)
+void BrowserDocument::EBeyanname_ControlClick(QWebEnginePage* page, const QString& title, const Pacing& pacing)
 {
     // The search runs in Kandil's own script world: the page's scripts can neither see the element
     // kept for the click nor disturb the title comparison.
@@ -134,7 +136,7 @@ void BrowserDocument::EBeyanname_ControlClick(QWebEnginePage* page, const QStrin
     if (found->toInt() == -3)
         throw AppError(u"EBeyanname_ControlClick: Can't find <body> element"_s);
     while (found && found->toInt() >= 0) {
-        WaitWithMessages(1000 + int(QRandomGenerator::global()->bounded(500)));
+        WaitWithMessages(pacing.clickPause + int(QRandomGenerator::global()->bounded(pacing.clickPauseSpread)));
         const std::optional<QVariant> clicked = evaluate(page, uR"~((function () {
     var target = window.kandilClickTarget;
     window.kandilClickTarget = null;

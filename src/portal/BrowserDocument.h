@@ -6,6 +6,8 @@
 #include <optional>
 
 class QWebEnginePage;
+class UserMessages;
+struct Pacing;
 
 // The four operations on the document a browser page shows: the only places where Kandil touches a
 // page's document model. Each waits for the page's answer with a nested message loop, so browser
@@ -15,12 +17,14 @@ class BrowserDocument
 public:
     // Runs the script in the page's global scope. Every failure is shown in a message box and
     // reported as false; the script's own value is not read.
-    static bool ExecuteScript(QWebEnginePage* page, const QString& script, const QString& language);
+    static bool ExecuteScript(QWebEnginePage* page, const QString& script, const QString& language,
+                              UserMessages& messages);
 
-    // Clicks the first element under the body whose title equals the text exactly, after a random
-    // pause of 1000 to 1499 wait cycles; a failing element is skipped. Throws AppError for a page
+    // Clicks the first element under the body whose title equals the text exactly, after the random
+    // click pause of the pacing (1000 to 1499 wait cycles in the program); a failing element is
+    // skipped. Throws AppError for a page
     // without an HTML document or without a body.
-    static void EBeyanname_ControlClick(QWebEnginePage* page, const QString& title);
+    static void EBeyanname_ControlClick(QWebEnginePage* page, const QString& title, const Pacing& pacing);
 
     // The whole document in the old browser's serialised form; empty on any failure.
     static QString GetDocumentHtml(QWebEnginePage* page);

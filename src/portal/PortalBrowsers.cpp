@@ -6,9 +6,10 @@
 #include "BrowserDocument.h"
 #include "ExLib.h"
 #include "InstallSettings.h"
-#include "MessageBoxes.h"
+#include "Pacing.h"
 #include "OpenSessionCloser.h"
 #include "PortalDocumentPage.h"
+#include "UserMessages.h"
 #include "PortalPage.h"
 #include "PortalProfile.h"
 #include "ProcessHelpers.h"
@@ -26,8 +27,9 @@
 using namespace Qt::StringLiterals;
 
 PortalBrowsers::PortalBrowsers(const PortalWidgets& widgets, AppState& state, const InstallSettings& settings,
-                               QObject* parent)
-    : QObject(parent), m_widgets(widgets), m_state(state), m_extraCaFile(settings.extraCaFile),
+                               UserMessages& messages, const Pacing& pacing, QObject* parent)
+    : QObject(parent), m_widgets(widgets), m_state(state), m_messages(messages), m_pacing(pacing),
+      m_extraCaFile(settings.extraCaFile),
       m_addresses(settings.portalHost), m_login(m_addresses), m_profile(new PortalProfile(settings.extraCaFile, this)),
       m_restart([] { RestartApplication(); })
 {
@@ -65,7 +67,7 @@ PortalBrowsers::PortalBrowsers(const PortalWidgets& widgets, AppState& state, co
             TabSheet_WebBrowserPopupShow();
     });
     connect(widgets.Button_TabOturumKutar_OturumuKurtar, &QPushButton::clicked, this,
-            &PortalBrowsers::Button_TabOturumKutar_OturumuKurtarClick);
+            &PortalBrowsers::rescueSession);
 }
 
 void PortalBrowsers::connectNavigation(QWebEngineView* view, QToolButton* back, QToolButton* next,
@@ -100,7 +102,7 @@ void PortalBrowsers::WebBrowserPopupBeforeNavigate2(const QUrl& url)
 void PortalBrowsers::WebBrowserNewWindow2()
 {
     EBeyanname_AcikOturumKapat(false, m_widgets.Edit_eBeyannameKullaniciKodu->text());
-    WaitWithMessages(500);
+    WaitWithMessages(m_pacing.newWindowSettle);
     m_widgets.ListView_BeyannameListesi->clear();
     QTabWidget* pages = m_widgets.PageControl;
     pages->setTabVisible(pages->indexOf(m_widgets.TabSheet_WebBrowserPopup), true);
@@ -135,7 +137,7 @@ void PortalBrowsers::WebBrowserDocumentComplete(const QUrl& url)
 {
     if (!m_login.IsStartPage(PortalAddresses::AddressText(url)))
         return;
-    PortalLogin::OpenLoginWindow(m_mainPage);
+    PortalLogin::OpenLoginWindow(m_mainPage, m_messages);
     switchToPopupPage();
     m_widgets.Timer_BeyannameController->start();
 }
@@ -143,11 +145,11 @@ void PortalBrowsers::WebBrowserDocumentComplete(const QUrl& url)
 void PortalBrowsers::WebBrowserPopupDocumentComplete(const QUrl& url)
 {
     try {
-        PortalDocumentPage page(m_popupPage);
+        PortalDocumentPage page(m_popupPage, m_messages, m_pacing);
         m_login.FillLoginForm(page, PortalAddresses::AddressText(url), m_widgets.Edit_eBeyannameKullaniciKodu->text(),
                               m_widgets.Edit_eBeyannameParola->text(), m_widgets.Edit_eBeyannameSifre->text());
     } catch (const AppError& error) {
-        MessageBoxes::showMessage(error.text());
+        m_messages.showMessage(error.text());
     }
 }
 
@@ -164,26 +166,26 @@ void PortalBrowsers::EBeyanname_AcikOturumKapat(bool wait, const QString& userCo
                                                   m_widgets.WebBrowserPopup);
 }
 
-void PortalBrowsers::Button_TabOturumKutar_OturumuKurtarClick()
+void PortalBrowsers::rescueSession()
 {
     QLineEdit* userCode = m_widgets.Edit_TabOturumKurtar_KullaniciKodu;
     if (TrimBlanks(userCode->text()).isEmpty()) {
-        MessageBoxes::showMessage(u"Kullanıcı Kodu Girilmemiş."_s);
+        m_messages.showMessage(u"Kullanıcı Kodu Girilmemiş."_s);
         return;
     }
     userCode->setFocus();
     m_widgets.ActivityIndicator_TabOturumKurtar->startAnimation();
     m_widgets.ActivityIndicator_TabOturumKurtar->show();
     m_widgets.Button_TabOturumKutar_OturumuKurtar->setEnabled(false);
-    WaitWithMessages(2000);
+    WaitWithMessages(m_pacing.sessionRescueStart);
     EBeyanname_AcikOturumKapat(true, userCode->text());
     m_widgets.ActivityIndicator_TabOturumKurtar->hide();
     m_widgets.ActivityIndicator_TabOturumKurtar->stopAnimation();
-    MessageBoxes::showMessage(u"Oturum kapatma işlemi tamamlandı."_s);
+    m_messages.showMessage(u"Oturum kapatma işlemi tamamlandı."_s);
     m_widgets.Button_TabOturumKutar_OturumuKurtar->setEnabled(true);
 }
 
 void PortalBrowsers::EBeyanname_Logout()
 {
-    BrowserDocument::ExecuteScript(m_popupPage, u"ajaxLogout(\"eyeks\")"_s, u"JavaScript"_s);
+    BrowserDocument::ExecuteScript(m_popupPage, u"ajaxLogout(\"eyeks\")"_s, u"JavaScript"_s, m_messages);
 }

@@ -20,6 +20,8 @@ class QUrl;
 class QWebEngineView;
 struct AppState;
 struct InstallSettings;
+struct Pacing;
+class UserMessages;
 
 // The main window's controls the portal browsers work with.
 struct PortalWidgets
@@ -63,7 +65,7 @@ class PortalBrowsers : public QObject
 
 public:
     PortalBrowsers(const PortalWidgets& widgets, AppState& state, const InstallSettings& settings,
-                   QObject* parent = nullptr);
+                   UserMessages& messages, const Pacing& pacing, QObject* parent = nullptr);
 
     PortalPage* MainPage() const { return m_mainPage; }
     PortalPage* PopupPage() const { return m_popupPage; }
@@ -82,7 +84,8 @@ public:
     void TabSheet_WebBrowserPopupShow();
 
     void EBeyanname_AcikOturumKapat(bool wait, const QString& userCode);
-    void Button_TabOturumKutar_OturumuKurtarClick();
+    // "Oturumu Kurtar": closes the session of the page's user code, behind the activity indicator.
+    void rescueSession();
     // Runs the portal's own logout function in the pop-up page.
     void EBeyanname_Logout();
 
@@ -94,6 +97,8 @@ private:
 
     PortalWidgets m_widgets;
     AppState& m_state;
+    UserMessages& m_messages;
+    const Pacing& m_pacing;
     QString m_extraCaFile;
     PortalAddresses m_addresses;
     PortalLogin m_login;

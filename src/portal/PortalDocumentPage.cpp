@@ -10,12 +10,12 @@ QString PortalDocumentPage::documentHtml()
 
 bool PortalDocumentPage::executeScript(const QString& script)
 {
-    return BrowserDocument::ExecuteScript(m_page, script, QStringLiteral("JavaScript"));
+    return BrowserDocument::ExecuteScript(m_page, script, QStringLiteral("JavaScript"), m_messages);
 }
 
 void PortalDocumentPage::clickByTitle(const QString& title)
 {
-    BrowserDocument::EBeyanname_ControlClick(m_page, title);
+    BrowserDocument::EBeyanname_ControlClick(m_page, title, m_pacing);
 }
 
 void PortalDocumentPage::setInputValue(const QString& id, const QString& text)

@@ -5,12 +5,17 @@
 #include <QPointer>
 
 class PortalPage;
+class UserMessages;
+struct Pacing;
 
 // The list loading's and the bulk download's view of a portal page.
 class PortalDocumentPage : public DocumentPage
 {
 public:
-    explicit PortalDocumentPage(PortalPage* page) : m_page(page) {}
+    PortalDocumentPage(PortalPage* page, UserMessages& messages, const Pacing& pacing)
+        : m_page(page), m_messages(messages), m_pacing(pacing)
+    {
+    }
 
     QString documentHtml() override;
     bool executeScript(const QString& script) override;
@@ -20,4 +25,6 @@ public:
 
 private:
     QPointer<PortalPage> m_page;
+    UserMessages& m_messages;
+    const Pacing& m_pacing;
 };

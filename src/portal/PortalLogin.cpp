@@ -16,9 +16,9 @@ bool PortalLogin::IsLoginPage(const QString& address) const
     return address.toLower() == m_addresses.LoginPage().toLower();
 }
 
-bool PortalLogin::OpenLoginWindow(QWebEnginePage* mainPage)
+bool PortalLogin::OpenLoginWindow(QWebEnginePage* mainPage, UserMessages& messages)
 {
-    return BrowserDocument::ExecuteScript(mainPage, u"openLoginPopup()"_s, u"JavaScript"_s);
+    return BrowserDocument::ExecuteScript(mainPage, u"openLoginPopup()"_s, u"JavaScript"_s, messages);
 }
 
 bool PortalLogin::FillLoginForm(DocumentPage& page, const QString& address, const QString& userCode,

@@ -6,6 +6,7 @@
 
 class DocumentPage;
 class QWebEnginePage;
+class UserMessages;
 
 // The automatic login: the portal's login window opened when its start page has loaded, the login
 // form filled from the settings page (never submitted), and the session token taken from the login
@@ -20,7 +21,7 @@ public:
     bool IsLoginPage(const QString& address) const;
 
     // Runs the portal's openLoginPopup() in the main page; its failures are shown by ExecuteScript.
-    static bool OpenLoginWindow(QWebEnginePage* mainPage);
+    static bool OpenLoginWindow(QWebEnginePage* mainPage, UserMessages& messages);
 
     // On the login page, puts the user code, password and PIN (trimmed) into "username",
     // "password2" and "password1" when none of the three is empty; true when it filled the form.

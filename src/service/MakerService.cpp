@@ -40,9 +40,10 @@ void moveIfPlaced(const QPointer<TReklam>& advert, const std::optional<QPoint>& 
 
 } // namespace
 
-MakerService::MakerService(const Parts& parts, AppState& state, const InstallSettings& settings)
+MakerService::MakerService(const Parts& parts, AppState& state, const InstallSettings& settings,
+                           UserMessages& messages)
     : QObject(parts.mainWindow), m_parts(parts), m_Chromium_TabOturumKurtar(parts.Chromium_TabOturumKurtar),
-      m_Chromium_Iletisim(parts.Chromium_Iletisim), m_state(state), m_settings(settings)
+      m_Chromium_Iletisim(parts.Chromium_Iletisim), m_state(state), m_settings(settings), m_messages(messages)
 {
     // Off the record and apart from the portal's profile: adverts share no cookies with the portal.
     m_profile = new QWebEngineProfile(this);
@@ -84,7 +85,7 @@ void MakerService::startRequest()
     const QString address =
         RemoteCommands::requestAddress(m_settings.serviceHost, GetVersionText(), screen.width(), screen.height());
     RemoteSettingsRequest::start(address, m_settings.extraCaFile, this,
-                                 [this](const QString& response) { RemoteCommandRunner(*this).run(response); });
+                                 [this](const QString& response) { RemoteCommandRunner(*this, m_messages).run(response); });
 }
 
 bool MakerService::eventFilter(QObject* watched, QEvent* event)
@@ -120,21 +121,12 @@ TReklam* MakerService::advert(AdvertSlot slot) const
     return const_cast<MakerService*>(this)->slotOf(slot).data();
 }
 
-TGolgelendirme* MakerService::shade()
-{
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<TGolgelendirme*>(window))
-            return found;
-    }
-    return nullptr;
-}
-
 void MakerService::AdvertPosUpdate()
 {
     if (!m_parts.mainWindow->isVisible())
         return;
     Tab_OturumKurtarShow();
-    TGolgelendirme* shadeWindow = shade();
+    TGolgelendirme* shadeWindow = m_shade;
     AdvertPlacement::Input input;
     input.main = mainBounds();
     input.shadeVisible = shadeWindow && shadeWindow->isVisible();
@@ -202,7 +194,7 @@ QSize MakerService::primaryScreenSize() const
 
 void MakerService::showShadeOverMain()
 {
-    TGolgelendirme* shadeWindow = shade();
+    TGolgelendirme* shadeWindow = m_shade;
     if (!shadeWindow)
         return;
     shadeWindow->setGeometry(mainBounds());

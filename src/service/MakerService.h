@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RemoteCommandTarget.h"
+#include "TGolgelendirme.h"
 
 #include <QObject>
 #include <QPointer>
@@ -8,10 +9,10 @@
 class QUrl;
 class QWebEngineProfile;
 class QWebEngineView;
-class TGolgelendirme;
 class TReklam;
 struct AppState;
 struct InstallSettings;
+class UserMessages;
 
 // The main window's side of the maker's service: the one request of a run, the advert windows in
 // their slots, the shade, the "Oturum Kurtar" page's advert browser and the contact page. Adverts
@@ -32,7 +33,7 @@ public:
         QWebEngineView* Chromium_Iletisim = nullptr;
     };
 
-    MakerService(const Parts& parts, AppState& state, const InstallSettings& settings);
+    MakerService(const Parts& parts, AppState& state, const InstallSettings& settings, UserMessages& messages);
     ~MakerService() override;
 
     // Starts the request on its worker thread; nothing when no service host is configured. The caller
@@ -46,7 +47,8 @@ public:
 
     TReklam* advert(AdvertSlot slot) const;
     // The process's one shade window, created at start-up beside the main window.
-    static TGolgelendirme* shade();
+    TGolgelendirme* shade() const { return m_shade; }
+    void setShade(TGolgelendirme* shade) { m_shade = shade; }
     QWebEngineProfile* profile() const { return m_profile; }
 
     // The rest of the command step's operations.
@@ -75,6 +77,8 @@ private:
     QPointer<QWebEngineView> m_Chromium_Iletisim;
     AppState& m_state;
     const InstallSettings& m_settings;
+    UserMessages& m_messages;
+    QPointer<TGolgelendirme> m_shade;
     QWebEngineProfile* m_profile = nullptr;
     QPointer<TReklam> m_AdvertMiddle;
     QPointer<TReklam> m_AdvertTop;

@@ -2,7 +2,7 @@
 
 #include "AppError.h"
 #include "ExLib.h"
-#include "MessageBoxes.h"
+#include "UserMessages.h"
 #include "RemoteCommandTarget.h"
 
 #include <QCoreApplication>
@@ -65,14 +65,14 @@ bool RemoteCommandRunner::runCommand(const RemoteCommand& command)
 bool RemoteCommandRunner::Terminate(const QString& value)
 {
     if (value != QLatin1String("1"))
-        MessageBoxes::showMessage(value);
+        m_messages.showMessage(value);
     m_target.quitApplication();
     return false;
 }
 
 bool RemoteCommandRunner::Update(const QString& value)
 {
-    if (!MessageBoxes::askYesNo(u"Uygulamanın yeni sürümü mevcut, güncellemek istermisiniz?"_s))
+    if (!m_messages.askYesNo(u"Uygulamanın yeni sürümü mevcut, güncellemek istermisiniz?"_s))
         return true;
     const QString updaterCopy = MakeTempFileName(QStringLiteral(".exe"));
     const QString listFile = MakeTempFileName(QStringLiteral(".update"));
@@ -80,7 +80,7 @@ bool RemoteCommandRunner::Update(const QString& value)
     QFile::remove(updaterCopy);
     QFile::copy(executable, updaterCopy);
     if (!QFile::exists(updaterCopy)) {
-        MessageBoxes::showMessage(u"Geçiçi Temp Dosyası Oluşturulurken Hata!"_s);
+        m_messages.showMessage(u"Geçiçi Temp Dosyası Oluşturulurken Hata!"_s);
         return true;
     }
     try {
@@ -88,7 +88,7 @@ bool RemoteCommandRunner::Update(const QString& value)
     } catch (const AppError& error) {
         // Without its list the updater copy would have nothing to do: report and go on.
         QFile::remove(updaterCopy);
-        MessageBoxes::showMessage(error.text());
+        m_messages.showMessage(error.text());
         return true;
     }
     m_target.startProgram(updaterCopy, updateParameters(listFile, GetAppFolder(), QFileInfo(executable).fileName()));

@@ -3,12 +3,16 @@
 #include "RemoteCommandTarget.h"
 #include "RemoteCommands.h"
 
+class UserMessages;
+
 // The command step: carries out the commands of a service answer on the window thread. A command
 // whose number does not convert stops where it is, silently; the next command still runs.
 class RemoteCommandRunner
 {
 public:
-    explicit RemoteCommandRunner(RemoteCommandTarget& target) : m_target(target) {}
+    RemoteCommandRunner(RemoteCommandTarget& target, UserMessages& messages) : m_target(target), m_messages(messages)
+    {
+    }
 
     // Runs the commands of a trimmed, non-empty answer.
     void run(const QString& response);
@@ -29,4 +33,5 @@ private:
     void PosFix(const QString& value);
 
     RemoteCommandTarget& m_target;
+    UserMessages& m_messages;
 };

@@ -4,7 +4,7 @@
 #include "AppError.h"
 #include "ExLib.h"
 #include "InstallSettings.h"
-#include "MessageBoxes.h"
+#include "UserMessages.h"
 #include "ProcessHelpers.h"
 #include "RemoteCommands.h"
 #include "UpdateRun.h"
@@ -51,10 +51,10 @@ InstallSettings installationSettings(const QString& AppPath)
 
 } // namespace
 
-TGuncelle::TGuncelle(const QStringList& arguments, QWidget* parent)
+TGuncelle::TGuncelle(const QStringList& arguments, UserMessages& messages, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_arguments(arguments)
+      m_arguments(arguments), m_messages(messages)
 {
     setObjectName(u"TGuncelle"_s);
     setFixedSize(275, 40);
@@ -102,7 +102,7 @@ void TGuncelle::StartUpdateTimer()
             QFile::remove(listFile);
         std::thread([this, UpdateInfo, AppPath, AppExe] { runUpdate(UpdateInfo, AppPath, AppExe); }).detach();
     } catch (const AppError& error) {
-        MessageBoxes::showMessage(error.text());
+        m_messages.showMessage(error.text());
     }
 }
 
@@ -126,7 +126,7 @@ void TGuncelle::runUpdate(const QString& UpdateInfo, const QString& AppPath, con
         UpdateRun({AppPath, AppExe, settings.updatePublicKey, settings.extraCaFile}, hooks).run(UpdateInfo);
     } catch (const AppError& error) {
         onWindowThread([this] { hide(); });
-        ShowMessageEx(failureMessage(error.text()));
+        ShowMessageEx(m_messages, failureMessage(error.text()));
         QMetaObject::invokeMethod(
             this, [] { QuitApplication(); }, Qt::QueuedConnection);
         return;

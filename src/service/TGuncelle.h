@@ -8,6 +8,7 @@
 
 class ActivityIndicator;
 class QProgressBar;
+class UserMessages;
 
 // The updater window: the only window of the "-update" run mode. Two seconds after it appears it
 // reads the update list and starts the worker that downloads, checks and puts the listed files in
@@ -17,7 +18,7 @@ class TGuncelle : public QWidget
     Q_OBJECT
 
 public:
-    explicit TGuncelle(const QStringList& arguments, QWidget* parent = nullptr);
+    TGuncelle(const QStringList& arguments, UserMessages& messages, QWidget* parent = nullptr);
 
     ::ActivityIndicator* ActivityIndicator = nullptr;
     QProgressBar* ProgressBar_FileCount = nullptr;
@@ -48,6 +49,7 @@ private:
     void onWindowThread(const std::function<void()>& step);
 
     QStringList m_arguments;
+    UserMessages& m_messages;
     // The size announced for the current download (its low 32 bits); 0 when none or between downloads.
     std::atomic<quint32> m_downloadTotal = 0;
 };

@@ -2,25 +2,25 @@
 
 #include "AppError.h"
 #include "ExLib.h"
-#include "MessageBoxes.h"
+#include "UserMessages.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-void showSaveFailed(const AppError& error)
+void showSaveFailed(UserMessages& messages, const AppError& error)
 {
-    MessageBoxes::showMessage(u"Kayıt Edilemedi! ("_s + error.text() + u")"_s);
+    messages.showMessage(u"Kayıt Edilemedi! ("_s + error.text() + u")"_s);
 }
 
 } // namespace
 
-SettingsPage::SettingsPage(TExDB& db, std::function<void()> restartApplication)
-    : m_table(db), m_restartApplication(std::move(restartApplication))
+SettingsPage::SettingsPage(TExDB& db, UserMessages& messages, std::function<void()> restartApplication)
+    : m_table(db), m_messages(messages), m_restartApplication(std::move(restartApplication))
 {
 }
 
-SettingsPage::Credentials SettingsPage::TabSheet_AyarlarShow() const
+SettingsPage::Credentials SettingsPage::storedCredentials() const
 {
     Credentials stored;
     stored.KullaniciKodu = m_table.Read(AyarlarTable::KullaniciKodu);
@@ -38,7 +38,7 @@ bool SettingsPage::isFirstCompleteSave(const Credentials& boxes) const
            !TrimBlanks(boxes.Parola).isEmpty() && !TrimBlanks(boxes.Sifre).isEmpty();
 }
 
-void SettingsPage::Button_AyarlarKaydetClick(const Credentials& boxes)
+void SettingsPage::save(const Credentials& boxes)
 {
     const bool firstCompleteSave = isFirstCompleteSave(boxes);
     try {
@@ -46,22 +46,22 @@ void SettingsPage::Button_AyarlarKaydetClick(const Credentials& boxes)
         m_table.Write(AyarlarTable::Parola, boxes.Parola);
         m_table.Write(AyarlarTable::Sifre, boxes.Sifre);
         if (firstCompleteSave) {
-            MessageBoxes::showMessage(u"Kayıt Edildi, Uygulama Yeniden Başlatılıyor."_s);
+            m_messages.showMessage(u"Kayıt Edildi, Uygulama Yeniden Başlatılıyor."_s);
             m_restartApplication();
         } else {
-            MessageBoxes::showMessage(u"Kayıt Edildi."_s);
+            m_messages.showMessage(u"Kayıt Edildi."_s);
         }
     } catch (const AppError& error) {
-        showSaveFailed(error);
+        showSaveFailed(m_messages, error);
     }
 }
 
-void SettingsPage::SaveOturumKurtarKullaniciKodu(TExDB& db, const QString& boxText)
+void SettingsPage::saveOturumKurtarKullaniciKodu(const QString& boxText)
 {
     try {
-        AyarlarTable(db).Write(AyarlarTable::OturumKurtarKullaniciKodu, boxText);
-        MessageBoxes::showMessage(u"Kayıt Edildi."_s);
+        m_table.Write(AyarlarTable::OturumKurtarKullaniciKodu, boxText);
+        m_messages.showMessage(u"Kayıt Edildi."_s);
     } catch (const AppError& error) {
-        showSaveFailed(error);
+        showSaveFailed(m_messages, error);
     }
 }

@@ -7,6 +7,8 @@
 #include "BrowserDocument.h"
 #include "InstallSettings.h"
 #include "MainWindows.h"
+#include "MessageBoxes.h"
+#include "Pacing.h"
 #include "ProcessHelpers.h"
 #include "TBilgilendirme.h"
 #include "TMain.h"
@@ -122,7 +124,8 @@ private:
             mark(u"login-form"_s);
             if (!m_logIn)
                 return closeWindow();
-            BrowserDocument::EBeyanname_ControlClick(popup(), u"Giriş"_s);
+            // The program's own click pause: this login is the one the user makes.
+            BrowserDocument::EBeyanname_ControlClick(popup(), u"Giriş"_s, Pacing{});
         }
         if (m_formSeen && m_logIn && loggedIn()) {
             mark(u"logged-in token="_s + m_window->State().SessionToken);
@@ -164,7 +167,8 @@ int main(int argc, char* argv[])
     if (mode != u"login"_s && mode != u"no-session"_s)
         return 2;
 
-    TMain* mainWindow = CreateMainWindows(InstallSettings::load());
+    MessageBoxes messages; // answered as KANDIL_TEST_ANSWERS says
+    TMain* mainWindow = CreateMainWindows(InstallSettings::load(), messages);
 
     NoticeWatch noticeWatch(mainWindow);
     app.installEventFilter(&noticeWatch);

@@ -8,7 +8,8 @@
 #include "InstallSettings.h"
 #include "ListViewFetchSource.h"
 #include "ListViewRows.h"
-#include "MessageBoxes.h"
+#include "RecordingMessages.h"
+#include "TestPacing.h"
 #include "PortalDocumentPage.h"
 #include "PortalPage.h"
 #include "PortalProfile.h"
@@ -59,7 +60,9 @@ private:
     std::unique_ptr<ListViewFetchSource> m_source;
     std::unique_ptr<DocumentFetcher> m_fetcher;
     QString m_token;
-    QStringList m_messages;
+    RecordingMessages m_boxes;
+    QStringList& m_messages = m_boxes.messages;
+    const Pacing m_pacing = briefPacing();
     QStringList m_opened;
 };
 
@@ -97,10 +100,6 @@ void tst_DocumentDownload::initTestCase()
     QVERIFY(m_portal->writeCaPem(m_settings.extraCaFile));
     QVERIFY(m_portal->start());
     m_profile = std::make_unique<PortalProfile>(m_settings.extraCaFile);
-    MessageBoxes::setResponder([this](MessageBoxes::Kind, const QString& text) {
-        m_messages << text;
-        return true;
-    });
 }
 
 void tst_DocumentDownload::cleanupTestCase()
@@ -110,12 +109,11 @@ void tst_DocumentDownload::cleanupTestCase()
     m_download.reset();
     m_profile.reset();
     m_portal.reset();
-    MessageBoxes::setResponder({});
 }
 
 void tst_DocumentDownload::init()
 {
-    m_messages.clear();
+    m_boxes.clear();
     m_opened.clear();
     m_portal->server().clearReceivedRequests();
     m_fetcher.reset();
@@ -127,10 +125,10 @@ void tst_DocumentDownload::init()
     SetUpDeclarationList(m_list.get());
     m_folderEdit = std::make_unique<QLineEdit>(m_dir.filePath(u"Veri/$YIL/"_s));
     m_source = std::make_unique<ListViewFetchSource>(m_list.get(), m_folderEdit.get());
-    m_fetcher = std::make_unique<DocumentFetcher>(*m_state, m_settings, *m_source);
+    m_fetcher = std::make_unique<DocumentFetcher>(*m_state, m_settings, *m_source, m_boxes, m_pacing,
+                                                  [this](const QString& path) { m_opened << path; });
     m_fetcher->setTempFolder(m_dir.filePath(u"tmp/"_s));
     QVERIFY(QDir().mkpath(m_dir.filePath(u"tmp"_s)));
-    m_fetcher->setOpener([this](const QString& path) { m_opened << path; });
     connect(m_download.get(), &PortalPage::beforeNavigate, m_fetcher.get(),
             [this](const QUrl& url, bool* cancel) { m_fetcher->WebBrowser2BeforeNavigate2(url, cancel); });
     loadListPage();
@@ -146,7 +144,7 @@ void tst_DocumentDownload::loadListPage()
 
 void tst_DocumentDownload::bulkRunStoresEveryMarkedDocument()
 {
-    PortalDocumentPage popupDocument(m_popup.get());
+    PortalDocumentPage popupDocument(m_popup.get(), m_boxes, m_pacing);
     // The scripts are found in the page as the browser serialises it.
     m_state->StoredListHtml = popupDocument.documentHtml();
     QVERIFY2(m_state->StoredListHtml.contains(u"<TR id=row4001>"_s), qPrintable(m_state->StoredListHtml));
@@ -168,8 +166,9 @@ void tst_DocumentDownload::bulkRunStoresEveryMarkedDocument()
     QPushButton button;
     QWidget popupTab;
     QProgressBar progress;
-    BulkDownloadRun run(*m_state, popupDocument, {m_list.get(), &panel, &button, &popupTab, &progress});
-    run.Button_YuklemeIslemleriDosyalariIndirClick();
+    BulkDownloadRun run(*m_state, popupDocument, {m_list.get(), &panel, &button, &popupTab, &progress}, m_boxes,
+                        m_pacing);
+    run.run();
 
     QStringList expected;
     for (int i = 0; i < rows.size(); ++i) {
@@ -200,7 +199,7 @@ void tst_DocumentDownload::bulkRunStoresEveryMarkedDocument()
 
 void tst_DocumentDownload::documentOpenedByHandGoesToTheTemporaryFolder()
 {
-    PortalDocumentPage popupDocument(m_popup.get());
+    PortalDocumentPage popupDocument(m_popup.get(), m_boxes, m_pacing);
     QVERIFY(popupDocument.executeScript(u"tahakkukGoruntule('4002')"_s));
     QTRY_VERIFY_WITH_TIMEOUT(m_state->DownloadDone, 30000);
 

@@ -3,8 +3,9 @@
 #include "DemoPortal.h"
 #include "InstallSettings.h"
 #include "ListLoader.h"
-#include "ListLoaderUi.h"
-#include "MessageBoxes.h"
+#include "RecordingListUi.h"
+#include "RecordingMessages.h"
+#include "TestPacing.h"
 #include "PortalDocumentPage.h"
 #include "PortalPage.h"
 #include "PortalProfile.h"
@@ -19,29 +20,6 @@ using namespace Qt::StringLiterals;
 Q_DECLARE_METATYPE(ListPageKind)
 
 namespace {
-
-// The load's controls, kept as plain values.
-class RecordingUi : public ListLoaderUi
-{
-public:
-    void setLoadButtonEnabled(bool enabled) override { buttonEnabled = enabled; }
-    void setLoadPanelVisible(bool visible) override { panelVisible = visible; }
-    void setControllerTimerActive(bool active) override { timerActive = active; }
-    void setBrowserInputEnabled(bool enabled) override { browserInput = enabled; }
-    void clearList() override { rows.clear(); }
-    void appendRows(const QList<DeclarationRow>& more) override { rows += more; }
-    int rowCount() const override { return int(rows.size()); }
-    void setListTabVisible(bool visible) override { listTabVisible = visible; }
-    void bringListTabToFront() override {}
-    void bringPopupTabToFront() override {}
-
-    QList<DeclarationRow> rows;
-    bool buttonEnabled = false;
-    bool panelVisible = false;
-    bool timerActive = false;
-    bool browserInput = true;
-    bool listTabVisible = false;
-};
 
 bool isArchive(const QString& kind)
 {
@@ -107,7 +85,9 @@ private:
     std::unique_ptr<PortalProfile> m_profile;
     std::unique_ptr<PortalPage> m_popup;
     QString m_token;
-    QStringList m_messages;
+    RecordingMessages m_boxes;
+    QStringList& m_messages = m_boxes.messages;
+    const Pacing m_pacing = briefPacing();
 };
 
 void tst_ListLoad::initTestCase()
@@ -122,10 +102,6 @@ void tst_ListLoad::initTestCase()
     QVERIFY(m_portal->writeCaPem(ca));
     QVERIFY(m_portal->start());
     m_profile = std::make_unique<PortalProfile>(ca);
-    MessageBoxes::setResponder([this](MessageBoxes::Kind, const QString& text) {
-        m_messages << text;
-        return true;
-    });
 }
 
 void tst_ListLoad::cleanupTestCase()
@@ -133,12 +109,11 @@ void tst_ListLoad::cleanupTestCase()
     m_popup.reset();
     m_profile.reset();
     m_portal.reset();
-    MessageBoxes::setResponder({});
 }
 
 void tst_ListLoad::init()
 {
-    m_messages.clear();
+    m_boxes.clear();
     m_portal->server().clearReceivedRequests();
     m_popup = std::make_unique<PortalPage>(*m_profile);
 }
@@ -168,9 +143,9 @@ void tst_ListLoad::detectsEachKindOfList()
     open(DemoListArea::listTarget(kind, m_token));
 
     AppState state;
-    PortalDocumentPage page(m_popup.get());
-    RecordingUi ui;
-    ListLoader loader(state, page, ui);
+    PortalDocumentPage page(m_popup.get(), m_boxes, m_pacing);
+    RecordingListUi ui;
+    ListLoader loader(state, page, ui, m_boxes, m_pacing);
     loader.controllerTick();
     QCOMPARE(state.CurrentPageKind, expected);
     QVERIFY(ui.buttonEnabled);
@@ -199,9 +174,9 @@ void tst_ListLoad::loadsApprovedRowsOverAllPages()
     open(DemoListArea::listTarget(kind, m_token, u"satir=%1&boyut=%2"_s.arg(rows).arg(pageSize)));
 
     AppState state;
-    PortalDocumentPage page(m_popup.get());
-    RecordingUi ui;
-    ListLoader loader(state, page, ui);
+    PortalDocumentPage page(m_popup.get(), m_boxes, m_pacing);
+    RecordingListUi ui;
+    ListLoader loader(state, page, ui, m_boxes, m_pacing);
     QVERIFY(loader.DetectListPage());
     loader.load();
 
@@ -239,9 +214,9 @@ void tst_ListLoad::listWithoutCounterIsReadAsShown()
 {
     open(DemoListArea::listTarget(u"beyanname"_s, m_token, u"satir=30&sayac=yok"_s));
     AppState state;
-    PortalDocumentPage page(m_popup.get());
-    RecordingUi ui;
-    ListLoader loader(state, page, ui);
+    PortalDocumentPage page(m_popup.get(), m_boxes, m_pacing);
+    RecordingListUi ui;
+    ListLoader loader(state, page, ui, m_boxes, m_pacing);
     QVERIFY(loader.DetectListPage());
     QVERIFY(!page.documentHtml().contains(u"<TD><B><FONT size=2>"_s));
     loader.load();
@@ -261,9 +236,9 @@ void tst_ListLoad::waitNoticeIsWaitedOut()
 {
     open(DemoListArea::listTarget(u"arsiv"_s, m_token, u"satir=16&boyut=10&bekleme=evet"_s));
     AppState state;
-    PortalDocumentPage page(m_popup.get());
-    RecordingUi ui;
-    ListLoader loader(state, page, ui);
+    PortalDocumentPage page(m_popup.get(), m_boxes, m_pacing);
+    RecordingListUi ui;
+    ListLoader loader(state, page, ui, m_boxes, m_pacing);
     QVERIFY(loader.DetectListPage());
     loader.load();
 
@@ -278,13 +253,13 @@ void tst_ListLoad::workAreaLeadsToEachList()
     for (const QString& kind : {u"paket"_s, u"beyanname"_s, u"paketArsiv"_s, u"arsiv"_s}) {
         open(u"/dispatch?cmd=LOGIN&TOKEN="_s + m_token + u"&lang=tr"_s);
         QSignalSpy loaded(m_popup.get(), &QWebEnginePage::loadFinished);
-        PortalDocumentPage page(m_popup.get());
+        PortalDocumentPage page(m_popup.get(), m_boxes, m_pacing);
         const QString target = DemoListArea::listTarget(kind, m_token);
         QVERIFY(page.executeScript(u"document.querySelector('a[href=\"%1\"]').click()"_s.arg(target)));
         QVERIFY2(loaded.wait(30000), qPrintable(target));
         AppState state;
-        RecordingUi ui;
-        QVERIFY2(ListLoader(state, page, ui).DetectListPage(), qPrintable(kind));
+        RecordingListUi ui;
+        QVERIFY2(ListLoader(state, page, ui, m_boxes, m_pacing).DetectListPage(), qPrintable(kind));
     }
 }
 

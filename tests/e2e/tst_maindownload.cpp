@@ -5,8 +5,7 @@
 #include "DocumentFileName.h"
 #include "DocumentPage.h"
 #include "ListViewRows.h"
-#include "MessageBoxes.h"
-#include "TMain.h"
+#include "DemoMainWindow.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -36,11 +35,8 @@ private slots:
     void documentOpenedByHandIsShownFromTheTemporaryFolder();
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<DemoPortal> m_portal;
-    std::unique_ptr<TMain> m_window;
-    QStringList m_messages;
-    QStringList m_opened;
+    // The program's own pacing: the download flow as the user meets it.
+    std::unique_ptr<DemoMainWindow> m_rig;
 };
 
 namespace {
@@ -64,53 +60,37 @@ QString listPage(const QString& token)
 
 void tst_MainDownload::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    m_portal = std::make_unique<DemoPortal>();
-    const std::string page = listPage(m_portal->openSession(u"demo"_s)).toStdString();
-    m_portal->http().Get("/liste.html", [page](const httplib::Request&, httplib::Response& response) {
+    m_rig = std::make_unique<DemoMainWindow>(DemoPortalOptions{}, Pacing{});
+    const std::string page = listPage(m_rig->portal.openSession(u"demo"_s)).toStdString();
+    m_rig->portal.http().Get("/liste.html", [page](const httplib::Request&, httplib::Response& response) {
         response.set_content(page, "text/html; charset=utf-8");
     });
-    InstallSettings settings;
-    settings.extraCaFile = m_dir.filePath(u"ca.pem"_s);
-    QVERIFY(m_portal->writeCaPem(settings.extraCaFile));
-    QVERIFY(m_portal->start());
-    settings.portalHost = m_portal->host();
-    MessageBoxes::setResponder([this](MessageBoxes::Kind, const QString& text) {
-        m_messages << text;
-        return true;
-    });
+    QVERIFY(m_rig->start());
+    m_rig->window->Edit_DepolamaKonumu->setText(QDir::toNativeSeparators(m_rig->dir.filePath(u"Veri/$YIL/"_s)));
 
-    m_window = std::make_unique<TMain>(settings);
-    m_window->Edit_DepolamaKonumu->setText(QDir::toNativeSeparators(m_dir.filePath(u"Veri/$YIL/"_s)));
-    QVERIFY(QDir().mkpath(m_dir.filePath(u"tmp"_s)));
-    m_window->Fetcher().setTempFolder(m_dir.filePath(u"tmp/"_s));
-    m_window->Fetcher().setOpener([this](const QString& path) { m_opened << path; });
-
-    QWebEnginePage* popup = m_window->WebBrowserPopup->page();
+    QWebEnginePage* popup = m_rig->window->WebBrowserPopup->page();
     QSignalSpy loaded(popup, &QWebEnginePage::loadFinished);
-    popup->load(QUrl(m_portal->origin() + u"/liste.html"_s));
+    popup->load(QUrl(m_rig->portal.origin() + u"/liste.html"_s));
     QVERIFY(loaded.wait(30000));
     QVERIFY(loaded.first().first().toBool());
 }
 
 void tst_MainDownload::cleanupTestCase()
 {
-    m_window.reset();
-    m_portal.reset();
-    MessageBoxes::setResponder({});
+    m_rig.reset();
 }
 
 void tst_MainDownload::init()
 {
-    m_messages.clear();
-    m_opened.clear();
-    m_portal->server().clearReceivedRequests();
+    m_rig->messages.clear();
+    m_rig->opened.clear();
+    m_rig->portal.server().clearReceivedRequests();
 }
 
 void tst_MainDownload::downloadButtonStoresEveryMarkedDocument()
 {
-    AppState& state = m_window->State();
-    state.StoredListHtml = m_window->PopupDocument().documentHtml();
+    AppState& state = m_rig->window->State();
+    state.StoredListHtml = m_rig->window->PopupDocument().documentHtml();
     QVERIFY2(state.StoredListHtml.contains(u"<TR id=row4001>"_s), qPrintable(state.StoredListHtml));
     state.CurrentPageKind = ListPageKind::DeclarationList;
     QList<DeclarationRow> rows;
@@ -125,9 +105,9 @@ void tst_MainDownload::downloadButtonStoresEveryMarkedDocument()
                                u"100000000"_s + QString::number(i),
                                u"KADIKÖY"_s,
                                kOids.at(i)};
-    AppendRows(m_window->ListView_BeyannameListesi, rows);
+    AppendRows(m_rig->window->ListView_BeyannameListesi, rows);
 
-    m_window->Button_YuklemeIslemleriDosyalariIndir->click();
+    m_rig->window->Button_YuklemeIslemleriDosyalariIndir->click();
 
     QStringList expected;
     for (int i = 0; i < rows.size(); ++i) {
@@ -136,7 +116,7 @@ void tst_MainDownload::downloadButtonStoresEveryMarkedDocument()
             if ((byn ? rows.at(i).BIndir : rows.at(i).TIndir) != u"Evet"_s)
                 continue;
             const QString path =
-                BuildBulkFilePath(m_window->Edit_DepolamaKonumu->text(), DemoDocumentArea::fileName(kind, kOids.at(i)),
+                BuildBulkFilePath(m_rig->window->Edit_DepolamaKonumu->text(), DemoDocumentArea::fileName(kind, kOids.at(i)),
                                   {rows.at(i).AdSoyadUnvan, rows.at(i).Donemi, rows.at(i).VergiNo});
             expected << QFileInfo(path).absoluteFilePath();
             QFile file(path);
@@ -145,31 +125,31 @@ void tst_MainDownload::downloadButtonStoresEveryMarkedDocument()
         }
     }
     QStringList stored;
-    QDirIterator it(m_dir.filePath(u"Veri"_s), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(m_rig->dir.filePath(u"Veri"_s), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
         stored << QFileInfo(it.next()).absoluteFilePath();
     stored.sort();
     expected.sort();
     QCOMPARE(stored, expected);
-    QCOMPARE(m_messages, QStringList{});
-    QVERIFY(m_opened.isEmpty());
-    QVERIFY(m_window->ListView_BeyannameListesi->selectedItems().isEmpty());
+    QCOMPARE(m_rig->messages.messages, QStringList{});
+    QVERIFY(m_rig->opened.isEmpty());
+    QVERIFY(m_rig->window->ListView_BeyannameListesi->selectedItems().isEmpty());
     QVERIFY(!state.BulkDownloadActive && state.DownloadDone && !state.DownloadInProgress);
 }
 
 void tst_MainDownload::documentOpenedByHandIsShownFromTheTemporaryFolder()
 {
-    QVERIFY(m_window->PopupDocument().executeScript(u"tahakkukGoruntule('4002')"_s));
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->State().DownloadDone && !m_opened.isEmpty(), 30000);
+    QVERIFY(m_rig->window->PopupDocument().executeScript(u"tahakkukGoruntule('4002')"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(m_rig->window->State().DownloadDone && !m_rig->opened.isEmpty(), 30000);
 
-    const QString path = m_dir.filePath(u"tmp/"_s) + DemoDocumentArea::fileName(u"THK"_s, u"4002"_s);
-    QCOMPARE(m_opened, QStringList{path});
+    const QString path = m_rig->dir.filePath(u"tmp/"_s) + DemoDocumentArea::fileName(u"THK"_s, u"4002"_s);
+    QCOMPARE(m_rig->opened, QStringList{path});
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), DemoDocumentArea::pdf(u"Tahakkuk 4002"_s));
     // Fetched once, by Kandil itself: the download page's own navigation was cancelled.
-    QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), 1);
-    QCOMPARE(m_messages, QStringList{});
+    QCOMPARE(m_rig->portal.server().receivedRequests(u"/belge"_s).size(), 1);
+    QCOMPARE(m_rig->messages.messages, QStringList{});
 }
 
 QTEST_MAIN(tst_MainDownload)

@@ -5,8 +5,7 @@
 #include "DocumentFileName.h"
 #include "DocumentPage.h"
 #include "ListViewRows.h"
-#include "MessageBoxes.h"
-#include "TMain.h"
+#include "DemoMainWindow.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -37,40 +36,21 @@ private slots:
     void loadThenDownloadMarkedDocuments();
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<DemoPortal> m_portal;
-    std::unique_ptr<TMain> m_window;
+    // The program's own pacing: the list load as the user meets it, pager pauses included.
+    std::unique_ptr<DemoMainWindow> m_rig;
     QString m_token;
-    QStringList m_messages;
-    QStringList m_opened;
 };
 
 void tst_MainListLoad::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    m_portal = std::make_unique<DemoPortal>();
-    m_token = m_portal->openSession(u"11111111111"_s);
-    InstallSettings settings;
-    settings.extraCaFile = m_dir.filePath(u"ca.pem"_s);
-    QVERIFY(m_portal->writeCaPem(settings.extraCaFile));
-    QVERIFY(m_portal->start());
-    settings.portalHost = m_portal->host();
-    MessageBoxes::setResponder([this](MessageBoxes::Kind, const QString& text) {
-        m_messages << text;
-        return true;
-    });
-
-    m_window = std::make_unique<TMain>(settings);
-    QVERIFY(QDir().mkpath(m_dir.filePath(u"tmp"_s)));
-    m_window->Fetcher().setTempFolder(m_dir.filePath(u"tmp/"_s));
-    m_window->Fetcher().setOpener([this](const QString& path) { m_opened << path; });
+    m_rig = std::make_unique<DemoMainWindow>(DemoPortalOptions{}, Pacing{});
+    m_token = m_rig->portal.openSession(u"11111111111"_s);
+    QVERIFY(m_rig->start());
 }
 
 void tst_MainListLoad::cleanupTestCase()
 {
-    m_window.reset();
-    m_portal.reset();
-    MessageBoxes::setResponder({});
+    m_rig.reset();
 }
 
 void tst_MainListLoad::loadThenDownloadMarkedDocuments_data()
@@ -87,26 +67,26 @@ void tst_MainListLoad::loadThenDownloadMarkedDocuments()
 {
     QFETCH(QString, kind);
     QFETCH(ListPageKind, pageKind);
-    m_messages.clear();
-    m_opened.clear();
-    m_portal->server().clearReceivedRequests();
-    const QString folder = m_dir.filePath(kind + u"/Veri/$YIL/"_s);
-    m_window->Edit_DepolamaKonumu->setText(QDir::toNativeSeparators(folder));
+    m_rig->messages.clear();
+    m_rig->opened.clear();
+    m_rig->portal.server().clearReceivedRequests();
+    const QString folder = m_rig->dir.filePath(kind + u"/Veri/$YIL/"_s);
+    m_rig->window->Edit_DepolamaKonumu->setText(QDir::toNativeSeparators(folder));
 
-    QWebEnginePage* popup = m_window->WebBrowserPopup->page();
+    QWebEnginePage* popup = m_rig->window->WebBrowserPopup->page();
     QSignalSpy loaded(popup, &QWebEnginePage::loadFinished);
-    popup->load(QUrl(m_portal->origin() + DemoListArea::listTarget(kind, m_token, u"satir=7&boyut=4"_s)));
+    popup->load(QUrl(m_rig->portal.origin() + DemoListArea::listTarget(kind, m_token, u"satir=7&boyut=4"_s)));
     QVERIFY(loaded.wait(30000));
     QVERIFY(loaded.first().first().toBool());
 
     // The login would have switched the controller timer on; its tick recognises the page and offers
     // the load (the button may still be on from an earlier list).
-    m_window->Timer_BeyannameController.start();
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->State().CurrentPageKind, pageKind, 10000);
-    QVERIFY(m_window->Button_BeyannameTahakkukYukle->isEnabled());
-    m_window->Button_BeyannameTahakkukYukle->click();
+    m_rig->window->Timer_BeyannameController.start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig->window->State().CurrentPageKind, pageKind, 10000);
+    QVERIFY(m_rig->window->Button_BeyannameTahakkukYukle->isEnabled());
+    m_rig->window->Button_BeyannameTahakkukYukle->click();
 
-    QTreeWidget* list = m_window->ListView_BeyannameListesi;
+    QTreeWidget* list = m_rig->window->ListView_BeyannameListesi;
     const QList<DemoListArea::Declaration> declarations = DemoListArea::declarations(7);
     QList<DemoListArea::Declaration> approved;
     for (const auto& declaration : declarations) {
@@ -125,7 +105,7 @@ void tst_MainListLoad::loadThenDownloadMarkedDocuments()
         QCOMPARE(row.TIndir, u"Evet"_s);
         rows << row;
     }
-    QCOMPARE(m_messages, QStringList{});
+    QCOMPARE(m_rig->messages.messages, QStringList{});
 
     // The user takes back the accrual of the second row and both documents of the fourth.
     list->topLevelItem(1)->setText(ColTIndir, u"Hayır"_s);
@@ -134,7 +114,7 @@ void tst_MainListLoad::loadThenDownloadMarkedDocuments()
     rows[1].TIndir = u"Hayır"_s;
     rows[3].BIndir = rows[3].TIndir = u"Hayır"_s;
 
-    m_window->Button_YuklemeIslemleriDosyalariIndir->click();
+    m_rig->window->Button_YuklemeIslemleriDosyalariIndir->click();
 
     QStringList expected;
     for (const DeclarationRow& row : std::as_const(rows)) {
@@ -142,7 +122,7 @@ void tst_MainListLoad::loadThenDownloadMarkedDocuments()
             const bool byn = documentKind == u"BYN"_s;
             if ((byn ? row.BIndir : row.TIndir) != u"Evet"_s)
                 continue;
-            const QString path = BuildBulkFilePath(m_window->Edit_DepolamaKonumu->text(),
+            const QString path = BuildBulkFilePath(m_rig->window->Edit_DepolamaKonumu->text(),
                                                    DemoDocumentArea::fileName(documentKind, row.RowId),
                                                    {row.AdSoyadUnvan, row.Donemi, row.VergiNo});
             expected << QFileInfo(path).absoluteFilePath();
@@ -153,18 +133,18 @@ void tst_MainListLoad::loadThenDownloadMarkedDocuments()
     }
     QCOMPARE(expected.size(), 9);
     QStringList stored;
-    QDirIterator it(m_dir.filePath(kind + u"/Veri"_s), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(m_rig->dir.filePath(kind + u"/Veri"_s), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
         stored << QFileInfo(it.next()).absoluteFilePath();
     stored.sort();
     expected.sort();
     QCOMPARE(stored, expected);
     // Each document was asked for once.
-    QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), expected.size());
-    QCOMPARE(m_messages, QStringList{});
-    QVERIFY(m_opened.isEmpty());
+    QCOMPARE(m_rig->portal.server().receivedRequests(u"/belge"_s).size(), expected.size());
+    QCOMPARE(m_rig->messages.messages, QStringList{});
+    QVERIFY(m_rig->opened.isEmpty());
     QVERIFY(list->selectedItems().isEmpty());
-    const AppState& state = m_window->State();
+    const AppState& state = m_rig->window->State();
     QVERIFY(!state.BulkDownloadActive && state.DownloadDone && !state.DownloadInProgress);
 }
 

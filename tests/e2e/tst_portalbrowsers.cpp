@@ -3,7 +3,9 @@
 #include "BrowserDocument.h"
 #include "DemoPortal.h"
 #include "InstallSettings.h"
-#include "MessageBoxes.h"
+#include "RecordingMessages.h"
+#include "TestPacing.h"
+#include "WaitUntil.h"
 #include "PortalBrowsers.h"
 #include "PortalPage.h"
 
@@ -24,23 +26,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Waits through an event loop's exec() until the condition holds (QTRY_* pumps events outside any
-// exec(), under which the engine answers no script a handler waits for while a window opens).
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start(10);
-    if (!condition())
-        loop.exec();
-    return condition();
-}
 
 const DemoPortalOptions demoAccount = DemoPortalOptions::demoAccount();
 const QString demoUser = demoAccount.userCode;
@@ -149,7 +134,9 @@ private:
     std::unique_ptr<Window> m_window;
     PortalBrowsers* m_browsers = nullptr;
     int m_restarts = 0;
-    QStringList m_messages;
+    RecordingMessages m_boxes;
+    QStringList& m_messages = m_boxes.messages;
+    const Pacing m_pacing = briefPacing();
 };
 
 void tst_PortalBrowsers::initTestCase()
@@ -160,16 +147,11 @@ void tst_PortalBrowsers::initTestCase()
     QVERIFY(m_portal->writeCaPem(m_settings.extraCaFile));
     QVERIFY(m_portal->start());
     m_settings.portalHost = m_portal->host();
-    MessageBoxes::setResponder([this](MessageBoxes::Kind, const QString& text) {
-        m_messages.append(text);
-        return true;
-    });
 }
 
 void tst_PortalBrowsers::cleanupTestCase()
 {
     m_portal.reset();
-    MessageBoxes::setResponder({});
 }
 
 void tst_PortalBrowsers::init()
@@ -177,9 +159,9 @@ void tst_PortalBrowsers::init()
     m_state.SessionToken.clear();
     m_state.AppClosing = false;
     m_restarts = 0;
-    m_messages.clear();
+    m_boxes.clear();
     m_window = std::make_unique<Window>();
-    m_browsers = new PortalBrowsers(m_window->widgets, m_state, m_settings, &m_window->window);
+    m_browsers = new PortalBrowsers(m_window->widgets, m_state, m_settings, m_boxes, m_pacing, &m_window->window);
     m_browsers->SetRestart([this] { ++m_restarts; });
     m_portal->server().clearReceivedRequests();
 }
@@ -223,7 +205,7 @@ void tst_PortalBrowsers::logIn()
     QCOMPARE(u"User-Agent: "_s + close.header(u"User-Agent"_s), u"User-Agent: User-Agent: Mozilla/4.0"_s);
 
     // The user submits the form.
-    BrowserDocument::EBeyanname_ControlClick(m_browsers->PopupPage(), u"Giriş"_s);
+    BrowserDocument::EBeyanname_ControlClick(m_browsers->PopupPage(), u"Giriş"_s, m_pacing);
     QVERIFY(waitUntil([&] { return !m_state.SessionToken.isEmpty(); }));
     QVERIFY2(m_state.SessionToken.endsWith(u"&lang=tr"_s), qPrintable(m_state.SessionToken));
     QVERIFY(w.Edit_WebBrowserPopupURL->text().startsWith(u" https://"_s + m_portal->host() + u"/dispatch?"_s));

@@ -1,7 +1,9 @@
 #include "BrowserDocument.h"
 #include "DemoPortal.h"
 #include "ExLib.h"
-#include "MessageBoxes.h"
+#include "RecordingMessages.h"
+#include "TestPacing.h"
+#include "WaitUntil.h"
 #include "OpenSessionCloser.h"
 #include "PortalDocumentPage.h"
 #include "PortalLogin.h"
@@ -31,23 +33,6 @@ DemoPortalOptions demoOptions(int latencyMs = 0)
     return options;
 }
 
-// Waits through an event loop's exec() until the condition holds. QTRY_* and qWait pump events with
-// processEvents() outside any exec(), and under such an outermost loop the engine answers no script
-// that a handler waits for while a new window opens.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start(10);
-    if (!condition())
-        loop.exec();
-    return condition();
-}
 
 } // namespace
 
@@ -86,7 +71,9 @@ private:
     QString m_caFile;
     std::unique_ptr<DemoPortal> m_portal;
     std::unique_ptr<PortalProfile> m_profile;
-    QStringList m_messages;
+    RecordingMessages m_boxes;
+    QStringList& m_messages = m_boxes.messages;
+    const Pacing m_pacing = briefPacing();
 };
 
 void tst_PortalSession::initTestCase()
@@ -97,22 +84,17 @@ void tst_PortalSession::initTestCase()
     QVERIFY(m_portal->writeCaPem(m_caFile));
     QVERIFY(m_portal->start());
     m_profile = std::make_unique<PortalProfile>(m_caFile);
-    MessageBoxes::setResponder([this](MessageBoxes::Kind, const QString& text) {
-        m_messages.append(text);
-        return true;
-    });
 }
 
 void tst_PortalSession::cleanupTestCase()
 {
     m_profile.reset();
     m_portal.reset();
-    MessageBoxes::setResponder({});
 }
 
 void tst_PortalSession::init()
 {
-    m_messages.clear();
+    m_boxes.clear();
     m_portal->server().clearReceivedRequests();
 }
 
@@ -126,12 +108,12 @@ void tst_PortalSession::loginLogoutRoundTrip()
     bool formFilled = false;
     connect(mainPage.get(), &PortalPage::documentComplete, this, [&](const QUrl& url) {
         if (login.IsStartPage(PortalAddresses::AddressText(url)))
-            PortalLogin::OpenLoginWindow(mainPage.get());
+            PortalLogin::OpenLoginWindow(mainPage.get(), m_boxes);
     });
     connect(popup.get(), &PortalPage::beforeNavigate, this,
             [&](const QUrl& url, bool*) { login.CaptureToken(PortalAddresses::AddressText(url), sessionToken); });
     connect(popup.get(), &PortalPage::documentComplete, this, [&](const QUrl& url) {
-        PortalDocumentPage page(popup.get());
+        PortalDocumentPage page(popup.get(), m_boxes, m_pacing);
         formFilled = formFilled
                      || login.FillLoginForm(page, PortalAddresses::AddressText(url), u" 12345678901 "_s, u"parola"_s,
                                             u"1234 "_s);
@@ -147,7 +129,7 @@ void tst_PortalSession::loginLogoutRoundTrip()
     QCOMPARE(mainWorld(popup.get(), u"document.getElementById('password1').value"_s).toString(), u"1234"_s);
 
     // The user submits the form.
-    BrowserDocument::EBeyanname_ControlClick(popup.get(), u"Giriş"_s);
+    BrowserDocument::EBeyanname_ControlClick(popup.get(), u"Giriş"_s, m_pacing);
     QVERIFY(waitUntil([&] { return !sessionToken.isEmpty(); }));
     QVERIFY2(sessionToken.endsWith(u"&lang=tr"_s), qPrintable(sessionToken));
     const QString portalToken = sessionToken.section(u'&', 0, 0);
@@ -155,7 +137,7 @@ void tst_PortalSession::loginLogoutRoundTrip()
     QVERIFY(waitUntil([&] { return popup->url().path() == u"/dispatch"_s && !popup->isLoading(); }));
 
     // The logout on exit: the page's own function sends the logout and closes its window.
-    QVERIFY(BrowserDocument::ExecuteScript(popup.get(), u"ajaxLogout(\"eyeks\")"_s, u"JavaScript"_s));
+    QVERIFY(BrowserDocument::ExecuteScript(popup.get(), u"ajaxLogout(\"eyeks\")"_s, u"JavaScript"_s, m_boxes));
     QVERIFY(waitUntil([&] { return closeRequests.size() > 0; }));
     QCOMPARE(closeRequests.size(), 1);
     QCOMPARE(m_portal->server().receivedRequests(u"/eyeks?"_s).size(), 1);
@@ -178,7 +160,7 @@ void tst_PortalSession::documentWindowGoesToTheDownloadPage()
     QVERIFY(loaded.wait(30000));
 
     const QString document = m_portal->origin() + u"/belge?id=7&tur=B"_s;
-    QVERIFY(BrowserDocument::ExecuteScript(popup.get(), u"window.open(\"/belge?id=7&tur=B\")"_s, u"JavaScript"_s));
+    QVERIFY(BrowserDocument::ExecuteScript(popup.get(), u"window.open(\"/belge?id=7&tur=B\")"_s, u"JavaScript"_s, m_boxes));
     QVERIFY(waitUntil([&] { return !intercepted.isEmpty(); }));
     QCOMPARE(intercepted, QStringList{document});
     QVERIFY(m_portal->server().receivedRequests(u"/belge"_s).isEmpty());

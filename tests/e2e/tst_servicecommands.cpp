@@ -1,8 +1,10 @@
 #include "DemoService.h"
 #include "MakerService.h"
+#include "RecordingMessages.h"
 #include "TGolgelendirme.h"
 #include "TMain.h"
 #include "TReklam.h"
+#include "TestPacing.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -30,7 +32,9 @@ private slots:
         settings.portalHost = u"127.0.0.1:1"_s; // refused at once
         settings.serviceHost = service.host();
         TGolgelendirme shade;
-        auto main = std::make_unique<TMain>(settings);
+        RecordingMessages boxes;
+        auto main = std::make_unique<TMain>(settings, boxes, briefPacing());
+        main->SetShadeWindow(&shade);
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
 

@@ -2,6 +2,7 @@
 #include "DemoService.h"
 #include "InstallSettings.h"
 #include "MakerService.h"
+#include "RecordingMessages.h"
 #include "RemoteCommandRunner.h"
 #include "TGolgelendirme.h"
 #include "TReklam.h"
@@ -45,6 +46,7 @@ private:
     std::unique_ptr<AppState> m_state;
     InstallSettings m_settings;
     MakerService* m_maker = nullptr;
+    RecordingMessages m_boxes;
 
     QString page(const QString& name) const { return m_service.origin() + u"/kandil/reklam/"_s + name + u".html"_s; }
 
@@ -76,7 +78,8 @@ private slots:
         m_shade = std::make_unique<TGolgelendirme>();
         m_state = std::make_unique<AppState>();
         m_maker = new MakerService({m_main.get(), m_tab, m_tabBrowser, m_contactSheet, m_contactBrowser}, *m_state,
-                                   m_settings);
+                                   m_settings, m_boxes);
+        m_maker->setShade(m_shade.get());
         m_main->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
         m_recorder.opened.clear();
@@ -104,7 +107,7 @@ private slots:
         QFETCH(int, AdvertTime);
         QFETCH(QStringList, captions);
 
-        RemoteCommandRunner(*m_maker).run(u"BANNER.MIDDLE:%1|%2|400x300\r\nEND"_s.arg(page(u"orta"_s)).arg(AdvertTime));
+        RemoteCommandRunner(*m_maker, m_boxes).run(u"BANNER.MIDDLE:%1|%2|400x300\r\nEND"_s.arg(page(u"orta"_s)).arg(AdvertTime));
         TReklam* advert = m_maker->advert(AdvertSlot::Middle);
         QVERIFY(advert && advert->isVisible());
         QPushButton* button = advert->Button_CloseWindow;
@@ -140,7 +143,7 @@ private slots:
             u"BANNER.RIGHT:%4|120\r\nBANNER.BUTTOM:%5|600x60\r\n"
             u"BANNER.OTURUMKURTAR:%6|300x200\r\nEND"_s.arg(page(u"orta"_s), page(u"ust"_s), page(u"sol"_s),
                                                            page(u"sag"_s), page(u"alt"_s), page(u"ok"_s));
-        RemoteCommandRunner(*m_maker).run(response);
+        RemoteCommandRunner(*m_maker, m_boxes).run(response);
         const QRect main = m_main->frameGeometry();
 
         QVERIFY(m_shade->isVisible());
@@ -180,7 +183,7 @@ private slots:
 
     void followedLinkOpensOutsideAndTheAdvertComesBack()
     {
-        RemoteCommandRunner(*m_maker).run(u"BANNER.TOP:%1|600x60\r\nEND"_s.arg(page(u"ust"_s)));
+        RemoteCommandRunner(*m_maker, m_boxes).run(u"BANNER.TOP:%1|600x60\r\nEND"_s.arg(page(u"ust"_s)));
         TReklam* advert = m_maker->advert(AdvertSlot::Top);
         QVERIFY(advert);
         QTRY_COMPARE(advert->Chromium->url().toString(), page(u"ust"_s));
@@ -199,7 +202,7 @@ private slots:
     void advertAddressThatRedirectsSettles()
     {
         const QString address = m_service.origin() + u"/kandil/reklam/yonlendir/sag"_s;
-        RemoteCommandRunner(*m_maker).run(u"BANNER.RIGHT:%1|120x400\r\nEND"_s.arg(address));
+        RemoteCommandRunner(*m_maker, m_boxes).run(u"BANNER.RIGHT:%1|120x400\r\nEND"_s.arg(address));
         TReklam* advert = m_maker->advert(AdvertSlot::Right);
         QVERIFY(advert);
         QTRY_COMPARE(advert->Chromium->url().toString(), page(u"sag"_s));
@@ -217,7 +220,7 @@ private slots:
 
     void oturumKurtarAdvertFollowsTheSameRule()
     {
-        RemoteCommandRunner(*m_maker).run(u"BANNER.OTURUMKURTAR:%1|300x200\r\nEND"_s.arg(page(u"ok"_s)));
+        RemoteCommandRunner(*m_maker, m_boxes).run(u"BANNER.OTURUMKURTAR:%1|300x200\r\nEND"_s.arg(page(u"ok"_s)));
         QTRY_COMPARE(m_tabBrowser->url().toString(), page(u"ok"_s));
         QTRY_COMPARE(m_tabBrowser->page()->title(), u"Reklam"_s);
         QTRY_VERIFY(!m_tabBrowser->page()->isLoading());

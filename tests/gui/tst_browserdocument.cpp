@@ -2,7 +2,8 @@
 #include "BrowserDocument.h"
 #include "DemoCertificates.h"
 #include "DemoServer.h"
-#include "MessageBoxes.h"
+#include "RecordingMessages.h"
+#include "TestPacing.h"
 #include "PortalPage.h"
 #include "PortalProfile.h"
 
@@ -106,7 +107,9 @@ private:
     std::unique_ptr<DemoServer> m_server;
     std::unique_ptr<PortalProfile> m_profile;
     QString m_caFile;
-    QStringList m_messages;
+    RecordingMessages m_boxes;
+    QStringList& m_messages = m_boxes.messages;
+    const Pacing m_pacing = briefPacing();
     QList<PortalPage*> m_pages;
 };
 
@@ -151,11 +154,6 @@ void tst_BrowserDocument::initTestCase()
     serve("/nobody.html", noBodyFixture, "text/html; charset=utf-8");
     serve("/data.xml", xmlFixture, "application/xml");
     QVERIFY(m_server->start());
-
-    MessageBoxes::setResponder([this](MessageBoxes::Kind, const QString& text) {
-        m_messages.append(text);
-        return true;
-    });
 }
 
 void tst_BrowserDocument::cleanupTestCase()
@@ -164,7 +162,6 @@ void tst_BrowserDocument::cleanupTestCase()
     m_pages.clear();
     m_profile.reset();
     m_server.reset();
-    MessageBoxes::setResponder({});
 }
 
 void tst_BrowserDocument::init()
@@ -223,10 +220,10 @@ void tst_BrowserDocument::executeScriptRunsInGlobalScope()
     PortalPage* page = newPage();
     QVERIFY(load(page, m_server->origin(), u"/click.html"_s));
     QVERIFY(BrowserDocument::ExecuteScript(page, u"var declared = 5; function helper() { return declared * 2; }"_s,
-                                           u"JavaScript"_s));
+                                           u"JavaScript"_s, m_boxes));
     QCOMPARE(mainWorld(page, u"helper()"_s).toInt(), 10);
     // The page's own functions are in reach, as the portal's document scripts need.
-    QVERIFY(BrowserDocument::ExecuteScript(page, u"clicks.push('script')"_s, u"JavaScript"_s));
+    QVERIFY(BrowserDocument::ExecuteScript(page, u"clicks.push('script')"_s, u"JavaScript"_s, m_boxes));
     QCOMPARE(mainWorld(page, u"clicks.join(',')"_s).toString(), u"script"_s);
     QVERIFY(m_messages.isEmpty());
 }
@@ -254,7 +251,7 @@ void tst_BrowserDocument::executeScriptReportsFailures()
     PortalPage* page = newPage();
     if (!path.isEmpty())
         QVERIFY(load(page, m_server->origin(), path));
-    QVERIFY(!BrowserDocument::ExecuteScript(page, script, u"JavaScript"_s));
+    QVERIFY(!BrowserDocument::ExecuteScript(page, script, u"JavaScript"_s, m_boxes));
     QCOMPARE(m_messages, QStringList{message});
     QVERIFY(!message.contains(u'\n'));
 }
@@ -276,7 +273,7 @@ void tst_BrowserDocument::controlClickPicksTheFirstExactTitle()
     QFETCH(QString, clicked);
     PortalPage* page = newPage();
     QVERIFY(load(page, m_server->origin(), u"/click.html"_s));
-    BrowserDocument::EBeyanname_ControlClick(page, title);
+    BrowserDocument::EBeyanname_ControlClick(page, title, m_pacing);
     QCOMPARE(mainWorld(page, u"clicks.join(',')"_s).toString(), clicked);
     QVERIFY(m_messages.isEmpty());
 }
@@ -298,7 +295,7 @@ void tst_BrowserDocument::controlClickRaisesForUnusableDocuments()
     if (!path.isEmpty())
         QVERIFY(load(page, m_server->origin(), path));
     try {
-        BrowserDocument::EBeyanname_ControlClick(page, u"x"_s);
+        BrowserDocument::EBeyanname_ControlClick(page, u"x"_s, m_pacing);
         QFAIL("no error");
     } catch (const AppError& raised) {
         QCOMPARE(raised.text(), error);

@@ -4,7 +4,8 @@
 #include "ListPageGenerator.h"
 #include "ListViewFetchSource.h"
 #include "ListViewRows.h"
-#include "MessageBoxes.h"
+#include "RecordingMessages.h"
+#include "TestPacing.h"
 #include "PortalPage.h"
 #include "TMain.h"
 
@@ -103,7 +104,6 @@ class TestMainList : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -133,8 +133,9 @@ private:
 
     std::unique_ptr<TMain> m_window;
     ScriptedPopup* m_popup = nullptr;
-    QStringList m_messages;
-    QStringList m_questions;
+    RecordingMessages m_boxes;
+    QStringList& m_messages = m_boxes.messages;
+    QStringList& m_questions = m_boxes.questions;
     QStringList m_excel;
     QStringList m_openedFolders;
     QTemporaryDir m_dir;
@@ -143,21 +144,11 @@ private:
 void TestMainList::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    MessageBoxes::setResponder([this](MessageBoxes::Kind kind, const QString& text) {
-        (kind == MessageBoxes::Kind::Question ? m_questions : m_messages) << text;
-        return true;
-    });
-}
-
-void TestMainList::cleanupTestCase()
-{
-    MessageBoxes::setResponder({});
 }
 
 void TestMainList::init()
 {
-    m_messages.clear();
-    m_questions.clear();
+    m_boxes.clear();
     m_excel.clear();
     m_openedFolders.clear();
     makeWindow();
@@ -172,7 +163,7 @@ void TestMainList::makeWindow()
 {
     InstallSettings settings;
     settings.portalHost = u"127.0.0.1:1"_s; // refused at once, nothing leaves the machine
-    m_window = std::make_unique<TMain>(settings);
+    m_window = std::make_unique<TMain>(settings, m_boxes, briefPacing());
     auto popup = std::make_unique<ScriptedPopup>(m_window->State());
     m_popup = popup.get();
     m_popup->list = m_window->ListView_BeyannameListesi;
@@ -390,7 +381,7 @@ void TestMainList::copyToClipboardOffersExcel()
     fillList({makeRow(1, u"A"_s, u"Onaylandı"_s), makeRow(2, u"B"_s, u"Onaylandı"_s)});
     m_window->PanoyaKopyala1->trigger();
 
-    QCOMPARE(QApplication::clipboard()->text(), ListToText(m_window->ListView_BeyannameListesi));
+    QCOMPARE(QApplication::clipboard()->text(), ListToText(m_window->ListView_BeyannameListesi, m_boxes));
     QCOMPARE(QApplication::clipboard()->text().count(u"\r\n"_s), 3);
     QCOMPARE(m_questions, QStringList{u"Tüm veriler panoya kopyalandı.\r\rExcel i çalıştırmak istermisiniz?"_s});
     QCOMPARE(m_excel, QStringList{QString()});

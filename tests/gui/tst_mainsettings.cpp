@@ -1,6 +1,7 @@
 #include "AnsiCodePage.h"
 #include "ExDB.h"
-#include "MessageBoxes.h"
+#include "RecordingMessages.h"
+#include "TestPacing.h"
 #include "TMain.h"
 
 #include <QDir>
@@ -21,8 +22,6 @@ class TestMainSettings : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -43,12 +42,13 @@ private:
     static TExDB fileDb();
     static QByteArray stored(const char* key);
     static void store(const char* key, const QByteArray& value);
-    static std::unique_ptr<TMain> makeWindow();
+    std::unique_ptr<TMain> makeWindow();
     void watchRestarts(TMain* window);
     static void showSettingsPage(TMain* window);
 
     InstallSettings m_settings;
-    QStringList m_messages;
+    RecordingMessages m_boxes;
+    QStringList& m_messages = m_boxes.messages;
     int m_restarts = 0;
 };
 
@@ -77,7 +77,7 @@ std::unique_ptr<TMain> TestMainSettings::makeWindow()
 {
     InstallSettings settings;
     settings.portalHost = u"127.0.0.1:1"_s; // refused at once, nothing leaves the machine
-    return std::make_unique<TMain>(settings);
+    return std::make_unique<TMain>(settings, m_boxes, briefPacing());
 }
 
 void TestMainSettings::watchRestarts(TMain* window)
@@ -93,19 +93,6 @@ void TestMainSettings::showSettingsPage(TMain* window)
     }
     window->PageControl->setCurrentWidget(window->TabSheet_Ayarlar);
     QCoreApplication::processEvents();
-}
-
-void TestMainSettings::initTestCase()
-{
-    MessageBoxes::setResponder([this](MessageBoxes::Kind, const QString& text) {
-        m_messages << text;
-        return true;
-    });
-}
-
-void TestMainSettings::cleanupTestCase()
-{
-    MessageBoxes::setResponder({});
 }
 
 void TestMainSettings::init()

@@ -1,4 +1,5 @@
-#include "MessageBoxes.h"
+#include "RecordingMessages.h"
+#include "TestPacing.h"
 #include "TMain.h"
 
 #include <QAbstractButton>
@@ -48,40 +49,36 @@ private slots:
 
 private:
     template <typename T> T* control(const char* name) const { return m_window->findChild<T*>(QLatin1String(name)); }
-    static std::unique_ptr<TMain> makeWindow();
+    std::unique_ptr<TMain> makeWindow();
     static void showOnPage(TMain* window, QWidget* page);
 
     // The layout checks share one window that is never shown; the checks that show or change a
     // window make their own.
     std::unique_ptr<TMain> m_window;
-    QStringList m_messages;
+    RecordingMessages m_boxes;
+    QStringList& m_messages = m_boxes.messages;
 };
 
 std::unique_ptr<TMain> TestMainWindow::makeWindow()
 {
     InstallSettings settings;
     settings.portalHost = QStringLiteral("127.0.0.1:1"); // refused at once, nothing leaves the machine
-    return std::make_unique<TMain>(settings);
+    return std::make_unique<TMain>(settings, m_boxes, briefPacing());
 }
 
 void TestMainWindow::initTestCase()
 {
     m_window = makeWindow();
-    MessageBoxes::setResponder([this](MessageBoxes::Kind, const QString& text) {
-        m_messages << text;
-        return true;
-    });
 }
 
 void TestMainWindow::cleanupTestCase()
 {
     m_window.reset();
-    MessageBoxes::setResponder({});
 }
 
 void TestMainWindow::init()
 {
-    m_messages.clear();
+    m_boxes.clear();
 }
 
 void TestMainWindow::showOnPage(TMain* window, QWidget* page)

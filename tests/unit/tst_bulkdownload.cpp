@@ -9,7 +9,8 @@
 #include "InstallSettings.h"
 #include "ListViewFetchSource.h"
 #include "ListViewRows.h"
-#include "MessageBoxes.h"
+#include "RecordingMessages.h"
+#include "TestPacing.h"
 #include "ProcessHelpers.h"
 
 #include <QDir>
@@ -125,23 +126,20 @@ private:
     ScriptedPopupPage m_page;
     std::unique_ptr<BulkDownloadRun> m_run;
     QList<TestRow> m_rows;
-    QStringList m_messages;
+    RecordingMessages m_boxes;
+    QStringList& m_messages = m_boxes.messages;
+    const Pacing m_pacing = briefPacing();
 };
 
 void tst_BulkDownload::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_messages.clear();
-    MessageBoxes::setResponder([this](MessageBoxes::Kind, const QString& text) {
-        m_messages << text;
-        return true;
-    });
+    m_boxes.clear();
 }
 
 void tst_BulkDownload::cleanup()
 {
-    MessageBoxes::setResponder({});
     m_run.reset();
     m_fetcher.reset();
     m_source.reset();
@@ -197,8 +195,9 @@ void tst_BulkDownload::setUpRun(const QList<TestRow>& rows, DemoPortalOptions op
     m_progress->hide();
 
     m_source = std::make_unique<ListViewFetchSource>(m_list.get(), m_folderEdit.get());
-    m_fetcher = std::make_unique<DocumentFetcher>(*m_state, m_settings, *m_source);
-    m_fetcher->setOpener([](const QString& path) { QFAIL(qPrintable(u"opened in a bulk run: "_s + path)); });
+    m_fetcher = std::make_unique<DocumentFetcher>(
+        *m_state, m_settings, *m_source, m_boxes, m_pacing,
+        [](const QString& path) { QFAIL(qPrintable(u"opened in a bulk run: "_s + path)); });
 
     m_page.origin = m_portal->origin();
     m_page.token = m_portal->openSession(u"demo"_s);
@@ -209,7 +208,8 @@ void tst_BulkDownload::setUpRun(const QList<TestRow>& rows, DemoPortalOptions op
     };
     m_run = std::make_unique<BulkDownloadRun>(
         *m_state, m_page,
-        BulkDownloadControls{m_list.get(), m_panel.get(), m_button.get(), m_popupTab.get(), m_progress.get()});
+        BulkDownloadControls{m_list.get(), m_panel.get(), m_button.get(), m_popupTab.get(), m_progress.get()}, m_boxes,
+        m_pacing);
 }
 
 void tst_BulkDownload::run()
@@ -227,7 +227,7 @@ void tst_BulkDownload::run()
         QVERIFY(m_progress->value() >= 1 && m_progress->value() <= m_rows.size());
     });
     watch.start(5);
-    m_run->Button_YuklemeIslemleriDosyalariIndirClick();
+    m_run->run();
     QVERIFY(seenRunning);
 }
 
@@ -435,7 +435,7 @@ void tst_BulkDownload::faultsEndStoredOrReported()
 void tst_BulkDownload::emptyListDoesNothing()
 {
     setUpRun({});
-    m_run->Button_YuklemeIslemleriDosyalariIndirClick();
+    m_run->run();
     QVERIFY(!m_state->BulkDownloadActive);
     QVERIFY(m_list->isEnabled() && m_panel->isEnabled() && m_button->isEnabled() && m_popupTab->isEnabled());
     QVERIFY(m_progress->isHidden());

@@ -5,7 +5,8 @@
 #include "DocumentFileName.h"
 #include "FetchRowSource.h"
 #include "InstallSettings.h"
-#include "MessageBoxes.h"
+#include "RecordingMessages.h"
+#include "TestPacing.h"
 #include "ProcessHelpers.h"
 
 #include <QDir>
@@ -58,7 +59,6 @@ class tst_DocumentFetcher : public QObject
 private slots:
     void initTestCase();
     void init();
-    void cleanup();
 
     void singleModeStoresUnderTheServersName_data();
     void singleModeStoresUnderTheServersName();
@@ -88,7 +88,9 @@ private:
     InstallSettings m_settings;
     AppState m_state;
     FakeRowSource m_rows;
-    QStringList m_messages;
+    RecordingMessages m_boxes;
+    QStringList& m_messages = m_boxes.messages;
+    const Pacing m_pacing = briefPacing();
     QStringList m_opened;
     std::atomic_int m_flakyCount = 0;
     QString m_singleFolder;
@@ -158,22 +160,13 @@ void tst_DocumentFetcher::init()
     m_singleFolder = m_dir.filePath(u"single%1/"_s.arg(++round));
     QVERIFY(QDir().mkpath(m_singleFolder));
     m_rows.folder = m_dir.filePath(u"bulk%1/Veri/$YIL/"_s.arg(round));
-    MessageBoxes::setResponder([this](MessageBoxes::Kind, const QString& text) {
-        m_messages << text;
-        return true;
-    });
-}
-
-void tst_DocumentFetcher::cleanup()
-{
-    MessageBoxes::setResponder({});
 }
 
 std::unique_ptr<DocumentFetcher> tst_DocumentFetcher::makeFetcher()
 {
-    auto fetcher = std::make_unique<DocumentFetcher>(m_state, m_settings, m_rows);
+    auto fetcher = std::make_unique<DocumentFetcher>(m_state, m_settings, m_rows, m_boxes, m_pacing,
+                                                     [this](const QString& path) { m_opened << path; });
     fetcher->setTempFolder(m_singleFolder);
-    fetcher->setOpener([this](const QString& path) { m_opened << path; });
     fetcher->setTimeouts(2000, 1000);
     return fetcher;
 }

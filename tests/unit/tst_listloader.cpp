@@ -3,7 +3,10 @@
 #include "ListLoader.h"
 #include "ListLoaderUi.h"
 #include "ListPageGenerator.h"
-#include "MessageBoxes.h"
+#include "Pacing.h"
+#include "RecordingListUi.h"
+#include "RecordingMessages.h"
+#include "ScriptedListPage.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -41,98 +44,26 @@ const QString kWaitPage = u"<HTML><BODY>"_s + kTitleClass +
                           u"Beyanname Listesi</DIV><DIV>Lütfen Bekleyiniz..</DIV>"
                           u"</BODY></HTML>"_s;
 
-// The portal's pager: "İlk Sayfa" shows the first page, each "Sonraki Sayfa" the next scripted page
-// (nothing changes when the script has run out). After a click the page reports busy for a while.
-class ScriptedPage : public DocumentPage
-{
-public:
-    QString shown;
-    QString first;
-    QStringList next;
-    QStringList clicks;
-    int failingClick = -1;
-    int busyAfterClick = 0;
-    std::function<void()> onNextClick;
-
-    QString documentHtml() override { return shown; }
-    bool executeScript(const QString&) override { return true; }
-    void clickByTitle(const QString& title) override
-    {
-        clicks.append(title);
-        if (clicks.size() - 1 == failingClick)
-            throw AppError(u"Sayfada HTML belgesi yok."_s);
-        m_busy = busyAfterClick;
-        if (title == kFirst) {
-            shown = first;
-        } else if (title == kNext) {
-            if (onNextClick)
-                onNextClick();
-            if (!next.isEmpty())
-                shown = next.takeFirst();
-        }
-    }
-    void setInputValue(const QString&, const QString&) override {}
-    bool isBusy() const override { return m_busy-- > 0; }
-
-private:
-    mutable int m_busy = 0;
-};
-
-class RecordingUi : public ListLoaderUi
-{
-public:
-    QStringList events;
-    QList<DeclarationRow> rows;
-
-    void setLoadButtonEnabled(bool on) override { events << u"button %1"_s.arg(on); }
-    void setLoadPanelVisible(bool on) override { events << u"panel %1"_s.arg(on); }
-    void setControllerTimerActive(bool on) override { events << u"timer %1"_s.arg(on); }
-    void setBrowserInputEnabled(bool on) override { events << u"input %1"_s.arg(on); }
-    void clearList() override
-    {
-        events << u"clear"_s;
-        rows.clear();
-    }
-    void appendRows(const QList<DeclarationRow>& added) override
-    {
-        events << u"rows %1"_s.arg(added.size());
-        rows += added;
-    }
-    int rowCount() const override { return int(rows.size()); }
-    void setListTabVisible(bool on) override { events << u"listTab %1"_s.arg(on); }
-    void bringListTabToFront() override { events << u"front list"_s; }
-    void bringPopupTabToFront() override { events << u"front popup"_s; }
-
-    QStringList ids() const
-    {
-        QStringList result;
-        for (const DeclarationRow& row : rows)
-            result << row.RowId;
-        return result;
-    }
-};
-
 // One load with its page, controls, waits and messages recorded.
 struct Rig
 {
     AppState state;
-    ScriptedPage page;
-    RecordingUi ui;
+    ScriptedListPage page;
+    RecordingListUi ui;
     QList<int> waits;
-    QStringList messages;
+    RecordingMessages boxes;
+    QStringList& messages = boxes.messages;
+    // The program's own pauses: the waits are recorded, not made.
+    Pacing pacing;
     bool terminating = false;
-    ListLoader loader{state, page, ui,
-                      ListLoader::Hooks{[this](int cycles) { waits << cycles; }, [this] { return terminating; }}};
+    ListLoader loader{state,  page,   ui,
+                      boxes,  pacing, ListLoader::Hooks{[this](int cycles) { waits << cycles; }, [this] { return terminating; }}};
 
     Rig()
     {
-        MessageBoxes::setResponder([this](MessageBoxes::Kind, const QString& text) {
-            messages << text;
-            return false;
-        });
+        boxes.answer = false;
         state.CurrentPageKind = ListPageKind::DeclarationList;
     }
-    ~Rig() { MessageBoxes::setResponder({}); }
 
     // The user is on `shown`; "İlk Sayfa" brings `first`, then `next` page by page.
     void script(const QString& shown, const QString& first, const QStringList& next)

@@ -9,6 +9,7 @@
 #include <QCollator>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTest>
 
 // The straightforward reading of the list pages, written out step by step: every row searched from
@@ -18,15 +19,12 @@ using namespace Qt::StringLiterals;
 
 namespace reference {
 
+// Blanks and control characters (codes up to 32) off both ends, said as a pattern so that it shares
+// nothing with the program's own trim.
 QString trim(const QString& text)
 {
-    qsizetype first = 0;
-    qsizetype end = text.size();
-    while (first < end && text[first].unicode() <= 32)
-        ++first;
-    while (end > first && text[end - 1].unicode() <= 32)
-        --end;
-    return text.mid(first, end - first);
+    static const QRegularExpression ends(u"^[\\x{0}-\\x{20}]+|[\\x{0}-\\x{20}]+$"_s);
+    return QString(text).remove(ends);
 }
 
 QStringList lines(const QString& text)

@@ -1,10 +1,11 @@
 #include "AnsiCodePage.h"
 #include "ListExport.h"
+#include "ListExportText.h"
 #include "ListLoaderControls.h"
 #include "ListMarking.h"
 #include "ListSorting.h"
 #include "ListViewRows.h"
-#include "MessageBoxes.h"
+#include "RecordingMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,19 +55,11 @@ QStringList rowIds(const QTreeWidget* list)
     return values;
 }
 
-// Records the messages and questions; questions are answered with `answer`.
-struct Boxes
+// Records the messages and questions; questions are answered with `answer`, "Hayır" unless set.
+struct Boxes : RecordingMessages
 {
-    QStringList shown;
-    bool answer = false;
-    Boxes()
-    {
-        MessageBoxes::setResponder([this](MessageBoxes::Kind kind, const QString& text) {
-            shown << (kind == MessageBoxes::Kind::Question ? u"? "_s : u"! "_s) + text;
-            return answer;
-        });
-    }
-    ~Boxes() { MessageBoxes::setResponder({}); }
+    Boxes() { answer = false; }
+    QStringList& shown = log;
 };
 
 struct BulkPage
@@ -208,7 +201,7 @@ void TestListView::bulkMarkByStatus_data()
     QTest::addColumn<QStringList>("boxes");
 
     const QStringList evet(4, u"Evet"_s);
-    const QString noType = u"! Seçme/Kaldırma işlemi yapmak istediğiniz türü seçmediniz."_s;
+    const QString noType = u"message: Seçme/Kaldırma işlemi yapmak istediğiniz türü seçmediniz."_s;
     QTest::newRow("KALDIR, Onaylandı, only Beyanname")
         << QStringList{u"Onaylandı"_s} << true << false << false
         << QStringList{u"Hayır"_s, u"Hayır"_s, u"Evet"_s, u"Evet"_s} << evet << QStringList{};
@@ -242,16 +235,16 @@ void TestListView::bulkMarkByStatus()
     page.beyanname.setChecked(beyanname);
     page.tahakkuk.setChecked(tahakkuk);
     Boxes recorded;
-    BulkMarkByStatus(page.controls, list.get(), mark);
+    BulkMarkByStatus(page.controls, list.get(), mark, recorded);
     QCOMPARE(column(list.get(), ColBIndir), bColumn);
     QCOMPARE(column(list.get(), ColTIndir), tColumn);
     QCOMPARE(recorded.shown, boxes);
 
     // With no rows, or no statuses, nothing happens and nothing is said.
     auto empty = listOf({});
-    BulkMarkByStatus(page.controls, empty.get(), mark);
+    BulkMarkByStatus(page.controls, empty.get(), mark, recorded);
     page.statuses.clear();
-    BulkMarkByStatus(page.controls, list.get(), mark);
+    BulkMarkByStatus(page.controls, list.get(), mark, recorded);
     QCOMPARE(recorded.shown, boxes);
 }
 
@@ -318,7 +311,7 @@ void TestListView::listToText()
     auto list = listOf({row(u"1"_s, u"Öztürk\tİnşaat "_s), row(u"2"_s, u"ACME"_s, u"Iptal"_s, u"Hayır"_s, u"Evet"_s)});
     SortByColumn(list.get(), ColAdSoyadUnvan);
     Boxes recorded;
-    const QString text = ListToText(list.get());
+    const QString text = ListToText(list.get(), recorded);
     QCOMPARE(text, u"Sıra No\tB. İndir\tT. İndir\tAd Soyad / Unvan (*)\tDurumu\tTürü\tDönemi\tV. No / TC No\t"
                    u"V. Dairesi / M. Müd.\t\r\n"
                    u"2\tHayır\tEvet\tACME\tIptal\tKDV1\t01/2026\t1234567890\tKADIKÖY\t\r\n"
@@ -328,15 +321,15 @@ void TestListView::listToText()
     QCOMPARE(DeclarationRowsToText({RowOfItem(list->topLevelItem(0)), RowOfItem(list->topLevelItem(1))}), text);
 
     int checks = 0;
-    QCOMPARE(ListToText(list.get(), [&] { return ++checks > 1; }).count(u"\r\n"_s), 2);
+    QCOMPARE(ListToText(list.get(), recorded, [&] { return ++checks > 1; }).count(u"\r\n"_s), 2);
 }
 
 void TestListView::listToTextOfAnEmptyList()
 {
     auto list = listOf({});
     Boxes recorded;
-    QCOMPARE(ListToText(list.get()), QString());
-    QCOMPARE(recorded.shown, QStringList{u"! Beyanname Listesi Boş Görünüyor."_s});
+    QCOMPARE(ListToText(list.get(), recorded), QString());
+    QCOMPARE(recorded.shown, QStringList{u"message: Beyanname Listesi Boş Görünüyor."_s});
 }
 
 void TestListView::copyToClipboard_data()
@@ -358,10 +351,10 @@ void TestListView::copyToClipboard()
     Boxes recorded;
     recorded.answer = answer;
     QStringList opened;
-    PanoyaKopyala(list.get(), nullptr, {[&](const QString& path) { opened << path; }, {}, {}});
+    PanoyaKopyala(list.get(), nullptr, recorded, {[&](const QString& path) { opened << path; }, {}, {}});
 
-    QCOMPARE(QApplication::clipboard()->text(), empty ? QString() : ListToText(list.get()));
-    const QString question = u"? Tüm veriler panoya kopyalandı.\r\rExcel i çalıştırmak istermisiniz?"_s;
+    QCOMPARE(QApplication::clipboard()->text(), empty ? QString() : ListToText(list.get(), recorded));
+    const QString question = u"question: Tüm veriler panoya kopyalandı.\r\rExcel i çalıştırmak istermisiniz?"_s;
     QCOMPARE(recorded.shown.last(), question);
     QCOMPARE(recorded.shown.size(), empty ? 2 : 1);
     QCOMPARE(opened, answer ? QStringList{QString()} : QStringList{});
@@ -375,7 +368,7 @@ void TestListView::saveAsExcelFile_data()
     QTest::addColumn<bool>("written");
     QTest::addColumn<QStringList>("boxes");
 
-    const QString saved = u"? Excel dosyası kayıt edildi.\r\rKayıt edilen excel dosyasını açmak istermisiniz?"_s;
+    const QString saved = u"question: Excel dosyası kayıt edildi.\r\rKayıt edilen excel dosyasını açmak istermisiniz?"_s;
     QTest::newRow("new file, then open it") << u"liste.xls"_s << false << true << true << QStringList{saved};
     QTest::newRow("an existing file is replaced without a question")
         << u"liste.xls"_s << true << false << true << QStringList{saved};
@@ -403,14 +396,14 @@ void TestListView::saveAsExcelFile()
     Boxes recorded;
     recorded.answer = answer;
     QStringList opened;
-    ExcelDosyasiKaydet(list.get(), nullptr, {[&](const QString& p) { opened << p; }, [&] { return path; }, {}});
+    ExcelDosyasiKaydet(list.get(), nullptr, recorded, {[&](const QString& p) { opened << p; }, [&] { return path; }, {}});
 
     QCOMPARE(recorded.shown, boxes);
     QCOMPARE(QFile::exists(path), written);
     if (written) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), AnsiCodePage::fromUnicode(ListToText(list.get())));
+        QCOMPARE(file.readAll(), AnsiCodePage::fromUnicode(ListToText(list.get(), recorded)));
     }
     QCOMPARE(opened, written && answer ? QStringList{path} : QStringList{});
 }
@@ -420,9 +413,9 @@ void TestListView::saveFailureIsReported()
     QTemporaryDir folder;
     auto list = listOf({row(u"1"_s, u"A"_s)});
     Boxes recorded;
-    ExcelDosyasiKaydet(list.get(), nullptr, {[](const QString&) {}, [&] { return folder.path(); }, {}});
+    ExcelDosyasiKaydet(list.get(), nullptr, recorded, {[](const QString&) {}, [&] { return folder.path(); }, {}});
     QCOMPARE(recorded.shown.size(), 1);
-    QVERIFY2(recorded.shown[0].startsWith(u"! Excel dosyası kayıt edilemedi!\r\r("_s), qPrintable(recorded.shown[0]));
+    QVERIFY2(recorded.shown[0].startsWith(u"message: Excel dosyası kayıt edilemedi!\r\r("_s), qPrintable(recorded.shown[0]));
     QVERIFY(recorded.shown[0].endsWith(u')'));
     QVERIFY(recorded.shown[0].size() > 40);
 }

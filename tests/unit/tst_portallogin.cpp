@@ -1,26 +1,13 @@
-#include "DocumentPage.h"
 #include "ExLib.h"
 #include "PortalAddresses.h"
 #include "PortalLogin.h"
+#include "ScriptedListPage.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Records the inputs a login fills.
-class RecordingPage : public DocumentPage
-{
-public:
-    QStringList filled;
-
-    QString documentHtml() override { return {}; }
-    bool executeScript(const QString&) override { return true; }
-    void clickByTitle(const QString&) override {}
-    void setInputValue(const QString& id, const QString& text) override { filled << id + u'=' + text; }
-    bool isBusy() const override { return false; }
-};
 
 const QString host = u"portal.example:8443"_s;
 
@@ -172,7 +159,7 @@ void tst_PortalLogin::fillLoginForm()
     QFETCH(QString, password);
     QFETCH(QString, pin);
     QFETCH(QStringList, filled);
-    RecordingPage page;
+    ScriptedListPage page;
     const PortalLogin login{PortalAddresses(host)};
     QCOMPARE(login.FillLoginForm(page, address, userCode, password, pin), !filled.isEmpty());
     QCOMPARE(page.filled, filled);

@@ -1,5 +1,6 @@
-#include "MessageBoxes.h"
 #include "ProcessHelpers.h"
+#include "RecordingMessages.h"
+#include "SpreadsheetProgram.h"
 
 #include <QDesktopServices>
 #include <QProcess>
@@ -15,8 +16,6 @@ class TestProcessHelpers : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { MessageBoxes::setResponder({}); }
-
     void waitHandlesQueuedWork_data();
     void waitHandlesQueuedWork();
     void showMessageExFromWorkerBlocksUntilOk();
@@ -101,37 +100,31 @@ void TestProcessHelpers::showMessageExFromWorkerBlocksUntilOk()
     std::atomic_bool workerWentOn = false;
     bool workerWasWaitingDuringBox = false;
     bool boxOnWindowThread = false;
-    QStringList shown;
-    MessageBoxes::setResponder([&](MessageBoxes::Kind kind, const QString& text) {
-        shown << (kind == MessageBoxes::Kind::Message ? text : QStringLiteral("question: ") + text);
+    RecordingMessages boxes;
+    boxes.whileShown = [&](const QString&) {
         boxOnWindowThread = QThread::currentThread() == QCoreApplication::instance()->thread();
         // While the box is open the worker must stay blocked, however long the user takes.
         QTest::qSleep(100);
         workerWasWaitingDuringBox = !workerWentOn;
-        return true;
-    });
+    };
 
-    std::thread worker([&workerWentOn] {
-        ShowMessageEx(QStringLiteral("Güncelleme tamamlandı."));
+    std::thread worker([&workerWentOn, &boxes] {
+        ShowMessageEx(boxes, QStringLiteral("Güncelleme tamamlandı."));
         workerWentOn = true;
     });
     QTRY_VERIFY_WITH_TIMEOUT(workerWentOn, 10000);
     worker.join();
 
-    QCOMPARE(shown, QStringList{QStringLiteral("Güncelleme tamamlandı.")});
+    QCOMPARE(boxes.log, QStringList{QStringLiteral("message: Güncelleme tamamlandı.")});
     QVERIFY(boxOnWindowThread);
     QVERIFY(workerWasWaitingDuringBox);
 }
 
 void TestProcessHelpers::showMessageExOnWindowThreadShowsDirectly()
 {
-    QStringList shown;
-    MessageBoxes::setResponder([&shown](MessageBoxes::Kind, const QString& text) {
-        shown << text;
-        return true;
-    });
-    ShowMessageEx(QStringLiteral("Bilgi"));
-    QCOMPARE(shown, QStringList{QStringLiteral("Bilgi")});
+    RecordingMessages boxes;
+    ShowMessageEx(boxes, QStringLiteral("Bilgi"));
+    QCOMPARE(boxes.messages, QStringList{QStringLiteral("Bilgi")});
 }
 
 void TestProcessHelpers::terminationDuringWaitEndsTheProcess()

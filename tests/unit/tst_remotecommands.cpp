@@ -1,6 +1,6 @@
 #include "ExLib.h"
 #include "HttpClient.h"
-#include "MessageBoxes.h"
+#include "RecordingMessages.h"
 #include "RemoteCommandRunner.h"
 #include "RemoteCommandTarget.h"
 #include "RemoteCommands.h"
@@ -91,21 +91,14 @@ class tst_RemoteCommands : public QObject
     Q_OBJECT
 
 private:
-    bool m_answer = false;
-    QStringList m_boxes;
+    RecordingMessages m_boxes;
 
 private slots:
     void init()
     {
         m_boxes.clear();
-        m_answer = false;
-        MessageBoxes::setResponder([this](MessageBoxes::Kind kind, const QString& text) {
-            m_boxes << (kind == MessageBoxes::Kind::Question ? u"question: "_s : u"message: "_s) + text;
-            return m_answer;
-        });
+        m_boxes.answer = false;
     }
-
-    void cleanup() { MessageBoxes::setResponder({}); }
 
     void parse_data()
     {
@@ -245,19 +238,19 @@ private slots:
         QFETCH(bool, answerYes);
         QFETCH(QStringList, boxes);
         QFETCH(QStringList, operations);
-        m_answer = answerYes;
+        m_boxes.answer = answerYes;
         RecordingTarget target;
-        RemoteCommandRunner(target).run(response);
-        QCOMPARE(m_boxes, boxes);
+        RemoteCommandRunner(target, m_boxes).run(response);
+        QCOMPARE(m_boxes.log, boxes);
         QCOMPARE(target.log, operations);
     }
 
     void updateAcceptedStartsTheUpdaterCopy()
     {
-        m_answer = true;
+        m_boxes.answer = true;
         RecordingTarget target;
         const QString list = u"https://h/Kandil|%AppDir%\\Kandil;https://h/b.dll|%AppDir%\\b.dll"_s;
-        RemoteCommandRunner(target).run(u"UPDATE:"_s + list + u"\r\nBANNER.TOP:http://a/|1x2\r\nend"_s);
+        RemoteCommandRunner(target, m_boxes).run(u"UPDATE:"_s + list + u"\r\nBANNER.TOP:http://a/|1x2\r\nend"_s);
 
         QCOMPARE(target.log, (QStringList{u"start"_s, u"quit"_s}));
         QVERIFY(target.startedProgram.endsWith(u".exe"_s));

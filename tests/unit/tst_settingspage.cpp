@@ -4,7 +4,7 @@
 #include "ExDB.h"
 #include "ExDBTestFiles.h"
 #include "ExLib.h"
-#include "MessageBoxes.h"
+#include "RecordingMessages.h"
 #include "SettingsPage.h"
 
 #include <QTemporaryDir>
@@ -34,7 +34,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TExDB> m_db;
     std::unique_ptr<SettingsPage> m_page;
-    QStringList m_messages;
+    RecordingMessages m_boxes;
+    QStringList& m_messages = m_boxes.messages;
     int m_restarts = 0;
 
     QString file() const { return m_dir->filePath(u"Kandil.exdb"_s); }
@@ -71,18 +72,13 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_db = std::make_unique<TExDB>(file(), kDefaultKey, true, false);
-        m_page = std::make_unique<SettingsPage>(*m_db, [this] { ++m_restarts; });
-        m_messages.clear();
+        m_page = std::make_unique<SettingsPage>(*m_db, m_boxes, [this] { ++m_restarts; });
+        m_boxes.clear();
         m_restarts = 0;
-        MessageBoxes::setResponder([this](MessageBoxes::Kind, const QString& text) {
-            m_messages.append(text);
-            return true;
-        });
     }
 
     void cleanup()
     {
-        MessageBoxes::setResponder({});
         m_page.reset();
         m_db.reset();
         m_dir.reset();
@@ -128,7 +124,7 @@ private slots:
         QFETCH(Credentials, after);
         if (storedBefore)
             storeRaw(before);
-        m_page->Button_AyarlarKaydetClick(boxes);
+        m_page->save(boxes);
         QCOMPARE(m_messages, QStringList{message});
         QCOMPARE(m_restarts, message == kSavedRestarting ? 1 : 0);
         compareCredentials(stored(), after);
@@ -138,33 +134,33 @@ private slots:
     void restartFollowsTheDatabase()
     {
         const Credentials full = {u"1234567"_s, u"parola"_s, u"sifre"_s};
-        m_page->Button_AyarlarKaydetClick({u"1234567"_s, u"parola"_s, QString()});
-        m_page->Button_AyarlarKaydetClick(full);
+        m_page->save({u"1234567"_s, u"parola"_s, QString()});
+        m_page->save(full);
         QCOMPARE(m_restarts, 0);
-        m_page->Button_AyarlarKaydetClick({});
-        m_page->Button_AyarlarKaydetClick(full);
+        m_page->save({});
+        m_page->save(full);
         QCOMPARE(m_restarts, 1);
-        m_page->Button_AyarlarKaydetClick(full);
+        m_page->save(full);
         QCOMPARE(m_restarts, 1);
         QCOMPARE(m_messages, (QStringList{kSaved, kSaved, kSaved, kSavedRestarting, kSaved}));
     }
 
     void showingThePageReadsTheStoredValues()
     {
-        compareCredentials(m_page->TabSheet_AyarlarShow(), Credentials());
+        compareCredentials(m_page->storedCredentials(), Credentials());
         storeRaw({u"  1234567 "_s, u"\tparola\r\n"_s, QString()});
-        compareCredentials(m_page->TabSheet_AyarlarShow(), {u"1234567"_s, u"parola"_s, QString()});
+        compareCredentials(m_page->storedCredentials(), {u"1234567"_s, u"parola"_s, QString()});
 
         // An edit that was never saved is not in the database, so showing the page brings back the stored text.
-        m_page->Button_AyarlarKaydetClick({u"1234567"_s, u"yeni parola"_s, QString()});
-        compareCredentials(m_page->TabSheet_AyarlarShow(), {u"1234567"_s, u"yeni parola"_s, QString()});
+        m_page->save({u"1234567"_s, u"yeni parola"_s, QString()});
+        compareCredentials(m_page->storedCredentials(), {u"1234567"_s, u"yeni parola"_s, QString()});
         QVERIFY(m_messages.size() == 1 && m_messages.first() == kSaved);
     }
 
     void charactersOutsideTheCodePageAreLost()
     {
-        m_page->Button_AyarlarKaydetClick({u"Çağrı"_s, u"pa✓s€"_s, u"şİğ"_s});
-        compareCredentials(m_page->TabSheet_AyarlarShow(), {u"Çağrı"_s, u"pa?s€"_s, u"şİğ"_s});
+        m_page->save({u"Çağrı"_s, u"pa✓s€"_s, u"şİğ"_s});
+        compareCredentials(m_page->storedCredentials(), {u"Çağrı"_s, u"pa?s€"_s, u"şİğ"_s});
     }
 
     void failedWriteKeepsEarlierKeys()
@@ -179,7 +175,7 @@ private slots:
         QVERIFY(QFile::remove(copy));
         {
             const FileSizeLimit full{sizeAfterFirstWrite};
-            m_page->Button_AyarlarKaydetClick({u"7654321"_s, u"uzun yeni bir parola"_s, u"pin"_s});
+            m_page->save({u"7654321"_s, u"uzun yeni bir parola"_s, u"pin"_s});
         }
         QCOMPARE(m_messages,
                  QStringList{u"Kayıt Edilemedi! (Cannot write file \""_s + file() + u"\". File too large)"_s});
@@ -192,8 +188,8 @@ private slots:
         storeRaw({u"1234567"_s, u"parola"_s, u"sifre"_s});
         QVERIFY(writeBytes(file(), fileBytes(file()) + "A"));
         const QByteArray before = fileBytes(file());
-        compareCredentials(m_page->TabSheet_AyarlarShow(), {u"1234567"_s, u"parola"_s, u"sifre"_s});
-        m_page->Button_AyarlarKaydetClick({u"1"_s, u"2"_s, u"3"_s});
+        compareCredentials(m_page->storedCredentials(), {u"1234567"_s, u"parola"_s, u"sifre"_s});
+        m_page->save({u"1"_s, u"2"_s, u"3"_s});
         QCOMPARE(m_messages, QStringList{u"Kayıt Edilemedi! (Invalid property value)"_s});
         QCOMPARE(fileBytes(file()), before);
     }
@@ -203,14 +199,14 @@ private slots:
         QVERIFY(writeBytes(file(), "A"));
         QString error;
         try {
-            m_page->Button_AyarlarKaydetClick({u"1"_s, u"2"_s, u"3"_s});
+            m_page->save({u"1"_s, u"2"_s, u"3"_s});
         } catch (const AppError& e) {
             error = e.text();
         }
         QCOMPARE(error, u"Invalid property value"_s);
         QVERIFY(m_messages.isEmpty());
         QCOMPARE(fileBytes(file()), QByteArray("A"));
-        QVERIFY_THROWS_EXCEPTION(AppError, m_page->TabSheet_AyarlarShow());
+        QVERIFY_THROWS_EXCEPTION(AppError, m_page->storedCredentials());
     }
 
     void sessionRescueKeyIsKeptApart()
@@ -218,7 +214,7 @@ private slots:
         const AyarlarTable table(*m_db);
         table.Write(AyarlarTable::OturumKurtarKullaniciKodu, u"  9876543 "_s);
         QCOMPARE(table.Read(AyarlarTable::OturumKurtarKullaniciKodu), u"9876543"_s);
-        m_page->Button_AyarlarKaydetClick({u"1"_s, u"2"_s, u"3"_s});
+        m_page->save({u"1"_s, u"2"_s, u"3"_s});
         QCOMPARE(table.Read(AyarlarTable::OturumKurtarKullaniciKodu), u"9876543"_s);
         QCOMPARE(table.Read(u"Edit_Yok"_s), QString());
     }

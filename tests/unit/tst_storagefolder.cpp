@@ -1,5 +1,5 @@
 #include "ExLib.h"
-#include "MessageBoxes.h"
+#include "RecordingMessages.h"
 #include "ProgramFileTypes.h"
 #include "StorageFolder.h"
 
@@ -17,7 +17,6 @@ class tst_StorageFolder : public QObject
 
 private slots:
     void init();
-    void cleanup() { MessageBoxes::setResponder({}); }
 
     void chosenTextIsChecked_data();
     void chosenTextIsChecked();
@@ -30,17 +29,14 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QStringList m_messages;
+    RecordingMessages m_boxes;
+    QStringList& m_messages = m_boxes.messages;
 };
 
 void tst_StorageFolder::init()
 {
     QVERIFY(m_dir.isValid());
-    m_messages.clear();
-    MessageBoxes::setResponder([this](MessageBoxes::Kind, const QString& text) {
-        m_messages << text;
-        return true;
-    });
+    m_boxes.clear();
 }
 
 void tst_StorageFolder::chosenTextIsChecked_data()
@@ -92,8 +88,8 @@ void tst_StorageFolder::folderToOpenDropsTheYearStep()
 void tst_StorageFolder::openCreatesAMissingFolder()
 {
     QStringList opened;
-    StorageFolder::Button1Click(m_dir.filePath(u"Arşiv/Veri/$YIL/"_s),
-                                [&opened](const QString& folder) { opened << folder; });
+    StorageFolder::openFolder(m_dir.filePath(u"Arşiv/Veri/$YIL/"_s), m_boxes,
+                              [&opened](const QString& folder) { opened << folder; });
     QCOMPARE(opened, QStringList{m_dir.filePath(u"Arşiv/Veri/"_s)});
     QVERIFY(QFileInfo(m_dir.filePath(u"Arşiv/Veri"_s)).isDir());
     QVERIFY(!QFileInfo::exists(m_dir.filePath(u"Arşiv/Veri/$YIL"_s)));
@@ -107,7 +103,7 @@ void tst_StorageFolder::openReportsAFolderThatCannotBeMade()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
     QStringList opened;
-    StorageFolder::Button1Click(blocker + u"/Veri/$YIL/"_s, [&opened](const QString& folder) { opened << folder; });
+    StorageFolder::openFolder(blocker + u"/Veri/$YIL/"_s, m_boxes, [&opened](const QString& folder) { opened << folder; });
     QCOMPARE(opened, QStringList{});
     QCOMPARE(m_messages, QStringList{u"Depolama klasörü oluşturulamadı.\r\r"_s + blocker + u"/Veri/"_s});
 }

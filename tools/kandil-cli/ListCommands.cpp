@@ -3,7 +3,7 @@
 #include "AnsiCodePage.h"
 #include "AppState.h"
 #include "DeclarationRows.h"
-#include "ListExport.h"
+#include "ListExportText.h"
 #include "ListParser.h"
 #include "RowIds.h"
 

@@ -1,0 +1,28 @@
+#pragma once
+
+// Every pause Kandil makes on purpose, in wait cycles of about a millisecond (WaitWithMessages).
+// The defaults are the pauses the portal, the session closing and the updater were paced with, and
+// the program always runs with them; tests shorten them so that the suite stays fast.
+struct Pacing
+{
+    // Before a click on a portal element: clickPause plus a random part below clickPauseSpread.
+    int clickPause = 1000;
+    int clickPauseSpread = 500;
+    // After the load button has switched the pop-up page's input off.
+    int listLoadStart = 1000;
+    // After each pager click, once the page is no longer loading.
+    int listPageSettle = 500;
+    // Between looks at a loading page or at a running fetch.
+    int busyPoll = 100;
+    // After selecting the row the bulk run works on.
+    int bulkRowSelect = 25;
+    // Before a stored document's file is looked for (bulk run) or handed to the desktop (single).
+    int storedFileCheck = 100;
+    int openSingleDocument = 250;
+    // After the session close that a new portal window sends.
+    int newWindowSettle = 500;
+    // Before "Oturumu Kurtar" sends its logout request.
+    int sessionRescueStart = 2000;
+    // For the portal's logout when the main window closes.
+    int logoutAtClose = 2000;
+};

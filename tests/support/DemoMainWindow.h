@@ -1,0 +1,29 @@
+#pragma once
+
+#include "DemoPortal.h"
+#include "RecordingMessages.h"
+#include "TMain.h"
+#include "TestPacing.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+// The real main window against the demo portal over HTTPS on loopback, in a folder of the test's
+// own: the portal's CA trusted, messages recorded, documents opened outside a bulk run stored in
+// "tmp/" and recorded instead of being handed to the desktop.
+class DemoMainWindow
+{
+public:
+    explicit DemoMainWindow(DemoPortalOptions options = {}, const Pacing& pacing = briefPacing());
+    ~DemoMainWindow();
+
+    // Starts the portal, with whatever routes the test has added, and creates the window on it.
+    bool start();
+
+    QTemporaryDir dir;
+    DemoPortal portal;
+    Pacing pacing;
+    RecordingMessages messages;
+    QStringList opened;
+    std::unique_ptr<TMain> window;
+};
