@@ -16,11 +16,17 @@ namespace {
 
 // A signature is a few dozen bytes; anything much larger is not one.
 constexpr qsizetype kMaxSignatureText = 4096;
+// The files of an update are the program, its libraries and resources: a few dozen megabytes today.
+// The cap leaves room for years of growth while keeping a runaway answer from filling the disk.
+constexpr qint64 kMaxUpdateFileBytes = 256 * 1024 * 1024;
 
-void prepare(HttpClient& client)
+// The accept value the updater's client has always sent.
+void prepare(HttpClient& client, qint64 maxBodyBytes)
 {
     client.setConnectTimeout(30000);
     client.setReadTimeout(30000);
+    client.setAccept(u"text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"_s);
+    client.setMaxBodyBytes(maxBodyBytes);
 }
 
 } // namespace
@@ -114,7 +120,7 @@ void UpdateRun::downloadInto(const QString& address, const QString& temporaryFil
     if (!file.open(QIODevice::WriteOnly))
         throw AppError(u"\"%1\": %2"_s.arg(temporaryFile, file.errorString()));
     HttpClient Client(m_settings.extraCaFile);
-    prepare(Client);
+    prepare(Client, kMaxUpdateFileBytes);
     bool begun = false;
     Client.get(address, file, [this, &begun](qint64 received, qint64 announced) {
         if (!begun) {
@@ -132,14 +138,12 @@ void UpdateRun::downloadInto(const QString& address, const QString& temporaryFil
 QByteArray UpdateRun::fetchSignature(const QString& address)
 {
     HttpClient client(m_settings.extraCaFile);
-    prepare(client);
-    QByteArray text;
+    prepare(client, kMaxSignatureText);
     try {
-        text = client.get(address + u".sig"_s).body;
+        return client.get(address + u".sig"_s).body;
     } catch (const AppError& error) {
         throw AppError(u"İmza dosyası alınamadı: "_s + error.text());
     }
-    return text.size() > kMaxSignatureText ? QByteArray() : text;
 }
 
 void UpdateRun::replace(const Download& download)

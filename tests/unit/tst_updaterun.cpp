@@ -172,6 +172,11 @@ private slots:
         QCOMPARE(readBytes(AppPath + u"empty.txt"_s), QByteArray("kept")); // an empty download replaces nothing
         QVERIFY(QFileInfo(AppPath + u"Kandil"_s).isExecutable());
         QCOMPARE(leftoverTemporaryFiles(), QStringList{});
+        // The file and signature requests carry the accept value of the updater's client.
+        const QStringList accepts = m_service.receivedAcceptValues(u"/kandil/guncelleme/"_s);
+        QVERIFY(!accepts.isEmpty());
+        for (const QString& accept : accepts)
+            QCOMPARE(accept, u"text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"_s);
         QCOMPARE(m_events, (QStringList{u"list 4"_s, u"item 0"_s, u"begin 11"_s, u"end"_s, u"item 1"_s, u"item 2"_s,
                                         u"begin 15"_s, u"end"_s, u"item 3"_s, u"begin -1"_s, u"end"_s}));
     }
