@@ -129,6 +129,7 @@ std::shared_ptr<DocumentFetcher::Attempt> DocumentFetcher::runAttempt(const QStr
     attempt->Client = std::make_unique<HttpClient>(m_extraCaFile);
     attempt->Client->setConnectTimeout(m_connectTimeoutMs);
     attempt->Client->setReadTimeout(m_readTimeoutMs);
+    attempt->Client->setMaxBodyBytes(m_maxDocumentBytes);
 
     std::thread([attempt, announceFailure] {
         try {
