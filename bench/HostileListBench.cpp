@@ -7,15 +7,13 @@
 #include "DeclarationRows.h"
 #include "ListMarkup.h"
 #include "ListPageGenerator.h"
+#include "PeakMemory.h"
 #include "RowIds.h"
 
-#include <QFile>
 #include <QString>
 #include <cstdio>
 #include <functional>
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -34,46 +32,6 @@ void readList(ListPageKind kind, const QString& text)
     const ListMarkup markup(kind, text);
     const QStringList ids = CollectRowIds(kind, text, markup);
     BuildDeclarationRows(kind, text, ids, markup);
-}
-
-qint64 statusKilobytes(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// The peak growth of resident memory while reading, in bytes, measured in a child process so that
-// earlier runs leave nothing behind: the child resets the peak mark, reads, and reports the peak.
-qint64 peakBytes(ListPageKind kind, const QString& text)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
-        clear.close();
-        const qint64 before = statusKilobytes("VmRSS:");
-        readList(kind, text);
-        const qint64 peak = (statusKilobytes("VmHWM:") - before) * 1024;
-        [[maybe_unused]] const auto written = write(pipeEnds[1], &peak, sizeof peak);
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    qint64 peak = -1;
-    if (read(pipeEnds[0], &peak, sizeof peak) != sizeof peak)
-        peak = -1;
-    close(pipeEnds[0]);
-    waitpid(child, nullptr, 0);
-    return peak;
 }
 
 double bestOf(int runs, const std::function<void()>& work)
@@ -135,7 +93,7 @@ void report(const char* name, ListPageKind kind, const QString& text, bool archi
     const ListPageKind plainKind = archivePlain ? ListPageKind::ArchiveList : ListPageKind::DeclarationList;
     const double time = bestOf(3, [&] { readList(kind, text); });
     const double plainTime = bestOf(3, [&] { readList(plainKind, plain); });
-    const qint64 peak = peakBytes(kind, text);
+    const qint64 peak = PeakMemoryBytes([&] { readList(kind, text); });
     const qint64 textBytes = text.size() * qint64(sizeof(QChar));
     std::printf("%-34s %9lld %9.1f %9.1f %7.2f %10.1f %7.2f\n", name, static_cast<long long>(text.size()), time,
                 plainTime, time / plainTime, peak / 1048576.0, double(peak) / double(textBytes));
