@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "ExLib.h"
+#include "FileReplacement.h"
 #include "HttpClient.h"
 #include "RemoteCommands.h"
 #include "UpdateSignature.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -83,8 +85,17 @@ void UpdateRun::run(const QString& UpdateInfo)
         throw;
     }
     // Every file is authentic: only now is anything of the installation touched.
-    for (const Download& download : std::as_const(m_downloads))
-        replace(download);
+    const auto removeDownloads = qScopeGuard([this] {
+        for (const Download& download : std::as_const(m_downloads))
+            QFile::remove(download.temporaryFile);
+    });
+    QList<FileReplacement::Item> items;
+    for (const Download& download : std::as_const(m_downloads)) {
+        // An empty download replaces nothing.
+        if (QFileInfo(download.temporaryFile).size() > 0)
+            items.append({download.temporaryFile, download.target});
+    }
+    FileReplacement::replaceAll(items, [this] { pause(250); });
 }
 
 void UpdateRun::fetchAndVerify(const QString& item)
@@ -144,20 +155,6 @@ QByteArray UpdateRun::fetchSignature(const QString& address)
     } catch (const AppError& error) {
         throw AppError(u"İmza dosyası alınamadı: "_s + error.text());
     }
-}
-
-void UpdateRun::replace(const Download& download)
-{
-    if (QFileInfo(download.temporaryFile).size() > 0) {
-        // A replaced program must stay runnable: the new file takes the old one's permissions.
-        const bool existed = QFile::exists(download.target);
-        const QFile::Permissions permissions = QFile::permissions(download.target);
-        QFile::remove(download.target);
-        pause(250);
-        if (QFile::copy(download.temporaryFile, download.target) && existed)
-            QFile::setPermissions(download.target, permissions);
-    }
-    QFile::remove(download.temporaryFile);
 }
 
 void UpdateRun::pause(int cycles)
