@@ -129,6 +129,7 @@ std::shared_ptr<DocumentFetcher::Attempt> DocumentFetcher::runAttempt(const QStr
     attempt->Client = std::make_unique<HttpClient>(m_extraCaFile);
     attempt->Client->setConnectTimeout(m_connectTimeoutMs);
     attempt->Client->setReadTimeout(m_readTimeoutMs);
+    attempt->Client->setMaxBodyBytes(m_maxDocumentBytes);
 
     // The window thread waits for the worker below, so the messages outlive it.
     std::thread([attempt, announceFailure, &messages = m_messages] {

@@ -31,6 +31,10 @@ public:
     static constexpr int kDefaultMaxAttempts = 5;
     static constexpr int kConnectTimeoutMs = 20000;
     static constexpr int kReadTimeoutMs = 30000;
+    // The portal's documents are PDF files of a few pages, well under a megabyte; a package of many
+    // declarations stays within some megabytes. The answer is held in memory before it is stored, so
+    // a longer one is refused while it arrives instead of growing without bound.
+    static constexpr qint64 kMaxDocumentBytes = 64 * 1024 * 1024;
 
     DocumentFetcher(AppState& state, const InstallSettings& settings, FetchRowSource& rows, UserMessages& messages,
                     const Pacing& pacing, Opener opener, QObject* parent = nullptr);
@@ -38,6 +42,7 @@ public:
 
     void setMaxAttempts(int attempts) { m_maxAttempts = qMax(1, attempts); }
     void setTimeouts(int connectMs, int readMs);
+    void setMaxDocumentBytes(qint64 bytes) { m_maxDocumentBytes = bytes; }
     // The folder single mode stores into, ending with a separator (default: the temporary folder).
     void setTempFolder(const QString& folder) { m_tempFolder = folder; }
     void setOpener(Opener opener) { m_opener = std::move(opener); }
@@ -76,6 +81,7 @@ private:
     int m_maxAttempts = kDefaultMaxAttempts;
     int m_connectTimeoutMs = kConnectTimeoutMs;
     int m_readTimeoutMs = kReadTimeoutMs;
+    qint64 m_maxDocumentBytes = kMaxDocumentBytes;
     QString m_tempFolder;
     Opener m_opener;
 };

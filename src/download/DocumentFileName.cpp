@@ -51,6 +51,25 @@ QString withTrailingSeparator(const QString& folder)
     return folder + QDir::separator();
 }
 
+// How many UTF-16 units of the text, from its start, fit into the byte budget as UTF-8, never
+// splitting a surrogate pair. Stops at the first code point that does not fit, so the work is bounded
+// by the budget, not by the text's length.
+qsizetype unitsFittingUtf8Bytes(QStringView text, qsizetype budget)
+{
+    qsizetype used = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
+        const qsizetype units = pair ? 2 : 1;
+        const qsizetype bytes = text.mid(end, units).toUtf8().size();
+        if (used + bytes > budget)
+            break;
+        used += bytes;
+        end += units;
+    }
+    return end;
+}
+
 // Cuts a name that the file system would refuse for its length, keeping a short extension.
 QString fittedFileName(const QString& name)
 {
@@ -59,13 +78,9 @@ QString fittedFileName(const QString& name)
     const qsizetype dot = name.lastIndexOf(u'.');
     const bool keepExtension = dot >= 0 && name.size() - dot <= kMaxKeptExtension;
     const QString extension = keepExtension ? name.mid(dot) : QString();
-    QString stem = keepExtension ? name.left(dot) : name;
-    while (!stem.isEmpty() && (stem + extension).toUtf8().size() > kMaxFileNameBytes) {
-        stem.chop(1);
-        if (!stem.isEmpty() && stem.back().isHighSurrogate())
-            stem.chop(1);
-    }
-    return stem + extension;
+    const QStringView stem = keepExtension ? QStringView(name).left(dot) : QStringView(name);
+    const qsizetype kept = unitsFittingUtf8Bytes(stem, kMaxFileNameBytes - extension.toUtf8().size());
+    return name.left(kept) + extension;
 }
 
 } // namespace

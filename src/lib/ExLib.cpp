@@ -300,7 +300,9 @@ QString Base64DecodeText(const QString& text)
     in.open(QIODevice::ReadOnly);
     out.open(QIODevice::WriteOnly);
     Base64DecodeStream(in, out);
-    return QString::fromUtf8(decoded);
+    // A leading U+FEFF is part of the encoded text, not a byte-order mark to drop.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8.decode(decoded);
 }
 
 void Base64EncodeStream(QIODevice& input, QIODevice& output)

@@ -4,16 +4,14 @@
 
 #include <QFile>
 #include <QIODevice>
-
+#include <chrono>
 #include <curl/curl.h>
+#include <memory>
+#include <mutex>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-
-#include <chrono>
-#include <memory>
-#include <mutex>
 
 namespace {
 
@@ -40,8 +38,7 @@ QString decodeHeaderLine(const char* data, size_t size)
 CURLcode addExtraCa(CURL*, void* sslContext, void* pem)
 {
     const auto* bytes = static_cast<const QByteArray*>(pem);
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(bytes->constData(), int(bytes->size())),
-                                                  &BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(bytes->constData(), int(bytes->size())), &BIO_free);
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
     int added = 0;
     while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
@@ -78,6 +75,8 @@ struct HttpClient::Transfer
     HttpResponse response;
     qint64 received = 0;
     int readTimeoutMs = 0;
+    qint64 maxBodyBytes = 0;
+    bool bodyTooLong = false;
     bool connected = false;
     Clock::time_point lastActivity = Clock::now();
     bool readTimedOut = false;
@@ -113,6 +112,10 @@ struct HttpClient::Transfer
         t->lastActivity = Clock::now();
         if (!isSuccess(t->currentStatus()))
             return bytes; // an error page is not the document; the status becomes the error
+        if (t->exceedsMaxBody(qint64(bytes))) {
+            t->bodyTooLong = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
         if (t->sink) {
             if (t->sink->write(data, qint64(bytes)) != qint64(bytes)) {
                 t->sinkFailed = true;
@@ -128,6 +131,17 @@ struct HttpClient::Transfer
             (*t->progress)(t->received, qint64(announced));
         }
         return bytes;
+    }
+
+    // The announced length is checked too, so an answer that says it is too long is refused at
+    // its first bytes.
+    bool exceedsMaxBody(qint64 arriving) const
+    {
+        if (maxBodyBytes <= 0)
+            return false;
+        curl_off_t announced = -1;
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        return received + arriving > maxBodyBytes || qint64(announced) > maxBodyBytes;
     }
 
     static int onConnected(void* self, char*, char*, int, int)
@@ -191,6 +205,7 @@ HttpResponse HttpClient::perform(const QString& url, Transfer& transfer)
     CURL* c = curl.get();
     transfer.curl = c;
     transfer.readTimeoutMs = m_readTimeoutMs;
+    transfer.maxBodyBytes = m_maxBodyBytes;
 
     char errorText[CURL_ERROR_SIZE] = {};
     const QByteArray address = url.toUtf8();
@@ -200,6 +215,12 @@ HttpResponse HttpClient::perform(const QString& url, Transfer& transfer)
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(c, CURLOPT_USERAGENT, userAgent.constData());
+    const QByteArray acceptLine = "Accept: " + m_accept.toUtf8();
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, &curl_slist_free_all);
+    if (!m_accept.isEmpty()) {
+        headers.reset(curl_slist_append(nullptr, acceptLine.constData()));
+        curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    }
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -221,11 +242,13 @@ HttpResponse HttpClient::perform(const QString& url, Transfer& transfer)
     const CURLcode result = curl_easy_perform(c);
     if (transfer.readTimedOut)
         throw AppError(QStringLiteral("Read timed out: no data for %1 ms.").arg(m_readTimeoutMs));
+    if (transfer.bodyTooLong)
+        throw AppError(QStringLiteral("Sunucunun yanıtı çok uzun: en çok %1 bayt kabul edilir.").arg(m_maxBodyBytes));
     if (transfer.sinkFailed)
         throw AppError(QStringLiteral("The received data could not be written: ") + transfer.sink->errorString());
     if (result != CURLE_OK) {
-        const QString detail = errorText[0] ? QString::fromUtf8(errorText).trimmed()
-                                            : QString::fromUtf8(curl_easy_strerror(result));
+        const QString detail =
+            errorText[0] ? QString::fromUtf8(errorText).trimmed() : QString::fromUtf8(curl_easy_strerror(result));
         throw AppError(result == CURLE_OPERATION_TIMEDOUT ? QStringLiteral("Connect timed out: ") + detail : detail);
     }
 

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
 class QIODevice;
@@ -12,9 +11,9 @@ class QIODevice;
 struct HttpResponse
 {
     int status = 0;
-    QString statusLine;       // "HTTP/1.1 200 OK"
-    QStringList headerLines;  // the raw header lines as received, without the status line
-    QByteArray body;          // empty when the body went to a device
+    QString statusLine;      // "HTTP/1.1 200 OK"
+    QStringList headerLines; // the raw header lines as received, without the status line
+    QByteArray body;         // empty when the body went to a device
 
     // The whole header line ("Name: value") whose name equals the given one with letter case
     // ignored; empty when there is none.
@@ -48,6 +47,11 @@ public:
     void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
     void setReadTimeout(int ms) { m_readTimeoutMs = ms; }
     void setUserAgent(const QString& value) { m_userAgent = value; }
+    // The accept value sent; empty sends curl's own ("*/*").
+    void setAccept(const QString& value) { m_accept = value; }
+    // The longest body accepted, in bytes; 0 accepts any. A longer answer (announced or received)
+    // ends the request with an error as soon as it shows, before the excess is stored.
+    void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
 
     // GET into memory.
     HttpResponse get(const QString& url);
@@ -61,6 +65,8 @@ private:
     QString m_extraCaFile;
     QByteArray m_extraCaPem;
     QString m_userAgent = defaultUserAgent();
+    QString m_accept;
+    qint64 m_maxBodyBytes = 0;
     int m_connectTimeoutMs = 30000;
     int m_readTimeoutMs = 30000;
 };

@@ -228,17 +228,15 @@ ListParser::ListParser(ListPageKind kind, const QString& pageText, const ListMar
     m_keyStarts.reserve(markup.rowMarkerTags.size());
     for (const int tag : markup.rowMarkerTags)
         m_keyStarts.push_back(markup.tags[tag] + int(markup.rowMarkerSize));
+    m_firstMarkers.emplace(m_text, m_keyStarts);
 }
 
 // The index (into the row markers) of the first occurrence of the row marker followed by key, -1
 // when there is none. Every such occurrence begins with the marker's fixed start, so it is enough to
-// look up the text after each indexed start; keys are grouped by length.
+// look up the text after each indexed start.
 int ListParser::firstRowMarker(const QString& key)
 {
-    auto table = m_firstMarkerByKeySize.find(key.size());
-    if (table == m_firstMarkerByKeySize.end())
-        table = m_firstMarkerByKeySize.try_emplace(key.size(), m_text, m_keyStarts, key.size()).first;
-    return table->second.find(key);
+    return m_firstMarkers->find(key);
 }
 
 // Rows are mostly asked for in the order of the text, and the text of a long list is far larger than

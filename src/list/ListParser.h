@@ -5,7 +5,7 @@
 #include "ListMarkup.h"
 
 #include <QString>
-#include <unordered_map>
+#include <optional>
 #include <vector>
 
 // The six cells the parser reads of a row. A cell it does not fill holds "?".
@@ -46,8 +46,8 @@ private:
     QString m_text;
     const ListMarkup& m_markup;
     std::vector<int> m_keyStarts; // where the identifier after each row marker starts
-    // For each key length asked so far: the first row marker of every key.
-    std::unordered_map<qsizetype, FirstKeyTable> m_firstMarkerByKeySize;
+    // The first row marker of every key, whatever its length.
+    std::optional<FirstKeyTable> m_firstMarkers;
 };
 
 // One row without a prepared index: the same answer as ListParser, at the cost of indexing the text.

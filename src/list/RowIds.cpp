@@ -38,11 +38,11 @@ bool startsWithIgnoringCase(QStringView text, qsizetype at, const QString& patte
 qsizetype pieceEnd(QStringView text, qsizetype from, qsizetype limit, bool scriptTagsCut)
 {
     if (!scriptTagsCut) {
-        const QStringView piece = text.sliced(from, limit - from);
-        const qsizetype cr = piece.indexOf(u'\r');
-        const qsizetype lf = piece.indexOf(u'\n');
-        const qsizetype end = cr < 0 ? lf : (lf < 0 ? cr : qMin(cr, lf));
-        return end < 0 ? limit : from + end;
+        // One scan for either break: looking for each on its own runs to the limit (often the end of
+        // the text) whenever a page uses only the other.
+        const auto begin = text.begin() + from;
+        return std::find_if(begin, text.begin() + limit, [](QChar ch) { return ch == u'\r' || ch == u'\n'; }) -
+               text.begin();
     }
     for (qsizetype i = from; i < limit; ++i) {
         const QChar ch = text[i];

@@ -14,6 +14,10 @@
 
 namespace {
 
+// The answer is a few dozen command lines of addresses and numbers: a few kilobytes. A megabyte
+// leaves plenty of room and keeps a runaway answer out of memory.
+constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
+
 QString declaredCharset(const HttpResponse& response)
 {
     static const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*\"?([A-Za-z0-9._:-]+)"),
@@ -63,9 +67,12 @@ void start(const QString& address, const QString& extraCaFile, QObject* windowTh
             HttpClient client(extraCaFile);
             client.setConnectTimeout(30000);
             client.setReadTimeout(30000);
+            client.setMaxBodyBytes(kMaxAnswerBytes);
             Response = responseText(client.get(address));
-        } catch (const AppError&) {
-            // The service is optional: no connection or a bad answer simply means no commands.
+        } catch (const AppError& error) {
+            // The service is optional: no connection or a bad answer simply means no commands; the
+            // reason goes to the log only.
+            qWarning().noquote() << QStringLiteral("Hizmetin cevabı alınamadı: ") + error.text();
         }
         if (Response.isEmpty() || !target)
             return;

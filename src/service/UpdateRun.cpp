@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "ExLib.h"
+#include "FileReplacement.h"
 #include "HttpClient.h"
 #include "RemoteCommands.h"
 #include "UpdateSignature.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -16,11 +18,17 @@ namespace {
 
 // A signature is a few dozen bytes; anything much larger is not one.
 constexpr qsizetype kMaxSignatureText = 4096;
+// The files of an update are the program, its libraries and resources: a few dozen megabytes today.
+// The cap leaves room for years of growth while keeping a runaway answer from filling the disk.
+constexpr qint64 kMaxUpdateFileBytes = 256 * 1024 * 1024;
 
-void prepare(HttpClient& client)
+// The accept value the updater's client has always sent.
+void prepare(HttpClient& client, qint64 maxBodyBytes)
 {
     client.setConnectTimeout(30000);
     client.setReadTimeout(30000);
+    client.setAccept(u"text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"_s);
+    client.setMaxBodyBytes(maxBodyBytes);
 }
 
 } // namespace
@@ -77,8 +85,17 @@ void UpdateRun::run(const QString& UpdateInfo)
         throw;
     }
     // Every file is authentic: only now is anything of the installation touched.
-    for (const Download& download : std::as_const(m_downloads))
-        replace(download);
+    const auto removeDownloads = qScopeGuard([this] {
+        for (const Download& download : std::as_const(m_downloads))
+            QFile::remove(download.temporaryFile);
+    });
+    QList<FileReplacement::Item> items;
+    for (const Download& download : std::as_const(m_downloads)) {
+        // An empty download replaces nothing.
+        if (QFileInfo(download.temporaryFile).size() > 0)
+            items.append({download.temporaryFile, download.target});
+    }
+    FileReplacement::replaceAll(items, [this] { pause(250); });
 }
 
 void UpdateRun::fetchAndVerify(const QString& item)
@@ -114,7 +131,7 @@ void UpdateRun::downloadInto(const QString& address, const QString& temporaryFil
     if (!file.open(QIODevice::WriteOnly))
         throw AppError(u"\"%1\": %2"_s.arg(temporaryFile, file.errorString()));
     HttpClient Client(m_settings.extraCaFile);
-    prepare(Client);
+    prepare(Client, kMaxUpdateFileBytes);
     bool begun = false;
     Client.get(address, file, [this, &begun](qint64 received, qint64 announced) {
         if (!begun) {
@@ -132,28 +149,12 @@ void UpdateRun::downloadInto(const QString& address, const QString& temporaryFil
 QByteArray UpdateRun::fetchSignature(const QString& address)
 {
     HttpClient client(m_settings.extraCaFile);
-    prepare(client);
-    QByteArray text;
+    prepare(client, kMaxSignatureText);
     try {
-        text = client.get(address + u".sig"_s).body;
+        return client.get(address + u".sig"_s).body;
     } catch (const AppError& error) {
         throw AppError(u"İmza dosyası alınamadı: "_s + error.text());
     }
-    return text.size() > kMaxSignatureText ? QByteArray() : text;
-}
-
-void UpdateRun::replace(const Download& download)
-{
-    if (QFileInfo(download.temporaryFile).size() > 0) {
-        // A replaced program must stay runnable: the new file takes the old one's permissions.
-        const bool existed = QFile::exists(download.target);
-        const QFile::Permissions permissions = QFile::permissions(download.target);
-        QFile::remove(download.target);
-        pause(250);
-        if (QFile::copy(download.temporaryFile, download.target) && existed)
-            QFile::setPermissions(download.target, permissions);
-    }
-    QFile::remove(download.temporaryFile);
 }
 
 void UpdateRun::pause(int cycles)

@@ -6,7 +6,8 @@
 
 // The work of the updater copy, free of windows: reads the update list, downloads every listed file
 // and its signature, checks them all, and only then puts them in place of the installed files. Any
-// failure throws AppError with a short reason before anything is replaced.
+// failure throws AppError with a short reason, and leaves the installed files as they were: a
+// download or check fails before anything is replaced, and a failed replacement is undone.
 class UpdateRun
 {
 public:
@@ -51,7 +52,6 @@ private:
     void fetchAndVerify(const QString& item);
     void downloadInto(const QString& address, const QString& temporaryFile);
     QByteArray fetchSignature(const QString& address);
-    void replace(const Download& download);
     void pause(int cycles);
 
     Settings m_settings;

@@ -30,10 +30,31 @@ std::optional<QByteArray> decodeBase64(const QByteArray& text)
     return *result;
 }
 
+// The y coordinates of the eight Ed25519 points of small order, little-endian, with 0 and 1 also in
+// their non-canonical forms p and p + 1. With such a public key (or such an R in a signature) one fixed
+// signature verifies for many messages, so neither is accepted whatever the sign bit says.
+bool hasSmallOrder(const QByteArray& encoded)
+{
+    static const QList<QByteArray> smallOrderY = {
+        QByteArray::fromHex("0000000000000000000000000000000000000000000000000000000000000000"),
+        QByteArray::fromHex("0100000000000000000000000000000000000000000000000000000000000000"),
+        QByteArray::fromHex("ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"),
+        QByteArray::fromHex("26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05"),
+        QByteArray::fromHex("c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a"),
+        QByteArray::fromHex("edffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"),
+        QByteArray::fromHex("eeffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"),
+    };
+    QByteArray y = encoded.left(kKeySize);
+    if (y.size() != kKeySize)
+        return false;
+    y[kKeySize - 1] = char(y.at(kKeySize - 1) & 0x7f);
+    return smallOrderY.contains(y);
+}
+
 PKey publicKeyFrom(const QString& base64)
 {
     const std::optional<QByteArray> raw = decodeBase64(base64.toLatin1());
-    if (!raw || raw->size() != kKeySize)
+    if (!raw || raw->size() != kKeySize || hasSmallOrder(*raw))
         return PKey(nullptr, &EVP_PKEY_free);
     return PKey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
                                             reinterpret_cast<const unsigned char*>(raw->constData()), kKeySize),
@@ -150,7 +171,7 @@ QString verify(const QString& publicKeyBase64, const QString& relativeDestinatio
         return problem;
     const PKey key = publicKeyFrom(publicKeyBase64);
     const std::optional<QByteArray> signature = decodeBase64(signatureText);
-    if (!signature || signature->size() != kSignatureSize)
+    if (!signature || signature->size() != kSignatureSize || hasSmallOrder(signature->left(kKeySize)))
         return u"İmza dosyası geçersiz: %1"_s.arg(relativeDestination);
     const QByteArray message = signedMessage(relativeDestination, sha256Digest);
     DigestContext context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);

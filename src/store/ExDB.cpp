@@ -76,6 +76,13 @@ private:
     QList<Entry> m_names;
 };
 
+// No value of a settings file may be larger than the file itself may be.
+QString valueTooLarge()
+{
+    return QStringLiteral("Değer, bir ayar dosyası için fazla büyük (en çok %1 MB).")
+        .arg(ExDBFile::kMaxContentBytes >> 20);
+}
+
 } // namespace
 
 TExDB::TExDB(const QString& DBFile, const QByteArray& DBKey, bool EncryptionOn, bool CompressionOn)
@@ -139,13 +146,19 @@ QByteArray TExDB::DecompressData(const QByteArray& data)
     QByteArray out;
     int status = Z_OK;
     while (status == Z_OK) {
+        // A stream that inflates beyond what a settings file may hold is refused before it is
+        // stored: a few kilobytes can otherwise unfold into gigabytes.
+        if (out.size() > ExDBFile::kMaxContentBytes)
+            throw AppError(valueTooLarge());
         const qsizetype old = out.size();
-        out.resize(old + qMax<qsizetype>(256, 2 * data.size()));
+        out.resize(qMin(old + qMax<qsizetype>(256, 2 * data.size()), ExDBFile::kMaxContentBytes + 1));
         stream.next_out = reinterpret_cast<Bytef*>(out.data() + old);
         stream.avail_out = uInt(out.size() - old);
         status = inflate(&stream, Z_NO_FLUSH);
         out.resize(out.size() - qsizetype(stream.avail_out));
     }
+    if (status == Z_STREAM_END && out.size() > ExDBFile::kMaxContentBytes)
+        throw AppError(valueTooLarge());
     if (status != Z_STREAM_END)
         throw AppError(QStringLiteral("Invalid compressed data"));
     return out;
@@ -153,6 +166,9 @@ QByteArray TExDB::DecompressData(const QByteArray& data)
 
 QByteArray TExDB::encodeString(const QByteArray& text) const
 {
+    // Compressed it might fit, but it could never be read back.
+    if (text.size() > ExDBFile::kMaxContentBytes)
+        throw AppError(valueTooLarge());
     QByteArray bytes = dbCompressionOn ? CompressData(text) : text;
     if (dbEncryptionOn)
         bytes = CryptData(bytes);

@@ -109,6 +109,11 @@ bool ExDBFile::openAndLock(Access access)
     return true;
 }
 
+QString ExDBFile::tooLargeReason()
+{
+    return QStringLiteral("Dosya, bir ayar dosyası için fazla büyük (en çok %1 MB).").arg(kMaxContentBytes >> 20);
+}
+
 QByteArray ExDBFile::readAll(qsizetype chunkSize) const
 {
     QByteArray content;
@@ -130,11 +135,17 @@ QByteArray ExDBFile::readAll(qsizetype chunkSize) const
         content.resize(old + got);
         if (got == 0)
             return content;
+        // Checked while reading: a device or a growing file has no size to check beforehand.
+        if (content.size() > kMaxContentBytes)
+            fail("read", tooLargeReason());
     }
 }
 
 void ExDBFile::replace(const QByteArray& content, qsizetype chunkSize)
 {
+    // A file the program could not read back is never written.
+    if (content.size() > kMaxContentBytes)
+        fail("write", tooLargeReason());
     // The old file must be writable for us, as it would be for a write in place.
     const int probe = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CLOEXEC);
     if (probe < 0)

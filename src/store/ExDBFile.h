@@ -24,13 +24,19 @@ public:
     ExDBFile(const ExDBFile&) = delete;
     ExDBFile& operator=(const ExDBFile&) = delete;
 
+    // A settings file holds a few dozen short texts typed into the settings page: a few kilobytes.
+    // Nothing larger than this can be one, neither the file nor a value inflated out of it, so more
+    // is refused with an error instead of being read into memory.
+    static constexpr qsizetype kMaxContentBytes = 16 * 1024 * 1024;
+    static QString tooLargeReason();
+
     bool exists() const { return m_fd >= 0; }
 
-    // The whole content, read in chunks of the given size.
+    // The whole content, read in chunks of the given size; more than kMaxContentBytes fails.
     QByteArray readAll(qsizetype chunkSize) const;
 
     // Replaces the content atomically, writing in chunks of the given size; throws AppError and leaves
-    // the old file untouched when any step fails.
+    // the old file untouched when any step fails, or when the content is more than kMaxContentBytes.
     void replace(const QByteArray& content, qsizetype chunkSize);
 
 private:

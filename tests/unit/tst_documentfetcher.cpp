@@ -66,6 +66,7 @@ private slots:
     void failedAttemptsAreRepeated();
     void attemptsEndAtTheBound_data();
     void attemptsEndAtTheBound();
+    void overLongAnswerIsRefused();
     void bulkModeStoresUnderTheSystematicName();
     void bulkModeReplacesAnExistingFileWhole();
     void bulkModeStoreFailuresAreReported_data();
@@ -309,6 +310,22 @@ void tst_DocumentFetcher::attemptsEndAtTheBound()
     QVERIFY(!QDir(m_dir.filePath(u"bulk"_s)).exists());
     QVERIFY(!m_state.DownloadInProgress);
     QVERIFY(m_state.DownloadDone);
+}
+
+// An answer longer than a document can be is refused while it arrives, told, and never stored.
+void tst_DocumentFetcher::overLongAnswerIsRefused()
+{
+    auto fetcher = makeFetcher();
+    fetcher->setMaxAttempts(1);
+    fetcher->setMaxDocumentBytes(kBody.size() - 1);
+    fetcher->BeyannameIndir(headerUrl(u"Content-Disposition"_s, u"attachment; filename=x.pdf"_s));
+
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(
+        m_messages.first().endsWith(u"Sunucunun yanıtı çok uzun: en çok %1 bayt kabul edilir."_s.arg(kBody.size() - 1)),
+        qPrintable(m_messages.first()));
+    QCOMPARE(QDir(m_singleFolder).entryList(QDir::Files), QStringList{});
+    QVERIFY(m_opened.isEmpty());
 }
 
 void tst_DocumentFetcher::bulkModeStoresUnderTheSystematicName()

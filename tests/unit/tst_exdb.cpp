@@ -1,7 +1,9 @@
 #include "AnsiCodePage.h"
 #include "AppError.h"
 #include "ExDB.h"
+#include "ExDBFile.h"
 #include "ExDBTestFiles.h"
+#include "TaggedString.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +118,17 @@ private:
         const QByteArray bytes = fileBytes(scratch);
         QFile::remove(scratch);
         return bytes;
+    }
+
+    // A record whose three strings are compressed and enciphered as a compressing database writes
+    // them, whatever the value's size.
+    QByteArray compressedRecord(const QByteArray& table, const QByteArray& key, const QByteArray& value)
+    {
+        const TExDB db(m_scratch.filePath(u"unused.exdb"_s), kDefaultKey, true, true);
+        QByteArray out;
+        for (const QByteArray& text : {table, key, value})
+            TaggedString::append(out, AnsiCodePage::toUnicode(db.CryptData(TExDB::CompressData(text))));
+        return out;
     }
 
 private slots:
@@ -523,6 +536,57 @@ private slots:
         QCOMPARE(errorOf([] { TExDB::DecompressData(TExDB::CompressData("Ayarlar").chopped(5)); }),
                  u"Invalid compressed data"_s);
         QCOMPARE(TExDB::DecompressData(TExDB::CompressData(QByteArray())), QByteArray());
+    }
+
+    // A settings file is tiny: what cannot be one fails with an error, before it is read or inflated.
+    void oversizedInputsAreRefused_data()
+    {
+        QTest::addColumn<QString>("source"); // "bomb", "exact", "large", "zero"
+        QTest::addColumn<QString>("error");  // empty: read as it is
+        const QString valueError = u"Değer, bir ayar dosyası için fazla büyük (en çok 16 MB)."_s;
+        const QString fileReason = u"Dosya, bir ayar dosyası için fazla büyük (en çok 16 MB)."_s;
+        QTest::newRow("value inflating one byte beyond the limit") << u"bomb"_s << valueError;
+        QTest::newRow("value inflating to the limit") << u"exact"_s << QString();
+        QTest::newRow("file one byte beyond the limit") << u"large"_s << u"Cannot read file \"%1\". "_s + fileReason;
+        QTest::newRow("endless device") << u"zero"_s << u"Cannot read file \"/dev/zero\". "_s + fileReason;
+    }
+
+    void oversizedInputsAreRefused()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, error);
+        const qsizetype limit = ExDBFile::kMaxContentBytes;
+        QString file = path();
+        if (source == u"zero"_s) {
+            file = u"/dev/zero"_s;
+        } else if (source == u"large"_s) {
+            QByteArray bytes = record("Ayarlar", "A", "1");
+            bytes += QByteArray(limit + 1 - bytes.size(), '\0');
+            QVERIFY(writeBytes(file, bytes));
+        } else {
+            const QByteArray value(source == u"bomb"_s ? limit + 1 : limit, 'a');
+            QVERIFY(writeBytes(file, compressedRecord("Ayarlar", "A", value)));
+        }
+        error.replace(u"%1"_s, file);
+        TExDB db(file, kDefaultKey, true, true);
+        QByteArray read;
+        QCOMPARE(errorOf([&] { read = db.ReadKey("Ayarlar", "A"); }), error);
+        if (error.isEmpty())
+            QCOMPARE(read.size(), limit);
+    }
+
+    // What could not be read back is never written.
+    void oversizedValueIsNotWritten()
+    {
+        for (const bool compression : {false, true}) {
+            TExDB db(path(), kDefaultKey, true, compression);
+            QFile::remove(path());
+            db.WriteKey("Ayarlar", "A", "1");
+            const QByteArray before = fileBytes(path());
+            QCOMPARE(errorOf([&] { db.WriteKey("Ayarlar", "B", QByteArray(ExDBFile::kMaxContentBytes + 1, 'a')); }),
+                     u"Değer, bir ayar dosyası için fazla büyük (en çok 16 MB)."_s);
+            QCOMPARE(fileBytes(path()), before);
+        }
     }
 
     void heldFileRefusesEveryOperation_data()

@@ -395,6 +395,21 @@ private slots:
         QCOMPARE(Base64DecodeText(encoded), text);
     }
 
+    void base64TextRoundTrip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("leading byte-order mark") << QStringLiteral("\uFEFFabc");
+        QTest::newRow("only a byte-order mark") << QStringLiteral("\uFEFF");
+        QTest::newRow("inner byte-order mark") << QStringLiteral("a\uFEFFb");
+        QTest::newRow("Turkish letters") << QStringLiteral("ĞÜŞİÖÇığüşöç");
+    }
+
+    void base64TextRoundTrip()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(Base64DecodeText(Base64EncodeText(text)), text);
+    }
+
     void base64StreamsRoundTripOverPieces()
     {
         // Longer than several encoder pieces, so groups and lines straddle piece borders.

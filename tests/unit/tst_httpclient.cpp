@@ -6,7 +6,6 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +33,10 @@ private slots:
     void tlsPeerIsVerified_data();
     void tlsPeerIsVerified();
     void unreadableExtraCaThrows();
+    void acceptValue_data();
+    void acceptValue();
+    void bodyLimit_data();
+    void bodyLimit();
 
 private:
     QString caFile(const DemoCertificates& ca, const QString& name);
@@ -76,12 +79,23 @@ void tst_HttpClient::initTestCase()
         response.status = std::stoi(request.matches[1]);
         response.set_content("<html><body>error page</body></html>", "text/html");
     });
-    http.Get("/redirect", [](const httplib::Request&, httplib::Response& response) {
-        response.set_redirect("/plain");
-    });
+    http.Get("/redirect",
+             [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/plain"); });
     http.Get("/silent", [this](const httplib::Request&, httplib::Response& response) {
         m_server->pause(5000);
         response.set_content("late", "text/plain");
+    });
+    // The same body without an announced length, so only the received bytes can show its size.
+    http.Get("/big-chunked", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider(
+            "application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
+                const qsizetype piece = qMin<qsizetype>(64 * 1024, m_bigBody.size() - qsizetype(offset));
+                if (piece > 0)
+                    sink.write(m_bigBody.constData() + offset, size_t(piece));
+                else
+                    sink.done();
+                return true;
+            });
     });
     QVERIFY(m_server->start());
 }
@@ -148,12 +162,11 @@ void tst_HttpClient::bodyGoesToDeviceWithProgress()
     qint64 announced = 0;
     bool rising = true;
     HttpClient client(m_caFile);
-    const HttpResponse response =
-        client.get(m_server->origin() + u"/big"_s, sink, [&](qint64 received, qint64 total) {
-            rising = rising && received > lastReceived;
-            lastReceived = received;
-            announced = total;
-        });
+    const HttpResponse response = client.get(m_server->origin() + u"/big"_s, sink, [&](qint64 received, qint64 total) {
+        rising = rising && received > lastReceived;
+        lastReceived = received;
+        announced = total;
+    });
     QVERIFY(response.body.isEmpty());
     QCOMPARE(sink.data(), m_bigBody);
     QVERIFY(rising);
@@ -269,6 +282,66 @@ void tst_HttpClient::unreadableExtraCaThrows()
 {
     HttpClient client(m_dir.filePath(u"missing.pem"_s));
     QVERIFY_THROWS_EXCEPTION(AppError, client.get(m_server->origin() + u"/plain"_s));
+}
+
+void tst_HttpClient::acceptValue_data()
+{
+    QTest::addColumn<QString>("accept");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("not set") << QString() << u"*/*"_s;
+    QTest::newRow("updater's value") << u"text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"_s
+                                     << u"text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"_s;
+}
+
+void tst_HttpClient::acceptValue()
+{
+    QFETCH(QString, accept);
+    QFETCH(QString, sent);
+    m_server->clearReceivedRequests();
+    HttpClient client(m_caFile);
+    client.setAccept(accept);
+    client.get(m_server->origin() + u"/plain"_s);
+    const QList<ReceivedRequest> received = m_server->receivedRequests(u"/plain"_s);
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.first().header(u"Accept"_s), sent);
+}
+
+void tst_HttpClient::bodyLimit_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("accepted");
+    const qint64 size = 3 * 1024 * 1024 + 17;
+    QTest::newRow("announced, too long") << u"/big"_s << qint64(1024 * 1024) << false;
+    QTest::newRow("not announced, too long") << u"/big-chunked"_s << qint64(1024 * 1024) << false;
+    QTest::newRow("announced, exactly the limit") << u"/big"_s << size << true;
+    QTest::newRow("not announced, exactly the limit") << u"/big-chunked"_s << size << true;
+    QTest::newRow("announced, one byte over") << u"/big"_s << size - 1 << false;
+    QTest::newRow("not announced, one byte over") << u"/big-chunked"_s << size - 1 << false;
+}
+
+// An over-long answer fails with a clear reason, and no more than the limit is ever kept.
+void tst_HttpClient::bodyLimit()
+{
+    QFETCH(QString, path);
+    QFETCH(qint64, limit);
+    QFETCH(bool, accepted);
+    for (const bool toDevice : {false, true}) {
+        QBuffer sink;
+        QVERIFY(sink.open(QIODevice::WriteOnly));
+        HttpClient client(m_caFile);
+        client.setMaxBodyBytes(limit);
+        try {
+            const HttpResponse response =
+                toDevice ? client.get(m_server->origin() + path, sink) : client.get(m_server->origin() + path);
+            QVERIFY(accepted);
+            QCOMPARE(toDevice ? sink.data() : response.body, m_bigBody);
+        } catch (const AppError& error) {
+            QVERIFY2(!accepted, qPrintable(error.text()));
+            QCOMPARE(error.text(), u"Sunucunun yanıtı çok uzun: en çok %1 bayt kabul edilir."_s.arg(limit));
+            QVERIFY(sink.data().size() <= limit);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_HttpClient)

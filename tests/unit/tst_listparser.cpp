@@ -1,10 +1,10 @@
 #include "AccumulatedPages.h"
-#include "TextScan.h"
 #include "DeclarationRows.h"
 #include "ExLib.h"
 #include "ListPageGenerator.h"
 #include "ListParser.h"
 #include "RowIds.h"
+#include "TextScan.h"
 
 #include <QCollator>
 #include <QFile>
@@ -253,6 +253,8 @@ private slots:
     void approvedStatus();
     void fastPathEqualsStraightforwardScan_data();
     void fastPathEqualsStraightforwardScan();
+    void keysOfAnyShapeMatchTheStraightforwardScan_data();
+    void keysOfAnyShapeMatchTheStraightforwardScan();
     void charScanVisitsEveryOccurrenceInOrder();
     void accumulatedPages_data();
     void accumulatedPages();
@@ -385,6 +387,13 @@ void TestListParser::collectRowIds_data()
         << QStringLiteral("<TD id=durumTD1><IMG src=\"a.gif\"> Onaylandı </TD>\n  »77><IMG src=\"a.gif\"> "
                           "Onaylandı </TD>\nx»78\"> Onaylandı </TD>")
         << QStringList{u"1"_s, u"77"_s};
+    QTest::newRow("archive: lines of the page's own in CR LF, CR and LF only")
+        << ListPageKind::ArchiveList
+        << QStringLiteral(
+               "»1><IMG src=\"a.gif\"> Onaylandı </TD>\r\n»2><IMG src=\"a.gif\"> Onaylandı </TD>\r"
+               "»3><IMG src=\"a.gif\"> Onaylandı </TD>\n»4><IMG src=\"a\"> Onaylandı </TD> »5><IMG src=\"a\"> "
+               "Onaylandı </TD>")
+        << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s};
     QTest::newRow("archive: status markers in any letter case, not with Turkish letters")
         << ListPageKind::ArchiveList
         << u"<td ID=DURUMtd1><IMG src=\"a\"> Onaylandı </TD>\n<TD İd=durumTD3><IMG src=\"a\"> Onaylandı </TD>"_s
@@ -518,6 +527,47 @@ void TestListParser::fastPathEqualsStraightforwardScan()
             QCOMPARE(parser.parseRow(id, fast), reference::parse(kind, text, id, straightforward));
             QVERIFY2(fast == straightforward, qPrintable(id));
         }
+    }
+}
+
+void TestListParser::keysOfAnyShapeMatchTheStraightforwardScan_data()
+{
+    QTest::addColumn<ListPageKind>("kind");
+    QTest::addColumn<QString>("text");
+    const QString row = u"<TD>T</TD><TD align=left>V</TD></TR>"_s;
+    QTest::newRow("list: prefixes, blanks and > after identifiers, a marker at the very end")
+        << ListPageKind::DeclarationList
+        << u"<TR id=row123 a>"_s + row + u"<TR id=row12>"_s + row + u"<TR id=row1 b>"_s + row + u"<TR id=row12 c>"_s +
+               row + u"<TR id=row1\t2>"_s + row + u"<TR id=row9"_s;
+    QTest::newRow("list: the same identifier on many rows, followed by different texts")
+        << ListPageKind::DeclarationList
+        << u"<TR id=row7 x>"_s + row + u"<TR id=row7 y>"_s + row + u"<TR id=row7>"_s + row + u"<TR id=row7 y z>"_s +
+               row;
+    QTest::newRow("list: a marker with nothing after it")
+        << ListPageKind::DeclarationList << u"<TR id=row"_s + row + u"<TR id=row5"_s;
+    QTest::newRow("archive: identifiers with blanks and prefixes")
+        << ListPageKind::ArchiveList
+        << u"<TR><TD>T</TD><TD id=durumTD12>x<!--bu alanlar onaySonuc.jsp icinde de guncelleniyor-->"
+           "<TR><TD>U</TD><TD id=durumTD1 2>y<!--bu alanlar onaySonuc.jsp icinde de guncelleniyor-->"
+           "<TR><TD>W</TD><TD id=durumTD1>z<!--bu alanlar onaySonuc.jsp icinde de guncelleniyor-->"_s;
+}
+
+// Identifiers of every length and shape against hand-made texts: prefixes of one another, blanks and
+// ">" inside the key, the same identifier on several rows, markers at the text's end.
+void TestListParser::keysOfAnyShapeMatchTheStraightforwardScan()
+{
+    QFETCH(ListPageKind, kind);
+    QFETCH(QString, text);
+    const QStringList keys = {QString(), u"1"_s,     u"12"_s,   u"123"_s, u"1234"_s, u"1 "_s,      u"1 b"_s,
+                              u"1 c"_s,  u"12 "_s,   u"12 c"_s, u"12>"_s, u"12>x"_s, u"1\t2"_s,    u"7"_s,
+                              u"7 y"_s,  u"7 y z"_s, u"7 z"_s,  u"7>"_s,  u"7 "_s,   u"9"_s,       u"5"_s,
+                              u"<TD>"_s, u">"_s,     u" "_s,    u"1 2"_s, u"1 2>"_s, u"12>x<!--"_s};
+    const ListMarkup markup(kind, text);
+    ListParser parser(kind, text, markup);
+    for (const QString& key : keys) {
+        RowCells fast, straightforward;
+        QCOMPARE(parser.parseRow(key, fast), reference::parse(kind, text, key, straightforward));
+        QVERIFY2(fast == straightforward, qPrintable(key));
     }
 }
 

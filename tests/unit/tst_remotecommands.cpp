@@ -1,3 +1,4 @@
+#include "DemoService.h"
 #include "ExLib.h"
 #include "HttpClient.h"
 #include "RecordingMessages.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -319,6 +321,44 @@ private slots:
             response.headerLines << contentType;
         response.body = body;
         QCOMPARE(RemoteSettingsRequest::responseText(response), expected);
+    }
+
+    void serviceAnswerLength_data()
+    {
+        QTest::addColumn<qsizetype>("length");
+        QTest::addColumn<bool>("handed");
+        QTest::newRow("a megabyte") << qsizetype(1024 * 1024) << true;
+        QTest::newRow("one byte more") << qsizetype(1024 * 1024 + 1) << false;
+    }
+
+    // An answer longer than any command list is not read into memory: no commands, and the reason
+    // in the log.
+    void serviceAnswerLength()
+    {
+        QFETCH(qsizetype, length);
+        QFETCH(bool, handed);
+        DemoService service;
+        QVERIFY(service.start());
+        QString answer = u"TERMINATE:x\r\n"_s;
+        answer += QString(length - answer.size(), u'a');
+        service.setAnswer(answer);
+        if (!handed)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 "Hizmetin cevabı alınamadı: Sunucunun yanıtı çok uzun: en çok 1048576 bayt kabul "
+                                 "edilir.");
+        QObject windowThread;
+        std::atomic_int steps = 0;
+        qsizetype received = 0;
+        RemoteSettingsRequest::start(service.origin() + u"/kandil/kandil.php"_s, {}, &windowThread,
+                                     [&](const QString& response) {
+                                         received = response.size();
+                                         ++steps;
+                                     });
+        QTRY_COMPARE(service.receivedTargets(u"/kandil/kandil.php"_s).size(), 1);
+        QTest::qWait(300);
+        QTRY_COMPARE(steps.load(), handed ? 1 : 0);
+        if (handed)
+            QCOMPARE(received, length);
     }
 };
 

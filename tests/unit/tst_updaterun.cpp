@@ -172,8 +172,39 @@ private slots:
         QCOMPARE(readBytes(AppPath + u"empty.txt"_s), QByteArray("kept")); // an empty download replaces nothing
         QVERIFY(QFileInfo(AppPath + u"Kandil"_s).isExecutable());
         QCOMPARE(leftoverTemporaryFiles(), QStringList{});
+        // The file and signature requests carry the accept value of the updater's client.
+        const QStringList accepts = m_service.receivedAcceptValues(u"/kandil/guncelleme/"_s);
+        QVERIFY(!accepts.isEmpty());
+        for (const QString& accept : accepts)
+            QCOMPARE(accept, u"text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"_s);
         QCOMPARE(m_events, (QStringList{u"list 4"_s, u"item 0"_s, u"begin 11"_s, u"end"_s, u"item 1"_s, u"item 2"_s,
                                         u"begin 15"_s, u"end"_s, u"item 3"_s, u"begin -1"_s, u"end"_s}));
+    }
+
+    // A file that cannot be put in place after another was: the run fails with the reason, and the
+    // file already replaced gets its old content back.
+    void failedReplacementRestoresTheInstallation()
+    {
+        QTemporaryDir installation;
+        const QString AppPath = installation.path() + u'/';
+        writeBytes(AppPath + u"Kandil"_s, "old program");
+        writeBytes(AppPath + u"lang/tr.qm"_s, "old translation");
+        QVERIFY(QDir().mkpath(AppPath + u"lang/tr.qm.kandil-old/inside"_s));
+        const QString origin = m_service.origin() + u"/kandil/guncelleme/"_s;
+        const QString info = origin + u"Kandil|%AppDir%Kandil;"_s + origin + u"tr.qm|%AppDir%lang\\tr.qm"_s;
+
+        QString reason;
+        try {
+            UpdateRun({AppPath, u"Kandil"_s, m_key.publicKey, {}}, recordingHooks()).run(info);
+        } catch (const AppError& error) {
+            reason = error.text();
+        }
+        QVERIFY2(reason.startsWith(u"Dosya yerine konamadı: \"%1lang/tr.qm\""_s.arg(AppPath)), qPrintable(reason));
+        QVERIFY2(reason.endsWith(u"Kurulumdaki dosyalar eski haline getirildi."_s), qPrintable(reason));
+        QCOMPARE(readBytes(AppPath + u"Kandil"_s), QByteArray("old program"));
+        QCOMPARE(readBytes(AppPath + u"lang/tr.qm"_s), QByteArray("old translation"));
+        QCOMPARE(QDir(AppPath).entryList(QDir::Files), QStringList{u"Kandil"_s});
+        QCOMPARE(leftoverTemporaryFiles(), QStringList{});
     }
 
     void refusals_data()

@@ -13,6 +13,15 @@ QByteArray digestOf(const QByteArray& content)
     return QCryptographicHash::hash(content, QCryptographicHash::Sha256);
 }
 
+// The identity point: with it as the public key, R = identity and S = 0 verify for every message.
+const QByteArray kIdentity = QByteArray::fromHex("0100000000000000000000000000000000000000000000000000000000000000");
+const QByteArray kZeroScalar(32, '\0');
+
+QString base64Text(const QByteArray& raw)
+{
+    return QString::fromLatin1(raw.toBase64());
+}
+
 } // namespace
 
 class tst_UpdateSignature : public QObject
@@ -69,7 +78,49 @@ private slots:
                                            << u"Güncelleme imza anahtarı tanımlı değil."_s;
         QTest::newRow("key of the wrong size") << QString::fromLatin1(QByteArray(31, 'k').toBase64()) << u"Kandil.exe"_s
                                                << content << QByteArray("*") << u"Güncelleme imza anahtarı geçersiz."_s;
+        QTest::newRow("identity key with the signature that fits every file")
+            << base64Text(kIdentity) << u"Kandil.exe"_s << content << QByteArray(kIdentity + kZeroScalar).toBase64()
+            << u"Güncelleme imza anahtarı geçersiz."_s;
+        QTest::newRow("signature whose R is the identity")
+            << m_key.publicKey << u"Kandil.exe"_s << content << QByteArray(kIdentity + kZeroScalar).toBase64()
+            << u"İmza dosyası geçersiz"_s;
+        QTest::newRow("signature whose R has order 8")
+            << m_key.publicKey << u"Kandil.exe"_s << content
+            << QByteArray(QByteArray::fromHex("26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05") +
+                          kZeroScalar)
+                   .toBase64()
+            << u"İmza dosyası geçersiz"_s;
     }
+
+    // Every encoding of a point of small order, with either sign bit, is refused as a key.
+    void smallOrderKeysAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        const QList<QPair<const char*, const char*>> points = {
+            {"y = 0 (order 4)", "0000000000000000000000000000000000000000000000000000000000000000"},
+            {"identity", "0100000000000000000000000000000000000000000000000000000000000000"},
+            {"y = -1 (order 2)", "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"},
+            {"order 8", "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05"},
+            {"order 8, other y", "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a"},
+            {"y = p, non-canonical 0", "edffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"},
+            {"y = p + 1, non-canonical identity", "eeffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"},
+        };
+        for (const auto& [name, hex] : points) {
+            const QByteArray key = QByteArray::fromHex(hex);
+            QTest::newRow(name) << key;
+            QByteArray negated = key;
+            negated[31] = char(negated.at(31) ^ 0x80);
+            QTest::newRow(qPrintable(QString::fromLatin1(name) + u", sign bit flipped"_s)) << negated;
+        }
+    }
+
+    void smallOrderKeysAreRefused()
+    {
+        QFETCH(QByteArray, key);
+        QCOMPARE(UpdateSignature::keyProblem(base64Text(key)), u"Güncelleme imza anahtarı geçersiz."_s);
+    }
+
+    void generatedKeysAreAccepted() { QCOMPARE(UpdateSignature::keyProblem(m_key.publicKey), QString()); }
 
     void verify()
     {

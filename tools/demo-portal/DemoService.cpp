@@ -66,10 +66,22 @@ QStringList DemoService::receivedTargets(const QString& pathPrefix) const
     return matching;
 }
 
+QStringList DemoService::receivedAcceptValues(const QString& pathPrefix) const
+{
+    const std::lock_guard lock(m_mutex);
+    QStringList matching;
+    for (qsizetype i = 0; i < m_received.size(); ++i) {
+        if (m_received.at(i).startsWith(pathPrefix))
+            matching.append(m_receivedAccept.at(i));
+    }
+    return matching;
+}
+
 void DemoService::record(const httplib::Request& request)
 {
     const std::lock_guard lock(m_mutex);
     m_received.append(QString::fromStdString(request.target));
+    m_receivedAccept.append(QString::fromStdString(request.get_header_value("Accept")));
 }
 
 QString DemoService::sampleAnswer(const QString& origin)

@@ -36,6 +36,8 @@ public:
 
     // The targets (path and query) of the requests received whose path starts with the prefix.
     QStringList receivedTargets(const QString& pathPrefix = {}) const;
+    // The Accept values of the same requests, in the same order (empty where none was sent).
+    QStringList receivedAcceptValues(const QString& pathPrefix = {}) const;
 
     // Puts the service's routes on another server (the portal's HTTPS one).
     void registerRoutes(httplib::Server& server);
@@ -56,4 +58,5 @@ private:
     QString m_answer;
     QHash<QString, QByteArray> m_files;
     QStringList m_received;
+    QStringList m_receivedAccept;
 };

@@ -1,0 +1,114 @@
+// Reads list texts built to be costly against plain generated lists of the same size: archive lines
+// that open with "»" and end in LF only, and a script table that names identifiers of many lengths.
+// Each case runs the reading a load does after its page walk (markup index, row identifiers, rows)
+// and prints its time and peak memory as ratios to the plain list's (aim: within 2x of the plain
+// list's time, memory within 2x of the text's size).
+
+#include "DeclarationRows.h"
+#include "ListMarkup.h"
+#include "ListPageGenerator.h"
+#include "PeakMemory.h"
+#include "RowIds.h"
+
+#include <QString>
+#include <cstdio>
+#include <functional>
+#include <time.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The reading of one accumulated text, as the load does it.
+void readList(ListPageKind kind, const QString& text)
+{
+    const ListMarkup markup(kind, text);
+    const QStringList ids = CollectRowIds(kind, text, markup);
+    BuildDeclarationRows(kind, text, ids, markup);
+}
+
+double bestOf(int runs, const std::function<void()>& work)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        const double start = threadMilliseconds();
+        work();
+        best = std::min(best, threadMilliseconds() - start);
+    }
+    return best;
+}
+
+// A generated list of at least `chars` characters, accumulated as the page walk stores it.
+QString plainListOfSize(bool archive, qsizetype chars)
+{
+    ListPageOptions options;
+    options.archive = archive;
+    options.pageSize = 25;
+    options.rows = 100;
+    const auto accumulate = [&] {
+        QString text;
+        for (const QString& page : GenerateListPages(options))
+            text += u'\r' + page;
+        return text;
+    };
+    const qsizetype perRow = accumulate().size() / options.rows + 1;
+    options.rows = int(chars / perRow) + 1;
+    return accumulate();
+}
+
+// 100,000 archive lines of the page's own that open with "»"; approved ones show the approved status
+// and each gives a row identifier, the others are only looked at.
+QString archiveMarkLines(const QString& lineEnd, bool approved)
+{
+    QString text;
+    for (int i = 0; i < 100000; ++i) {
+        text += u'»' + QString::number(100000 + i);
+        text += approved ? u"><I src=\"a\"> Onaylandı </TD>"_s : u" --------------"_s;
+        text += lineEnd;
+    }
+    return text;
+}
+
+// 200,000 row markers and a script table naming identifiers of 400 lengths that no row has.
+QString manyKeyLengths()
+{
+    QString text;
+    for (int length = 1; length <= 400; ++length)
+        text += u"beyannameTipleri['"_s + QString(length, u'x') + u"']\r\n"_s;
+    for (int i = 0; i < 200000; ++i)
+        text += u"<TR id=row"_s + QString::number(i) + u'>';
+    return text;
+}
+
+void report(const char* name, ListPageKind kind, const QString& text, bool archivePlain)
+{
+    const QString plain = plainListOfSize(archivePlain, text.size());
+    const ListPageKind plainKind = archivePlain ? ListPageKind::ArchiveList : ListPageKind::DeclarationList;
+    const double time = bestOf(3, [&] { readList(kind, text); });
+    const double plainTime = bestOf(3, [&] { readList(plainKind, plain); });
+    const qint64 peak = PeakMemoryBytes([&] { readList(kind, text); });
+    const qint64 textBytes = text.size() * qint64(sizeof(QChar));
+    std::printf("%-34s %9lld %9.1f %9.1f %7.2f %10.1f %7.2f\n", name, static_cast<long long>(text.size()), time,
+                plainTime, time / plainTime, peak / 1048576.0, double(peak) / double(textBytes));
+}
+
+} // namespace
+
+int main()
+{
+    std::printf("Times are processor time of the thread, best of 3; plain: a generated list of the same size.\n"
+                "peak: growth of resident memory while reading; mem ratio: peak / text size in bytes.\n\n");
+    std::printf("%-34s %9s %9s %9s %7s %10s %7s\n", "case", "chars", "ms", "plain ms", "ratio", "peak MiB", "mem");
+    report("archive, » lines ending in LF", ListPageKind::ArchiveList, archiveMarkLines(u"\n"_s, false), true);
+    report("archive, » lines ending in CR LF", ListPageKind::ArchiveList, archiveMarkLines(u"\r\n"_s, false), true);
+    report("archive, approved » lines, LF", ListPageKind::ArchiveList, archiveMarkLines(u"\n"_s, true), true);
+    report("list, 400 identifier lengths", ListPageKind::DeclarationList, manyKeyLengths(), false);
+    return 0;
+}
