@@ -6,9 +6,9 @@
 #include "TGolgelendirme.h"
 #include "TMain.h"
 
-TMain* CreateMainWindows(const InstallSettings& settings)
+TMain* CreateMainWindows(const InstallSettings& settings, const DataFolder& dataFolder)
 {
-    auto* mainWindow = new TMain(settings);
+    auto* mainWindow = new TMain(settings, dataFolder);
     RegisterForTeardown(mainWindow);
     auto* noticeWindow = new TBilgilendirme();
     RegisterForTeardown(noticeWindow);

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "AppState.h"
+#include "DataFolder.h"
 #include "InstallSettings.h"
 #include "ListExport.h"
 #include "ListMarking.h"
@@ -20,6 +21,7 @@
 
 class DocumentFetcher;
 class DocumentPage;
+class ListLoader;
 class ListLoaderControls;
 class ListViewFetchSource;
 class MakerService;
@@ -38,7 +40,8 @@ class TMain : public QWidget, public Ui::TMain
     Q_OBJECT
 
 public:
-    explicit TMain(const InstallSettings& settings, QWidget* parent = nullptr);
+    // The settings file, the default storage folder and the debug dumps go into the data folder.
+    TMain(const InstallSettings& settings, const DataFolder& dataFolder, QWidget* parent = nullptr);
     ~TMain() override;
 
     AppState& State() { return m_state; }
@@ -141,8 +144,10 @@ private:
     // navigation, window routing, login and session closing that go with them.
     void AttachPortalPages();
     BulkSelectionControls bulkSelectionControls() const;
+    ListLoader listLoader();
 
     InstallSettings m_settings;
+    DataFolder m_dataFolder;
     AppState m_state;
     QPointer<TBilgilendirme> m_noticeWindow;
     MakerService* m_makerService = nullptr;

@@ -1,3 +1,4 @@
+#include "DataFolder.h"
 #include "ExLib.h"
 #include "InstallSettings.h"
 #include "MainWindows.h"
@@ -86,7 +87,7 @@ QStringList describe(TMain* window)
 
 [[noreturn]] void runNormalMode(QApplication& app)
 {
-    TMain* mainWindow = CreateMainWindows(InstallSettings::load());
+    TMain* mainWindow = CreateMainWindows(InstallSettings::load(), DataFolder::decide());
     mainWindow->show();
     StartupProbe::attach(mainWindow, [mainWindow] { return describe(mainWindow); });
     app.exec();

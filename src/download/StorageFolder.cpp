@@ -1,6 +1,5 @@
 #include "StorageFolder.h"
 
-#include "ExLib.h"
 #include "MessageBoxes.h"
 
 #include <QDesktopServices>
@@ -21,16 +20,16 @@ bool endsWithSeparator(const QString& text)
 
 } // namespace
 
-QString StorageFolder::defaultText()
+QString StorageFolder::defaultText(const QString& dataFolder)
 {
-    return QDir::toNativeSeparators(GetAppFolder() + u"Veri/$YIL/"_s);
+    return QDir::toNativeSeparators(dataFolder + u"Veri/$YIL/"_s);
 }
 
-QString StorageFolder::checkedText(const QString& text)
+QString StorageFolder::checkedText(const QString& text, const QString& dataFolder)
 {
     QString checked = text;
     if (checked.isEmpty() || !QFileInfo(checked).isDir())
-        checked = defaultText();
+        checked = defaultText(dataFolder);
     if (!endsWithSeparator(checked))
         checked += QDir::separator();
     return checked;
@@ -44,12 +43,12 @@ QString StorageFolder::folderToOpen(const QString& text)
     return folder;
 }
 
-void StorageFolder::Button7Click(QWidget* parent, QLineEdit* storageFolderEdit)
+void StorageFolder::Button7Click(QWidget* parent, QLineEdit* storageFolderEdit, const QString& dataFolder)
 {
     const QString chosen = QFileDialog::getExistingDirectory(parent, u"Lütfen Depolama Klasörünü Belirtin."_s);
     if (!chosen.isEmpty())
         storageFolderEdit->setText(QDir::toNativeSeparators(chosen));
-    storageFolderEdit->setText(checkedText(storageFolderEdit->text()));
+    storageFolderEdit->setText(checkedText(storageFolderEdit->text(), dataFolder));
 }
 
 void StorageFolder::Button1Click(const QString& storageFolderText, const Opener& opener)

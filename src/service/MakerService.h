@@ -32,7 +32,8 @@ public:
         QWebEngineView* Chromium_Iletisim = nullptr;
     };
 
-    MakerService(const Parts& parts, AppState& state, const InstallSettings& settings);
+    // An installation whose program folder this user cannot write takes no update from the service.
+    MakerService(const Parts& parts, AppState& state, const InstallSettings& settings, bool programFolderWritable);
     ~MakerService() override;
 
     // Starts the request on its worker thread; nothing when no service host is configured. The caller
@@ -75,6 +76,7 @@ private:
     QPointer<QWebEngineView> m_Chromium_Iletisim;
     AppState& m_state;
     const InstallSettings& m_settings;
+    bool m_programFolderWritable;
     QWebEngineProfile* m_profile = nullptr;
     QPointer<TReklam> m_AdvertMiddle;
     QPointer<TReklam> m_AdvertTop;

@@ -8,7 +8,12 @@
 class RemoteCommandRunner
 {
 public:
-    explicit RemoteCommandRunner(RemoteCommandTarget& target) : m_target(target) {}
+    // An update needs a program folder this user can write; otherwise the system's package manager
+    // updates the program and the offer only says so.
+    explicit RemoteCommandRunner(RemoteCommandTarget& target, bool programFolderWritable = true)
+        : m_target(target), m_programFolderWritable(programFolderWritable)
+    {
+    }
 
     // Runs the commands of a trimmed, non-empty answer.
     void run(const QString& response);
@@ -29,4 +34,5 @@ private:
     void PosFix(const QString& value);
 
     RemoteCommandTarget& m_target;
+    bool m_programFolderWritable;
 };

@@ -164,7 +164,7 @@ int main(int argc, char* argv[])
     if (mode != u"login"_s && mode != u"no-session"_s)
         return 2;
 
-    TMain* mainWindow = CreateMainWindows(InstallSettings::load());
+    TMain* mainWindow = CreateMainWindows(InstallSettings::load(), DataFolder::decide());
 
     NoticeWatch noticeWatch(mainWindow);
     app.installEventFilter(&noticeWatch);

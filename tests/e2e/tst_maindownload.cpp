@@ -80,7 +80,7 @@ void tst_MainDownload::initTestCase()
         return true;
     });
 
-    m_window = std::make_unique<TMain>(settings);
+    m_window = std::make_unique<TMain>(settings, DataFolder::decide());
     m_window->Edit_DepolamaKonumu->setText(QDir::toNativeSeparators(m_dir.filePath(u"Veri/$YIL/"_s)));
     QVERIFY(QDir().mkpath(m_dir.filePath(u"tmp"_s)));
     m_window->Fetcher().setTempFolder(m_dir.filePath(u"tmp/"_s));

@@ -60,7 +60,7 @@ void tst_MainListLoad::initTestCase()
         return true;
     });
 
-    m_window = std::make_unique<TMain>(settings);
+    m_window = std::make_unique<TMain>(settings, DataFolder::decide());
     QVERIFY(QDir().mkpath(m_dir.filePath(u"tmp"_s)));
     m_window->Fetcher().setTempFolder(m_dir.filePath(u"tmp/"_s));
     m_window->Fetcher().setOpener([this](const QString& path) { m_opened << path; });

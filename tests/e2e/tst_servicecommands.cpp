@@ -30,7 +30,7 @@ private slots:
         settings.portalHost = u"127.0.0.1:1"_s; // refused at once
         settings.serviceHost = service.host();
         TGolgelendirme shade;
-        auto main = std::make_unique<TMain>(settings);
+        auto main = std::make_unique<TMain>(settings, DataFolder::decide());
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
 

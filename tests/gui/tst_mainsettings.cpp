@@ -77,7 +77,7 @@ std::unique_ptr<TMain> TestMainSettings::makeWindow()
 {
     InstallSettings settings;
     settings.portalHost = u"127.0.0.1:1"_s; // refused at once, nothing leaves the machine
-    return std::make_unique<TMain>(settings);
+    return std::make_unique<TMain>(settings, DataFolder::decide());
 }
 
 void TestMainSettings::watchRestarts(TMain* window)
