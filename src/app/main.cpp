@@ -1,8 +1,8 @@
 #include "DataFolder.h"
 #include "ExLib.h"
+#include "FormLook.h"
 #include "InstallSettings.h"
 #include "MainWindows.h"
-#include "MessageBoxes.h"
 #include "ProcessHelpers.h"
 #include "StartupProbe.h"
 #include "TGuncelle.h"
@@ -24,16 +24,6 @@ void installTurkishTranslations(QApplication& app)
     if (translator->load(QLocale(QLocale::Turkish), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
-}
-
-void applyTurquoiseGray(QApplication& app)
-{
-    QFile styleSheet(QStringLiteral(":/kandil/style/TurquoiseGray.qss"));
-    if (!styleSheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        MessageBoxes::showMessage(QStringLiteral("Pencere görünümü uygulanamadı: ") + styleSheet.errorString());
-        return;
-    }
-    app.setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
 }
 
 bool argumentIs(const QStringList& arguments, const char* value)
@@ -108,7 +98,7 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kandil/images/kandil.svg")));
     QApplication::setEffectEnabled(Qt::UI_AnimateMenu);
     installTurkishTranslations(app);
-    applyTurquoiseGray(app);
+    FormLook::apply(app);
 
     const QStringList arguments = QCoreApplication::arguments();
     if (argumentIs(arguments, "-update"))
