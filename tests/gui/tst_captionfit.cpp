@@ -40,6 +40,8 @@ private slots:
     void columnCaptionsFit();
     void longestValuesFitTheirColumns_data();
     void longestValuesFitTheirColumns();
+    void rowsShowWholeLetters_data();
+    void rowsShowWholeLetters();
 
 private:
     // Width the control needs for its caption, and the width it has.
@@ -195,6 +197,36 @@ void TestCaptionFit::longestValuesFitTheirColumns()
     const int has = list->columnWidth(column);
     delete item;
     QVERIFY2(needed <= has, qPrintable(u"needs %1 px, has %2"_s.arg(needed).arg(has)));
+}
+
+void TestCaptionFit::rowsShowWholeLetters_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("value");
+
+    // Capitals with marks above and below the letter.
+    QTest::newRow("name") << int(ColAdSoyadUnvan) << u"ÇAĞRI ÖZTÜRK"_s;
+    QTest::newRow("office") << int(ColVergiDairesi) << u"ŞİŞLİ"_s;
+}
+
+void TestCaptionFit::rowsShowWholeLetters()
+{
+    QFETCH(int, column);
+    QFETCH(QString, value);
+    QTreeWidget* list = m_window->ListView_BeyannameListesi;
+    auto* item = MakeListItem(DeclarationRow());
+    item->setText(column, value);
+    list->addTopLevelItem(item);
+    const QRect row = list->visualItemRect(item);
+    delete item;
+    // The text line is centred in the row (less its grid line) and drawn clipped to it.
+    const QFontMetrics metrics = list->fontMetrics();
+    const int height = row.height() - 1;
+    const int baseline = (height - metrics.height()) / 2 + metrics.ascent();
+    const QRect glyphs = metrics.tightBoundingRect(value).translated(0, baseline);
+    QVERIFY2(
+        glyphs.top() >= 0 && glyphs.bottom() < height,
+        qPrintable(u"letters from %1 to %2 px, row %3 px high"_s.arg(glyphs.top()).arg(glyphs.bottom()).arg(height)));
 }
 
 QTEST_MAIN(TestCaptionFit)
