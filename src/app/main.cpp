@@ -4,7 +4,6 @@
 #include "InstallSettings.h"
 #include "MainWindows.h"
 #include "ProcessHelpers.h"
-#include "StartupProbe.h"
 #include "TGuncelle.h"
 #include "TMain.h"
 
@@ -13,6 +12,10 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#ifdef KANDIL_TEST_HOOKS
+#include "StartupProbe.h"
+#endif
 
 namespace {
 
@@ -36,9 +39,11 @@ bool argumentIs(const QStringList& arguments, const char* value)
     auto* updater = new TGuncelle(arguments);
     RegisterForTeardown(updater);
     updater->show();
+#ifdef KANDIL_TEST_HOOKS
     StartupProbe::attach(updater, [updater] {
         return QStringList{QStringLiteral("mode=update"), QStringLiteral("caption=") + updater->windowTitle()};
     });
+#endif
     app.exec();
     EndProcess();
 }
@@ -52,6 +57,7 @@ void deleteLeftoverFile(const QStringList& arguments)
         QFile::remove(path);
 }
 
+#ifdef KANDIL_TEST_HOOKS
 QStringList describe(TMain* window)
 {
     const AppState& state = window->State();
@@ -74,12 +80,15 @@ QStringList describe(TMain* window)
         QStringLiteral("styled=") + flag(!qApp->styleSheet().isEmpty()),
     };
 }
+#endif
 
 [[noreturn]] void runNormalMode(QApplication& app)
 {
     TMain* mainWindow = CreateMainWindows(InstallSettings::load(), DataFolder::decide());
     mainWindow->show();
+#ifdef KANDIL_TEST_HOOKS
     StartupProbe::attach(mainWindow, [mainWindow] { return describe(mainWindow); });
+#endif
     app.exec();
     EndProcess();
 }

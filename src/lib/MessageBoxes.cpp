@@ -9,6 +9,7 @@
 
 namespace {
 
+#ifdef KANDIL_TEST_HOOKS
 // For process-level tests only: when KANDIL_TEST_ANSWERS is set, a child process shows no boxes.
 // Its questions take the listed answers in turn ("yes" or "no", comma-separated; missing ones are
 // "no"), and every box's text is appended as one line (CR and LF written as \r and \n) to the
@@ -35,6 +36,12 @@ MessageBoxes::Responder environmentResponder()
         return question && !answers->isEmpty() && answers->takeFirst().trimmed() == QLatin1String("yes");
     };
 }
+#else
+MessageBoxes::Responder environmentResponder()
+{
+    return {};
+}
+#endif
 
 MessageBoxes::Responder& responder()
 {
