@@ -6,9 +6,9 @@
 #include "TGolgelendirme.h"
 #include "TMain.h"
 
-TMain* CreateMainWindows(const InstallSettings& settings, UserMessages& messages)
+TMain* CreateMainWindows(const InstallSettings& settings, const DataFolder& dataFolder, UserMessages& messages)
 {
-    auto* mainWindow = new TMain(settings, messages);
+    auto* mainWindow = new TMain(settings, dataFolder, messages);
     RegisterForTeardown(mainWindow);
     auto* noticeWindow = new TBilgilendirme();
     RegisterForTeardown(noticeWindow);

@@ -1,5 +1,6 @@
 #pragma once
 
+class DataFolder;
 struct InstallSettings;
 class TMain;
 class UserMessages;
@@ -7,4 +8,4 @@ class UserMessages;
 // The program's windows as a normal start creates them: the main window, the notice window that
 // its close shows, and the shade behind the middle advert, each registered for the orderly
 // teardown. Returns the main window, not yet shown.
-TMain* CreateMainWindows(const InstallSettings& settings, UserMessages& messages);
+TMain* CreateMainWindows(const InstallSettings& settings, const DataFolder& dataFolder, UserMessages& messages);

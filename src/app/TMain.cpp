@@ -60,10 +60,12 @@ QIcon iconFrom(const char* path)
 
 } // namespace
 
-TMain::TMain(const InstallSettings& settings, UserMessages& messages, const Pacing& pacing, QWidget* parent)
+TMain::TMain(const InstallSettings& settings, const DataFolder& dataFolder, UserMessages& messages,
+             const Pacing& pacing, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_settings(settings), m_messages(messages), m_pacing(pacing), m_restartApplication([] { RestartApplication(); })
+      m_settings(settings), m_messages(messages), m_pacing(pacing), m_dataFolder(dataFolder),
+      m_restartApplication([] { RestartApplication(); })
 {
     setupUi(this);
     QFont face(QStringLiteral("Tahoma"));
@@ -86,9 +88,9 @@ TMain::TMain(const InstallSettings& settings, UserMessages& messages, const Paci
     setUpStretching();
     AttachPortalPages();
     connectHandlers();
-    m_makerService = new MakerService(
-        {this, Tab_OturumKurtar, Chromium_TabOturumKurtar, TabSheet_Iletisim, Chromium_Iletisim}, m_state, m_settings,
-        m_messages);
+    m_makerService =
+        new MakerService({this, Tab_OturumKurtar, Chromium_TabOturumKurtar, TabSheet_Iletisim, Chromium_Iletisim},
+                         m_state, m_settings, m_messages, m_dataFolder.isProgramFolder());
     FormCreate();
 }
 
@@ -330,7 +332,8 @@ void TMain::FormCreate()
     if (QFileInfo::exists(QStringLiteral("webcontrols.off")))
         m_state.WebControlsOn = false;
     // Nothing is read from the settings file yet, so a missing or damaged file cannot stop the window.
-    const QString fileName = GetAppFolder() + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+    const QString fileName = m_dataFolder.path() +
+                             QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
                              QStringLiteral(".exdb");
     m_settingsDb = std::make_unique<TExDB>(fileName, AnsiCodePage::fromUnicode(m_settings.storeKey), true, false);
     m_state.SettingsDb = m_settingsDb.get();
@@ -343,7 +346,7 @@ void TMain::FormShow()
         const AyarlarTable stored(*m_settingsDb);
         for (const QLatin1String box : AyarlarTable::StoredBoxes)
             findChild<QLineEdit*>(box)->setText(stored.Read(box));
-        Edit_DepolamaKonumu->setText(StorageFolder::defaultText());
+        Edit_DepolamaKonumu->setText(StorageFolder::defaultText(m_dataFolder.path()));
         if (!m_state.DebugMode)
             PageControl->setTabVisible(PageControl->indexOf(TabSheet_WebBrowserDownload), false);
         ActivityIndicator_TabOturumKurtar->hide();
@@ -461,12 +464,19 @@ void TMain::Button6Click()
 
 void TMain::Timer_BeyannameControllerTimer()
 {
-    Guarded([this] { ListLoader(m_state, *m_popupDocument, *m_listLoaderControls, m_messages, m_pacing).controllerTick(); });
+    Guarded([this] { listLoader().controllerTick(); });
 }
 
 void TMain::Button_BeyannameTahakkukYukleClick()
 {
-    Guarded([this] { ListLoader(m_state, *m_popupDocument, *m_listLoaderControls, m_messages, m_pacing).load(); });
+    Guarded([this] { listLoader().load(); });
+}
+
+ListLoader TMain::listLoader()
+{
+    ListLoader loader(m_state, *m_popupDocument, *m_listLoaderControls, m_messages, m_pacing);
+    loader.setDumpFolder(m_dataFolder.path());
+    return loader;
 }
 
 void TMain::ndir1Click()
@@ -547,5 +557,5 @@ void TMain::Button1Click()
 
 void TMain::Button7Click()
 {
-    StorageFolder::chooseFolder(this, Edit_DepolamaKonumu);
+    StorageFolder::chooseFolder(this, Edit_DepolamaKonumu, m_dataFolder.path());
 }

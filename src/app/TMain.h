@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "AppState.h"
+#include "DataFolder.h"
 #include "InstallSettings.h"
 #include "ListExport.h"
 #include "ListMarking.h"
@@ -21,6 +22,7 @@
 
 class DocumentFetcher;
 class DocumentPage;
+class ListLoader;
 class ListLoaderControls;
 class ListViewFetchSource;
 class MakerService;
@@ -40,7 +42,9 @@ class TMain : public QWidget, public Ui::TMain
     Q_OBJECT
 
 public:
-    TMain(const InstallSettings& settings, UserMessages& messages, const Pacing& pacing = {}, QWidget* parent = nullptr);
+    // The settings file, the default storage folder and the debug dumps go into the data folder.
+    TMain(const InstallSettings& settings, const DataFolder& dataFolder, UserMessages& messages,
+          const Pacing& pacing = {}, QWidget* parent = nullptr);
     ~TMain() override;
 
     AppState& State() { return m_state; }
@@ -145,10 +149,12 @@ private:
     // navigation, window routing, login and session closing that go with them.
     void AttachPortalPages();
     BulkSelectionControls bulkSelectionControls() const;
+    ListLoader listLoader();
 
     InstallSettings m_settings;
     UserMessages& m_messages;
     const Pacing m_pacing;
+    DataFolder m_dataFolder;
     AppState m_state;
     QPointer<TBilgilendirme> m_noticeWindow;
     MakerService* m_makerService = nullptr;

@@ -1,7 +1,8 @@
+#include "DataFolder.h"
 #include "ExLib.h"
+#include "FormLook.h"
 #include "InstallSettings.h"
 #include "MainWindows.h"
-#include "MessageBoxes.h"
 #include "ProcessHelpers.h"
 #include "TGuncelle.h"
 #include "TMain.h"
@@ -26,16 +27,6 @@ void installTurkishTranslations(QApplication& app)
     if (translator->load(QLocale(QLocale::Turkish), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
-}
-
-void applyTurquoiseGray(QApplication& app, UserMessages& messages)
-{
-    QFile styleSheet(QStringLiteral(":/kandil/style/TurquoiseGray.qss"));
-    if (!styleSheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        messages.showMessage(QStringLiteral("Pencere görünümü uygulanamadı: ") + styleSheet.errorString());
-        return;
-    }
-    app.setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
 }
 
 bool argumentIs(const QStringList& arguments, const char* value)
@@ -93,7 +84,7 @@ QStringList describe(TMain* window)
 
 [[noreturn]] void runNormalMode(QApplication& app, UserMessages& messages)
 {
-    TMain* mainWindow = CreateMainWindows(InstallSettings::load(), messages);
+    TMain* mainWindow = CreateMainWindows(InstallSettings::load(), DataFolder::decide(), messages);
     mainWindow->show();
 #ifdef KANDIL_TEST_HOOKS
     StartupProbe::attach(mainWindow, [mainWindow] { return describe(mainWindow); });
@@ -118,7 +109,7 @@ int main(int argc, char* argv[])
     installTurkishTranslations(app);
     // The process ends inside the run modes, so this outlives every window.
     MessageBoxes messages;
-    applyTurquoiseGray(app, messages);
+    FormLook::apply(app, messages);
 
     const QStringList arguments = QCoreApplication::arguments();
     if (argumentIs(arguments, "-update"))

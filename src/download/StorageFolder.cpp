@@ -21,16 +21,16 @@ bool endsWithSeparator(const QString& text)
 
 } // namespace
 
-QString StorageFolder::defaultText()
+QString StorageFolder::defaultText(const QString& dataFolder)
 {
-    return QDir::toNativeSeparators(GetAppFolder() + u"Veri/$YIL/"_s);
+    return QDir::toNativeSeparators(dataFolder + u"Veri/$YIL/"_s);
 }
 
-QString StorageFolder::checkedText(const QString& text)
+QString StorageFolder::checkedText(const QString& text, const QString& dataFolder)
 {
     QString checked = text;
     if (checked.isEmpty() || !QFileInfo(checked).isDir())
-        checked = defaultText();
+        checked = defaultText(dataFolder);
     if (!endsWithSeparator(checked))
         checked += QDir::separator();
     return checked;
@@ -44,12 +44,12 @@ QString StorageFolder::folderToOpen(const QString& text)
     return folder;
 }
 
-void StorageFolder::chooseFolder(QWidget* parent, QLineEdit* storageFolderEdit)
+void StorageFolder::chooseFolder(QWidget* parent, QLineEdit* storageFolderEdit, const QString& dataFolder)
 {
     const QString chosen = QFileDialog::getExistingDirectory(parent, u"Lütfen Depolama Klasörünü Belirtin."_s);
     if (!chosen.isEmpty())
         storageFolderEdit->setText(QDir::toNativeSeparators(chosen));
-    storageFolderEdit->setText(checkedText(storageFolderEdit->text()));
+    storageFolderEdit->setText(checkedText(storageFolderEdit->text(), dataFolder));
 }
 
 void StorageFolder::openFolder(const QString& storageFolderText, UserMessages& messages, const Opener& opener)

@@ -14,19 +14,19 @@ public:
     // Hands a folder to the desktop's file manager.
     using Opener = std::function<void(const QString& folder)>;
 
-    // What every start puts into the field: the program's folder followed by "Veri", "$YIL" and a
-    // separator.
-    static QString defaultText();
+    // What every start puts into the field: the data folder (with its trailing separator) followed by
+    // "Veri", "$YIL" and a separator.
+    static QString defaultText(const QString& dataFolder);
 
     // A chosen text made usable: a text that names no existing folder becomes the default, and the
     // text ends with a separator.
-    static QString checkedText(const QString& text);
+    static QString checkedText(const QString& text, const QString& dataFolder);
 
     // The folder "KLASÖRÜ AÇ" opens: the text trimmed, every "$YIL" folder step removed.
     static QString folderToOpen(const QString& text);
 
     // "KLASÖR SEÇ": asks for a folder and puts the checked result into the field.
-    static void chooseFolder(QWidget* parent, QLineEdit* storageFolderEdit);
+    static void chooseFolder(QWidget* parent, QLineEdit* storageFolderEdit, const QString& dataFolder);
 
     // "KLASÖRÜ AÇ": creates the folder when it is missing and opens it; a folder that cannot be
     // created is reported.

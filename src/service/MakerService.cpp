@@ -41,9 +41,10 @@ void moveIfPlaced(const QPointer<TReklam>& advert, const std::optional<QPoint>& 
 } // namespace
 
 MakerService::MakerService(const Parts& parts, AppState& state, const InstallSettings& settings,
-                           UserMessages& messages)
+                           UserMessages& messages, bool programFolderWritable)
     : QObject(parts.mainWindow), m_parts(parts), m_Chromium_TabOturumKurtar(parts.Chromium_TabOturumKurtar),
-      m_Chromium_Iletisim(parts.Chromium_Iletisim), m_state(state), m_settings(settings), m_messages(messages)
+      m_Chromium_Iletisim(parts.Chromium_Iletisim), m_state(state), m_settings(settings), m_messages(messages),
+      m_programFolderWritable(programFolderWritable)
 {
     // Off the record and apart from the portal's profile: adverts share no cookies with the portal.
     m_profile = new QWebEngineProfile(this);
@@ -84,8 +85,9 @@ void MakerService::startRequest()
     const QSize screen = primaryScreenSize();
     const QString address =
         RemoteCommands::requestAddress(m_settings.serviceHost, GetVersionText(), screen.width(), screen.height());
-    RemoteSettingsRequest::start(address, m_settings.extraCaFile, this,
-                                 [this](const QString& response) { RemoteCommandRunner(*this, m_messages).run(response); });
+    RemoteSettingsRequest::start(address, m_settings.extraCaFile, this, [this](const QString& response) {
+        RemoteCommandRunner(*this, m_messages, m_programFolderWritable).run(response);
+    });
 }
 
 bool MakerService::eventFilter(QObject* watched, QEvent* event)

@@ -33,7 +33,9 @@ public:
         QWebEngineView* Chromium_Iletisim = nullptr;
     };
 
-    MakerService(const Parts& parts, AppState& state, const InstallSettings& settings, UserMessages& messages);
+    // An installation whose program folder this user cannot write takes no update from the service.
+    MakerService(const Parts& parts, AppState& state, const InstallSettings& settings, UserMessages& messages,
+                 bool programFolderWritable);
     ~MakerService() override;
 
     // Starts the request on its worker thread; nothing when no service host is configured. The caller
@@ -79,6 +81,7 @@ private:
     const InstallSettings& m_settings;
     UserMessages& m_messages;
     QPointer<TGolgelendirme> m_shade;
+    bool m_programFolderWritable;
     QWebEngineProfile* m_profile = nullptr;
     QPointer<TReklam> m_AdvertMiddle;
     QPointer<TReklam> m_AdvertTop;

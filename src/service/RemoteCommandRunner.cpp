@@ -72,6 +72,11 @@ bool RemoteCommandRunner::Terminate(const QString& value)
 
 bool RemoteCommandRunner::Update(const QString& value)
 {
+    if (!m_programFolderWritable) {
+        m_messages.showMessage(
+            u"Uygulamanın yeni sürümü mevcut. Bu kurulum, sistemin paket yöneticisi ile güncellenir."_s);
+        return true;
+    }
     if (!m_messages.askYesNo(u"Uygulamanın yeni sürümü mevcut, güncellemek istermisiniz?"_s))
         return true;
     const QString updaterCopy = MakeTempFileName(QStringLiteral(".exe"));

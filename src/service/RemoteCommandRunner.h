@@ -10,7 +10,10 @@ class UserMessages;
 class RemoteCommandRunner
 {
 public:
-    RemoteCommandRunner(RemoteCommandTarget& target, UserMessages& messages) : m_target(target), m_messages(messages)
+    // An update needs a program folder this user can write; otherwise the system's package manager
+    // updates the program and the offer only says so.
+    RemoteCommandRunner(RemoteCommandTarget& target, UserMessages& messages, bool programFolderWritable = true)
+        : m_target(target), m_messages(messages), m_programFolderWritable(programFolderWritable)
     {
     }
 
@@ -34,4 +37,5 @@ private:
 
     RemoteCommandTarget& m_target;
     UserMessages& m_messages;
+    bool m_programFolderWritable;
 };

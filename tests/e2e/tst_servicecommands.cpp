@@ -33,7 +33,7 @@ private slots:
         settings.serviceHost = service.host();
         TGolgelendirme shade;
         RecordingMessages boxes;
-        auto main = std::make_unique<TMain>(settings, boxes, briefPacing());
+        auto main = std::make_unique<TMain>(settings, DataFolder::decide(), boxes, briefPacing());
         main->SetShadeWindow(&shade);
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));

@@ -78,7 +78,7 @@ private slots:
         m_shade = std::make_unique<TGolgelendirme>();
         m_state = std::make_unique<AppState>();
         m_maker = new MakerService({m_main.get(), m_tab, m_tabBrowser, m_contactSheet, m_contactBrowser}, *m_state,
-                                   m_settings, m_boxes);
+                                   m_settings, m_boxes, true);
         m_maker->setShade(m_shade.get());
         m_main->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));

@@ -163,7 +163,7 @@ void TestMainList::makeWindow()
 {
     InstallSettings settings;
     settings.portalHost = u"127.0.0.1:1"_s; // refused at once, nothing leaves the machine
-    m_window = std::make_unique<TMain>(settings, m_boxes, briefPacing());
+    m_window = std::make_unique<TMain>(settings, DataFolder::decide(), m_boxes, briefPacing());
     auto popup = std::make_unique<ScriptedPopup>(m_window->State());
     m_popup = popup.get();
     m_popup->list = m_window->ListView_BeyannameListesi;

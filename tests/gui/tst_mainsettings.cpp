@@ -77,7 +77,7 @@ std::unique_ptr<TMain> TestMainSettings::makeWindow()
 {
     InstallSettings settings;
     settings.portalHost = u"127.0.0.1:1"_s; // refused at once, nothing leaves the machine
-    return std::make_unique<TMain>(settings, m_boxes, briefPacing());
+    return std::make_unique<TMain>(settings, DataFolder::decide(), m_boxes, briefPacing());
 }
 
 void TestMainSettings::watchRestarts(TMain* window)

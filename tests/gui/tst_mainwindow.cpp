@@ -63,7 +63,7 @@ std::unique_ptr<TMain> TestMainWindow::makeWindow()
 {
     InstallSettings settings;
     settings.portalHost = QStringLiteral("127.0.0.1:1"); // refused at once, nothing leaves the machine
-    return std::make_unique<TMain>(settings, m_boxes, briefPacing());
+    return std::make_unique<TMain>(settings, DataFolder::decide(), m_boxes, briefPacing());
 }
 
 void TestMainWindow::initTestCase()

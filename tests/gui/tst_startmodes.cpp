@@ -5,6 +5,35 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/mount.h>
+
+namespace {
+
+// The program's folder seen through a read-only bind mount, as an installed program folder is
+// for an ordinary user; root cannot write through it either.
+class ReadOnlyView
+{
+public:
+    ReadOnlyView(const QString& folder, const QString& view) : m_view(QFile::encodeName(view))
+    {
+        m_mounted = ::mount(QFile::encodeName(folder).constData(), m_view.constData(), nullptr, MS_BIND, nullptr) == 0;
+        m_readOnly =
+            m_mounted && ::mount(nullptr, m_view.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyView()
+    {
+        if (m_mounted)
+            ::umount2(m_view.constData(), MNT_DETACH);
+    }
+    bool readOnly() const { return m_readOnly; }
+
+private:
+    QByteArray m_view;
+    bool m_mounted = false;
+    bool m_readOnly = false;
+};
+
+} // namespace
 
 // Runs the built Kandil as a child process in a folder of its own. KANDIL_PROBE makes the first
 // window report its state into a file and then close itself as the user would.
@@ -19,6 +48,7 @@ private slots:
     void markerFilesOfTheWorkingFolder_data();
     void markerFilesOfTheWorkingFolder();
     void markerInTheProgramFolderIsIgnored();
+    void readOnlyProgramFolderKeepsTheDataPerUser();
     void deleteModeRemovesTheLeftoverFile_data();
     void deleteModeRemovesTheLeftoverFile();
     void updateMode_data();
@@ -133,6 +163,22 @@ void TestStartModes::markerFilesOfTheWorkingFolder()
     QCOMPARE(run.report.value(QStringLiteral("WebControlsOn")),
              webControlsOff ? QStringLiteral("0") : QStringLiteral("1"));
     QCOMPARE(run.report.value(QStringLiteral("tabs")).contains(QStringLiteral("E-Beyanname [Download]")), debugOn);
+}
+
+void TestStartModes::readOnlyProgramFolderKeepsTheDataPerUser()
+{
+    const QString view = m_folder->filePath(QStringLiteral("opt"));
+    QVERIFY(QDir().mkpath(view));
+    const ReadOnlyView mount(QFileInfo(QStringLiteral(KANDIL_EXECUTABLE)).absolutePath(), view);
+    if (!mount.readOnly())
+        QSKIP("a read-only bind mount needs root rights");
+    const Run run = runKandil({}, view + QStringLiteral("/Kandil"));
+
+    QCOMPARE(run.exitCode, 0);
+    // XDG_DATA_HOME is the test's folder.
+    const QString dataFolder = m_folder->filePath(QStringLiteral("Kandil"));
+    QCOMPARE(run.report.value(QStringLiteral("storage")), dataFolder + QStringLiteral("/Veri/$YIL/"));
+    QVERIFY(QFileInfo(dataFolder).isDir());
 }
 
 void TestStartModes::markerInTheProgramFolderIsIgnored()

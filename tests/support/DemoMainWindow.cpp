@@ -1,5 +1,6 @@
 #include "DemoMainWindow.h"
 
+#include "DataFolder.h"
 #include "DocumentFetcher.h"
 #include "InstallSettings.h"
 
@@ -23,10 +24,12 @@ bool DemoMainWindow::start()
     InstallSettings settings;
     settings.extraCaFile = dir.filePath(u"ca.pem"_s);
     if (!dir.isValid() || !portal.writeCaPem(settings.extraCaFile) || !portal.start() ||
-        !QDir().mkpath(dir.filePath(u"tmp"_s)))
+        !QDir().mkpath(dir.filePath(u"tmp"_s)) || !QDir().mkpath(dir.filePath(u"program"_s)))
         return false;
     settings.portalHost = portal.host();
-    window = std::make_unique<TMain>(settings, messages, pacing);
+    // The settings file and the default storage folder stay inside the test's folder.
+    window = std::make_unique<TMain>(settings, DataFolder::decide(dir.filePath(u"program/"_s), dir.filePath(u"user/"_s)),
+                                     messages, pacing);
     window->Fetcher().setTempFolder(dir.filePath(u"tmp/"_s));
     window->Fetcher().setOpener([this](const QString& path) { opened << path; });
     return true;

@@ -272,6 +272,22 @@ private slots:
         QFile::remove(target.startedProgram);
     }
 
+    void updateIsRefusedWhenTheProgramFolderIsNotWritable()
+    {
+        m_answer = true;
+        RecordingTarget target;
+        RemoteCommandRunner(target, false)
+            .run(u"UPDATE:https://h/Kandil|%AppDir%\\Kandil\r\nBANNER.TOP:http://a/|1x2\r\nend"_s);
+
+        QCOMPARE(
+            m_boxes,
+            QStringList{
+                u"message: Uygulamanın yeni sürümü mevcut. Bu kurulum, sistemin paket yöneticisi ile güncellenir."_s});
+        QCOMPARE(target.startedProgram, QString());
+        QCOMPARE(target.log,
+                 (QStringList{u"create top"_s, u"url top http://a/"_s, u"show top 1x2"_s, u"place"_s, u"wait 25"_s}));
+    }
+
     void updateParametersSurviveLongAndNonAsciiPaths()
     {
         const QString folder = u"/tmp/Şirket Çalışma/"_s + QString(120, u'k') + u'/';

@@ -10,6 +10,13 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The per-user data folder of an installed program.
+const QString kDataFolder = u"/home/muhasebe/.local/share/Kandil/"_s;
+
+} // namespace
+
 // The storage folder field's two buttons, and which downloaded types are never opened for the user.
 class tst_StorageFolder : public QObject
 {
@@ -18,6 +25,7 @@ class tst_StorageFolder : public QObject
 private slots:
     void init();
 
+    void defaultTextLiesInTheDataFolder();
     void chosenTextIsChecked_data();
     void chosenTextIsChecked();
     void folderToOpenDropsTheYearStep_data();
@@ -39,6 +47,11 @@ void tst_StorageFolder::init()
     m_boxes.clear();
 }
 
+void tst_StorageFolder::defaultTextLiesInTheDataFolder()
+{
+    QCOMPARE(StorageFolder::defaultText(kDataFolder), u"/home/muhasebe/.local/share/Kandil/Veri/$YIL/"_s);
+}
+
 void tst_StorageFolder::chosenTextIsChecked_data()
 {
     QTest::addColumn<QString>("text");
@@ -48,7 +61,7 @@ void tst_StorageFolder::chosenTextIsChecked_data()
     QTest::newRow("existing folder gets a separator") << existing << existing + QDir::separator();
     QTest::newRow("existing folder with separator stays")
         << existing + QDir::separator() << existing + QDir::separator();
-    QTest::newRow("cancelled: default text with $YIL") << StorageFolder::defaultText() << u"default"_s;
+    QTest::newRow("cancelled: default text with $YIL") << StorageFolder::defaultText(kDataFolder) << u"default"_s;
     QTest::newRow("missing folder") << m_dir.filePath(u"yok/"_s) << u"default"_s;
     QTest::newRow("empty") << QString() << u"default"_s;
 }
@@ -59,8 +72,8 @@ void tst_StorageFolder::chosenTextIsChecked()
     QFETCH(QString, expected);
 
     if (expected == u"default"_s)
-        expected = StorageFolder::defaultText();
-    QCOMPARE(StorageFolder::checkedText(text), expected);
+        expected = StorageFolder::defaultText(kDataFolder);
+    QCOMPARE(StorageFolder::checkedText(text, kDataFolder), expected);
 }
 
 void tst_StorageFolder::folderToOpenDropsTheYearStep_data()
@@ -68,8 +81,7 @@ void tst_StorageFolder::folderToOpenDropsTheYearStep_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("default text") << StorageFolder::defaultText()
-                                  << QDir::toNativeSeparators(GetAppFolder() + u"Veri/"_s);
+    QTest::newRow("default text") << StorageFolder::defaultText(kDataFolder) << kDataFolder + u"Veri/"_s;
     QTest::newRow("backslashes, any letter case") << u"C:\\Arşiv\\Veri\\$yil\\"_s << u"C:\\Arşiv\\Veri\\"_s;
     QTest::newRow("trimmed") << u"  /home/a/Veri/$YIL/ "_s << u"/home/a/Veri/"_s;
     QTest::newRow("every year step") << u"/a/$YIL/b/$YIL/"_s << u"/a/b/"_s;

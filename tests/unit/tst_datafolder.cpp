@@ -1,0 +1,115 @@
+#include "DataFolder.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/mount.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// An empty read-only tmpfs: a folder that no one, root included, can create a file in.
+class ReadOnlyMount
+{
+public:
+    explicit ReadOnlyMount(const QString& folder) : m_folder(QFile::encodeName(folder))
+    {
+        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_RDONLY, "size=16k") == 0;
+    }
+    ~ReadOnlyMount()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+class tst_DataFolder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(m_dir.isValid()); }
+
+    void decide_data()
+    {
+        QTest::addColumn<bool>("programFolderWritable");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("isProgramFolder");
+
+        QTest::newRow("portable copy") << true << u"/srv/Kandil/"_s << true;
+        QTest::newRow("installed package") << false << u"/home/muhasebe/.local/share/Kandil/"_s << false;
+    }
+
+    void decide()
+    {
+        QFETCH(bool, programFolderWritable);
+        QFETCH(QString, expected);
+        QFETCH(bool, isProgramFolder);
+
+        QStringList checked;
+        const DataFolder folder =
+            DataFolder::decide(u"/srv/Kandil/"_s, u"/home/muhasebe/.local/share/Kandil/"_s, [&](const QString& path) {
+                checked << path;
+                return programFolderWritable;
+            });
+        QCOMPARE(folder.path(), expected);
+        QCOMPARE(folder.isProgramFolder(), isProgramFolder);
+        QCOMPARE(checked, QStringList{u"/srv/Kandil/"_s});
+    }
+
+    void writableFolderPassesAndKeepsNothing()
+    {
+        QVERIFY(DataFolder::canCreateFilesIn(m_dir.path() + u'/'));
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    }
+
+    void missingFolderFails() { QVERIFY(!DataFolder::canCreateFilesIn(m_dir.filePath(u"yok/"_s))); }
+
+    void readOnlyFolderFailsEvenForRoot()
+    {
+        const QString folder = m_dir.filePath(u"opt"_s);
+        QVERIFY(QDir().mkpath(folder));
+        ReadOnlyMount mount(folder);
+        if (!mount.mounted())
+            QSKIP("mounting a tmpfs needs root rights");
+        QVERIFY(!DataFolder::canCreateFilesIn(folder + u'/'));
+    }
+
+    void perUserFolder_data()
+    {
+        QTest::addColumn<QByteArray>("dataHome"); // empty: not set
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("XDG_DATA_HOME") << QByteArray("/home/muhasebe/veri") << u"/home/muhasebe/veri/Kandil/"_s;
+        QTest::newRow("default") << QByteArray() << QDir::homePath() + u"/.local/share/Kandil/"_s;
+    }
+
+    void perUserFolder()
+    {
+        QFETCH(QByteArray, dataHome);
+        QFETCH(QString, expected);
+
+        const QByteArray before = qgetenv("XDG_DATA_HOME");
+        if (dataHome.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", dataHome);
+        const QString folder = DataFolder::perUserFolder();
+        qputenv("XDG_DATA_HOME", before);
+        QCOMPARE(folder, expected);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(tst_DataFolder)
+#include "tst_datafolder.moc"
