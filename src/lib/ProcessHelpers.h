@@ -8,8 +8,8 @@ class UserMessages;
 // Waiting without freezing the windows, ending and restarting the process, and showing messages
 // from worker threads.
 
-// Handles the pending events once for 0, does nothing for a negative count, and otherwise runs the
-// given number of cycles (handle all pending events, then sleep 1 ms). A cycle that finds the
+// Handles the pending events once for 0, does nothing for a negative count, and otherwise handles
+// events for the given number of milliseconds, measured on the clock. A pass that finds the
 // application asked to terminate ends the process and never returns. Window thread only.
 void WaitWithMessages(int cycles);
 
