@@ -240,6 +240,15 @@ QList<QByteArray> TExDB::tableKeys(const QByteArray& content, const QByteArray& 
     return keys.sorted();
 }
 
+void TExDB::replaceContent(ExDBFile& file, const QByteArray& content)
+{
+#ifdef KANDIL_TEST_HOOKS
+    if (dbWriteLimit >= 0)
+        file.failWritesAfter(dbWriteLimit);
+#endif
+    file.replace(content, dbRW_BufferSize);
+}
+
 void TExDB::noteStart()
 {
     dbRW_sTime = tickCount();
@@ -282,7 +291,7 @@ void TExDB::WriteKey(const QByteArray& TBName, const QByteArray& KeyName, const 
     QByteArray content = file.readAll(dbRW_BufferSize);
     removeRecords(content, TBName, KeyName);
     content += encodeRecord(TBName, KeyName, KeyData);
-    file.replace(content, dbRW_BufferSize);
+    replaceContent(file, content);
 }
 
 bool TExDB::DeleteKey(const QByteArray& TBName, const QByteArray& KeyName)
@@ -293,7 +302,7 @@ bool TExDB::DeleteKey(const QByteArray& TBName, const QByteArray& KeyName)
     QByteArray content = file.readAll(dbRW_BufferSize);
     if (!removeRecords(content, TBName, KeyName))
         return false;
-    file.replace(content, dbRW_BufferSize);
+    replaceContent(file, content);
     return true;
 }
 
@@ -310,7 +319,7 @@ bool TExDB::DeleteTable(const QByteArray& TBName)
     noteStart();
     const bool tableGone = tableKeys(content, TBName).isEmpty();
     if (removed)
-        file.replace(content, dbRW_BufferSize);
+        replaceContent(file, content);
     return tableGone;
 }
 

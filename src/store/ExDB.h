@@ -5,6 +5,8 @@
 #include <QString>
 #include <array>
 
+class ExDBFile;
+
 namespace TaggedString {
 class Reader;
 }
@@ -39,8 +41,18 @@ public:
     quint32 RW_ElapsedTime() const { return dbRW_ElapsedTime; }
     bool ReadKey_Exist() const { return dbReadKey_RecordFound; }
     bool CompressionOn() const { return dbCompressionOn; }
+#ifdef KANDIL_TEST_HOOKS
+    // Tests: every later replacement of the file fails after this many bytes, as on a full device.
+    void failWritesAfter(qint64 bytes)
+    {
+        dbWriteLimit = bytes;
+    }
+#endif
     // Empty when the last GetTables read the whole file.
-    const QString& GetTables_Error() const { return dbGetTables_Error; }
+    const QString& GetTables_Error() const
+    {
+        return dbGetTables_Error;
+    }
 
     // The 32 lower-case hexadecimal digits of the key's MD5 digest: the cipher key.
     static QByteArray MakeCryptKey(const QByteArray& DBKey);
@@ -64,6 +76,7 @@ private:
     bool findRecord(const QByteArray& content, const QByteArray& TBName, const QByteArray& KeyName, Span& found) const;
     bool removeRecords(QByteArray& content, const QByteArray& TBName, const QByteArray& KeyName);
     QList<QByteArray> tableKeys(const QByteArray& content, const QByteArray& TBName) const;
+    void replaceContent(ExDBFile& file, const QByteArray& content);
     void noteStart();
     void storeElapsed();
 
@@ -79,4 +92,7 @@ private:
     // The cipher state after the key schedule, the same for every string; kept to spare the schedule.
     std::array<quint8, 256> dbKeySchedule = {};
     quint8 dbKeyScheduleEnd = 0;
+#ifdef KANDIL_TEST_HOOKS
+    qint64 dbWriteLimit = -1;
+#endif
 };

@@ -3,25 +3,19 @@
 #include "AppError.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QSaveFile>
 
-// Locking: flock() on the settings file itself rather than a lock file beside it, because a read
-// must work in a folder the user cannot write to, and the kernel drops the lock of a process that
-// dies, so no stale lock can outlive a crash. The lock sits on the file's inode, and replacing the
-// file puts a new inode under the name; a process that won the lock on an inode the name no longer
-// points to has only locked the replaced file, so it lets go and opens the name again.
+// Locking: a lock file beside the settings file (QLockFile), held for the whole operation. It stays
+// in place while the settings file itself is replaced, which a lock on the settings file could not
+// (Windows cannot rename over a file that is held open, and elsewhere a lock held on a replaced file
+// guards nothing). A copy of the program that died leaves a lock file whose process is gone; the
+// next operation sees that and takes the lock over. Where no lock file can be made (a folder this
+// user may not write to), reads go on without one: a replacement is a single rename, so a reader
+// sees the old file or the new one, whole, and nobody can replace the file through this user there.
 
 namespace {
 
-const int kOpenAttempts = 100;
 const qsizetype kLargestChunk = 1 << 20;
 
 // Any buffer size serves; a huge one would only cost memory.
@@ -30,83 +24,89 @@ qsizetype usableChunk(qsizetype chunkSize)
     return qBound<qsizetype>(1, chunkSize, kLargestChunk);
 }
 
+// Windows' own text for a file another process holds.
 QString inUseReason()
 {
     return QStringLiteral("The process cannot access the file because it is being used by another process.");
 }
 
-QString systemReason(int error)
+QString noLockReason()
 {
-    return qt_error_string(error);
+    return QStringLiteral("No lock file can be created beside it.");
 }
 
-bool sameInode(int fd, const QString& path)
+#ifdef KANDIL_TEST_HOOKS
+// Takes a given number of bytes and then refuses, as a device that runs full does.
+class LimitedWriter : public QIODevice
 {
-    struct stat opened = {};
-    struct stat named = {};
-    if (fstat(fd, &opened) != 0 || stat(QFile::encodeName(path).constData(), &named) != 0)
-        return false;
-    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
+public:
+    LimitedWriter(QIODevice& target, qint64 limit) : m_target(target), m_left(limit) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (m_left <= 0) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        const qint64 written = m_target.write(data, qMin(size, m_left));
+        if (written < 0)
+            setErrorString(m_target.errorString());
+        else
+            m_left -= written;
+        return written;
+    }
+
+private:
+    QIODevice& m_target;
+    qint64 m_left;
+};
+#endif
 
 } // namespace
 
-ExDBFile::ExDBFile(const QString& path, Access access) : m_path(path)
+ExDBFile::ExDBFile(const QString& path, Access access) : m_path(path), m_file(path)
 {
-    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        if (openAndLock(access))
-            return;
-    }
-    fail("open", inUseReason());
+    lock();
+    open(access);
 }
 
 ExDBFile::~ExDBFile()
 {
-    if (m_fd < 0)
-        return;
+    m_file.close();
     // A file this operation created stays only if the operation wrote it.
     if (m_created && !m_replaced)
-        ::unlink(QFile::encodeName(m_path).constData());
-    ::close(m_fd);
+        QFile::remove(m_path);
 }
 
-// Returns false when the name was replaced under us and the open must be tried again.
-bool ExDBFile::openAndLock(Access access)
+void ExDBFile::lock()
 {
-    const QByteArray name = QFile::encodeName(m_path);
-    const int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
-    m_created = false;
-    int fd = ::open(name.constData(), flags);
-    if (fd < 0 && errno == ENOENT) {
+    m_lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
+    if (m_lock->tryLock(0))
+        return;
+    if (m_lock->error() == QLockFile::LockFailedError)
+        fail("open", inUseReason());
+    // A change needs the folder anyway; opening the file tells the user why it cannot be made.
+    m_lock.reset();
+}
+
+void ExDBFile::open(Access access)
+{
+    const QIODevice::OpenMode mode = access == Access::Read ? QIODevice::ReadOnly : QIODevice::ReadWrite;
+    if (!QFileInfo::exists(m_path)) {
         if (access != Access::Create)
-            return true; // missing: nothing to read, nothing to lock
+            return; // missing: nothing to read
         // The file holds the portal credentials under a cipher whose key ships with the program:
         // only its owner may read it. A file that exists keeps the rights it has.
-        fd = ::open(name.constData(), flags | O_CREAT | O_EXCL, 0600);
-        if (fd < 0 && errno == EEXIST)
-            return false;
-        if (fd < 0)
-            fail("create", systemReason(errno));
+        if (!m_file.open(mode | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            fail("create", m_file.errorString());
         m_created = true;
+    } else if (!m_file.open(mode)) {
+        fail("open", m_file.errorString());
     }
-    if (fd < 0)
-        fail("open", systemReason(errno));
-    struct stat info = {};
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        fail("open", systemReason(EISDIR));
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        fail("open", error == EWOULDBLOCK ? inUseReason() : systemReason(error));
-    }
-    if (!sameInode(fd, m_path)) {
-        ::close(fd);
-        return false;
-    }
-    m_fd = fd;
-    return true;
+    if (access != Access::Read && !m_lock)
+        fail(m_created ? "create" : "open", noLockReason());
 }
 
 QString ExDBFile::tooLargeReason()
@@ -117,22 +117,18 @@ QString ExDBFile::tooLargeReason()
 QByteArray ExDBFile::readAll(qsizetype chunkSize) const
 {
     QByteArray content;
-    if (m_fd < 0)
+    if (!m_file.isOpen())
         return content;
     chunkSize = usableChunk(chunkSize);
-    if (::lseek(m_fd, 0, SEEK_SET) != 0)
-        fail("read", systemReason(errno));
+    if (!m_file.isSequential() && !m_file.seek(0))
+        fail("read", m_file.errorString());
     for (;;) {
         const qsizetype old = content.size();
         content.resize(old + chunkSize);
-        const ssize_t got = ::read(m_fd, content.data() + old, size_t(chunkSize));
-        if (got < 0 && errno == EINTR) {
-            content.resize(old);
-            continue;
-        }
+        const qint64 got = m_file.read(content.data() + old, chunkSize);
         if (got < 0)
-            fail("read", systemReason(errno));
-        content.resize(old + got);
+            fail("read", m_file.errorString());
+        content.resize(old + qsizetype(got));
         if (got == 0)
             return content;
         // Checked while reading: a device or a growing file has no size to check beforehand.
@@ -146,66 +142,41 @@ void ExDBFile::replace(const QByteArray& content, qsizetype chunkSize)
     // A file the program could not read back is never written.
     if (content.size() > kMaxContentBytes)
         fail("write", tooLargeReason());
-    // The old file must be writable for us, as it would be for a write in place.
-    const int probe = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CLOEXEC);
-    if (probe < 0)
-        fail("open", systemReason(errno));
-    ::close(probe);
-
-    // Written by hand rather than with QSaveFile: Qt 6.4's QSaveFile commits a file whose buffered
-    // write ran into a full device. Replace the file a link points to, not the link.
+    // Replace the file a link points to, not the link. The temporary file takes over the old file's
+    // permissions; unbuffered, so that a device that runs full fails the write itself rather than a
+    // flush whose failure Qt 6.4's QSaveFile would commit regardless.
     const QString canonical = QFileInfo(m_path).canonicalFilePath();
-    const QByteArray target = QFile::encodeName(canonical.isEmpty() ? m_path : canonical);
-    QByteArray temporary = target + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        fail("create", systemReason(errno));
-    bool renamed = false;
-    const auto cleanUp = qScopeGuard([&] {
-        if (!renamed)
-            ::unlink(temporary.constData());
-    });
-    int error = writeWhole(fd, content, usableChunk(chunkSize));
-    if (error == 0)
-        error = takeOverOwnerAndMode(fd);
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
-        error = errno;
-    if (error != 0)
-        fail("write", systemReason(error));
-    renamed = true;
+    QSaveFile file(canonical.isEmpty() ? m_path : canonical);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail("create", file.errorString());
+    QIODevice* device = &file;
+#ifdef KANDIL_TEST_HOOKS
+    LimitedWriter limited(file, m_writeLimit);
+    if (m_writeLimit >= 0)
+        device = &limited;
+#endif
+    // An uncommitted QSaveFile removes its temporary file when it goes.
+    if (!writeWhole(*device, content, usableChunk(chunkSize)))
+        fail("write", device->errorString());
+    // Windows cannot rename over a file that is held open, ours included; the lock file still
+    // keeps every other copy of the program out.
+    m_file.close();
+    if (!file.commit())
+        fail("write", file.errorString());
     m_replaced = true;
 }
 
-// Every byte or an error number: a short write is retried until the device refuses.
-int ExDBFile::writeWhole(int fd, const QByteArray& content, qsizetype chunkSize)
+// Every byte or false: a short write is retried until the device refuses.
+bool ExDBFile::writeWhole(QIODevice& device, const QByteArray& content, qsizetype chunkSize)
 {
     qsizetype at = 0;
     while (at < content.size()) {
-        const qsizetype count = qMin(chunkSize, content.size() - at);
-        const ssize_t written = ::write(fd, content.constData() + at, size_t(count));
-        if (written < 0 && errno == EINTR)
-            continue;
+        const qint64 written = device.write(content.constData() + at, qMin(chunkSize, content.size() - at));
         if (written <= 0)
-            return written < 0 ? errno : EIO;
-        at += written;
+            return false;
+        at += qsizetype(written);
     }
-    return 0;
-}
-
-// The new file keeps the old one's permissions (and owner, where we may set it).
-int ExDBFile::takeOverOwnerAndMode(int fd) const
-{
-    struct stat old = {};
-    if (::fstat(m_fd, &old) != 0)
-        return errno;
-    // Only root may give a file away; anyone else's new file simply stays theirs.
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM)
-        return errno;
-    return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
+    return true;
 }
 
 void ExDBFile::fail(const char* what, const QString& reason) const

@@ -5,13 +5,14 @@
 #include "ExDBTestFiles.h"
 #include "TaggedString.h"
 
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <fcntl.h>
 #include <memory>
-#include <sys/file.h>
+
+#ifdef Q_OS_LINUX
 #include <sys/mount.h>
-#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using namespace ExDBTestFiles;
@@ -56,22 +57,15 @@ QString errorOf(const std::function<void()>& operation)
 class ForeignLock
 {
 public:
-    explicit ForeignLock(const QString& path) : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY))
-    {
-        if (m_fd >= 0)
-            ::flock(m_fd, LOCK_EX);
-    }
-    ~ForeignLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool held() const { return m_fd >= 0; }
+    explicit ForeignLock(const QString& path) : m_lock(path + u".lock"_s) { m_held = m_lock.tryLock(0); }
+    bool held() const { return m_held; }
 
 private:
-    int m_fd;
+    QLockFile m_lock;
+    bool m_held = false;
 };
 
+#ifdef Q_OS_LINUX
 // A small tmpfs of its own, so that a disk really runs full or turns read-only under a write.
 class SmallMount
 {
@@ -95,6 +89,7 @@ private:
     QByteArray m_folder;
     bool m_mounted = false;
 };
+#endif
 
 } // namespace
 
@@ -619,6 +614,18 @@ private slots:
         QCOMPARE(fileBytes(path()), before);
     }
 
+    // A copy of the program that died in the middle of an operation leaves its lock file behind; the
+    // next operation sees that its process is gone and takes the lock over.
+    void lockOfAGoneProcessIsTakenOver()
+    {
+        TExDB db(path(), kDefaultKey, true, false);
+        db.WriteKey("Ayarlar", "A", "1");
+        QVERIFY(writeBytes(path() + u".lock"_s, "999999999\nKandil\n" + QSysInfo::machineHostName().toUtf8() + "\n"));
+        db.WriteKey("Ayarlar", "A", "2");
+        QCOMPARE(db.ReadKey("Ayarlar", "A"), QByteArray("2"));
+        QCOMPARE(folderEntries(m_dir->path()), QStringList{u"Kandil.exdb"_s});
+    }
+
     void openErrors()
     {
         const QString inMissingFolder = path(u"yok/Kandil.exdb"_s);
@@ -656,18 +663,16 @@ private slots:
         const QByteArray before = fileBytes(path());
         const QStringList entriesBefore = folderEntries(m_dir->path());
         TExDB db(path(), kDefaultKey, true, false);
-        QString error;
-        {
-            const FileSizeLimit full{rlim_t(limit)};
-            error = errorOf([&] {
-                if (operation == u"DeleteKey"_s)
-                    db.DeleteKey("Ayarlar", "A");
-                else if (operation == u"DeleteTable"_s)
-                    db.DeleteTable("Ayarlar");
-                else
-                    db.WriteKey("Ayarlar", "A", QByteArray(300, 'y'));
-            });
-        }
+        db.failWritesAfter(limit);
+        const QString error = errorOf([&] {
+            if (operation == u"DeleteKey"_s)
+                db.DeleteKey("Ayarlar", "A");
+            else if (operation == u"DeleteTable"_s)
+                db.DeleteTable("Ayarlar");
+            else
+                db.WriteKey("Ayarlar", "A", QByteArray(300, 'y'));
+        });
+        db.failWritesAfter(-1);
         QVERIFY2(error.startsWith(u"Cannot write file \""_s + path() + u"\". "_s), qPrintable(error));
         QCOMPARE(fileBytes(path()), before);
         QCOMPARE(QFile::exists(path()), !newFile);
@@ -677,6 +682,9 @@ private slots:
 
     void fullDeviceAndReadOnlyFolder()
     {
+#ifndef Q_OS_LINUX
+        QSKIP("a device of its own that runs full is made with a Linux tmpfs");
+#else
         const QString folder = path(u"mnt"_s);
         QVERIFY(QDir().mkpath(folder));
         SmallMount mount(folder);
@@ -705,11 +713,15 @@ private slots:
         QCOMPARE(db.ReadKey("Ayarlar", "A"), QByteArray("eski"));
         QCOMPARE(db.GetTableKeys("Ayarlar"), QList<QByteArray>{"A"});
         QCOMPARE(fileBytes(file), before);
+#endif
     }
 
     // A new file is its owner's alone; a replaced file keeps the rights it had.
     void filePermissions()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows keeps the rights in access lists that these permission bits do not show");
+#endif
         const QFileDevice::Permissions ownerGroupOther = QFileDevice::Permissions::fromInt(0x7077);
         const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
         TExDB db(path(), kDefaultKey, true, false);

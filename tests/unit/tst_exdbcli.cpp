@@ -3,14 +3,12 @@
 #include "ExDB.h"
 #include "ExDBTestFiles.h"
 
+#include <QLockFile>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-#include <fcntl.h>
 #include <memory>
-#include <sys/file.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace ExDBTestFiles;
@@ -196,10 +194,10 @@ private slots:
 
         seed();
         const QByteArray before = fileBytes(file());
-        const int fd = ::open(QFile::encodeName(file()).constData(), O_RDONLY);
-        QVERIFY(fd >= 0 && ::flock(fd, LOCK_EX) == 0);
+        QLockFile held(file() + u".lock"_s); // as another copy of the program holds it during an operation
+        QVERIFY(held.tryLock(0));
         run = runCli(withFile({u"exdb"_s, u"FILE"_s, u"set"_s, u"Ayarlar"_s, u"A"_s, u"1"_s}));
-        ::close(fd);
+        held.unlock();
         QCOMPARE(run.exitCode, 2);
         QVERIFY(run.err.contains("Cannot open file"));
         QCOMPARE(fileBytes(file()), before);
