@@ -6,20 +6,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSocketNotifier>
-
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
-int stopPipe[2] = {-1, -1};
+// Set by the signal handler, the only thing a handler may safely do; the event loop looks at it.
+volatile std::sig_atomic_t stopRequested = 0;
 
 void onStopSignal(int)
 {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(stopPipe[1], &byte, 1);
+    stopRequested = 1;
 }
 
 } // namespace
@@ -108,13 +106,16 @@ int main(int argc, char* argv[])
                 qPrintable(portal.service().host()));
     std::fflush(stdout);
 
-    // Quit through the event loop on SIGINT/SIGTERM so the server stops cleanly.
-    if (::pipe(stopPipe) != 0)
-        return 1;
-    QSocketNotifier notifier(stopPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    // Quit through the event loop on Ctrl+C (SIGINT, on Windows too) or SIGTERM so the server stops
+    // cleanly. Standard C signals and a timer that looks for the request work on every system.
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
+    QTimer stopCheck;
+    QObject::connect(&stopCheck, &QTimer::timeout, &app, [] {
+        if (stopRequested)
+            QCoreApplication::quit();
+    });
+    stopCheck.start(100);
     const int code = app.exec();
     portal.stop();
     return code;
