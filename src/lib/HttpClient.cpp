@@ -12,6 +12,7 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <vector>
 
 namespace {
 
@@ -34,20 +35,52 @@ QString decodeHeaderLine(const char* data, size_t size)
     return utf8.contains(QChar::ReplacementCharacter) ? QString::fromLatin1(bytes) : utf8;
 }
 
+using Certificate = std::unique_ptr<X509, decltype(&X509_free)>;
+
+std::vector<Certificate> readCertificates(const QByteArray& pem)
+{
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())), &BIO_free);
+    std::vector<Certificate> certificates;
+    while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr))
+        certificates.emplace_back(cert, &X509_free);
+    ERR_clear_error();
+    return certificates;
+}
+
 // Adds the extra CA's certificates to the store curl has already filled with the system's roots.
 CURLcode addExtraCa(CURL*, void* sslContext, void* pem)
 {
-    const auto* bytes = static_cast<const QByteArray*>(pem);
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(bytes->constData(), int(bytes->size())), &BIO_free);
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
     int added = 0;
-    while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
-        if (X509_STORE_add_cert(store, cert) == 1)
+    for (const Certificate& cert : readCertificates(*static_cast<const QByteArray*>(pem))) {
+        if (X509_STORE_add_cert(store, cert.get()) == 1)
             ++added;
-        X509_free(cert);
     }
     ERR_clear_error();
     return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+}
+
+// Peers are checked against the system's roots plus the installation's extra CA. libcurl with
+// OpenSSL knows no roots on Windows unless told to load the system store (CURLSSLOPT_NATIVE_CA);
+// elsewhere that option changes nothing, so the same settings serve every system. A setting curl
+// refuses (a TLS backend without SSL_CTX access) fails the request: the extra CA is never
+// silently dropped.
+void setUpTrust(CURL* c, const QByteArray* extraCaPem)
+{
+    const auto check = [](CURLcode code, const char* what) {
+        if (code != CURLE_OK)
+            throw AppError(QStringLiteral("TLS trust could not be set up (%1): %2")
+                               .arg(QLatin1String(what), QString::fromUtf8(curl_easy_strerror(code))));
+    };
+    check(curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L), "verify peer");
+    check(curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L), "verify host");
+    check(curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA)), "system roots");
+    if (extraCaPem->isEmpty())
+        return;
+    if (readCertificates(*extraCaPem).empty())
+        throw AppError(QStringLiteral("The extra CA file holds no certificate."));
+    check(curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &addExtraCa), "extra CA");
+    check(curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, extraCaPem), "extra CA");
 }
 
 bool isSuccess(int status)
@@ -222,12 +255,7 @@ HttpResponse HttpClient::perform(const QString& url, Transfer& transfer)
         curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     }
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!m_extraCaPem.isEmpty()) {
-        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &addExtraCa);
-        curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &m_extraCaPem);
-    }
+    setUpTrust(c, &m_extraCaPem);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectTimeoutMs));
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);

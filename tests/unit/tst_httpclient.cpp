@@ -33,6 +33,7 @@ private slots:
     void tlsPeerIsVerified_data();
     void tlsPeerIsVerified();
     void unreadableExtraCaThrows();
+    void extraCaWithoutCertificateThrows();
     void acceptValue_data();
     void acceptValue();
     void bodyLimit_data();
@@ -282,6 +283,23 @@ void tst_HttpClient::unreadableExtraCaThrows()
 {
     HttpClient client(m_dir.filePath(u"missing.pem"_s));
     QVERIFY_THROWS_EXCEPTION(AppError, client.get(m_server->origin() + u"/plain"_s));
+}
+
+// A CA file without a certificate in it is an error of its own, not a quiet fall-back to the
+// system's roots.
+void tst_HttpClient::extraCaWithoutCertificateThrows()
+{
+    const QString path = m_dir.filePath(u"empty.pem"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not a certificate\n") > 0);
+    file.close();
+    HttpClient client(path);
+    try {
+        client.get(m_server->origin() + u"/plain"_s);
+        QFAIL("a request went out without the extra CA");
+    } catch (const AppError& error) {
+        QCOMPARE(error.text(), u"The extra CA file holds no certificate."_s);
+    }
 }
 
 void tst_HttpClient::acceptValue_data()
