@@ -2,13 +2,8 @@
 
 #include <array>
 
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-#endif
-
 namespace {
 
-#ifndef Q_OS_WIN
 // windows-1254, bytes 80..FF. The seven unassigned bytes (81, 8D, 8E, 8F, 90, 9D, 9E) map to the
 // control characters of the same number, as Windows does, so no byte is lost.
 constexpr std::array<char16_t, 128> kHighHalf = {
@@ -40,7 +35,6 @@ char narrow(char16_t unit)
     }
     return '?';
 }
-#endif
 
 } // namespace
 
@@ -48,34 +42,15 @@ namespace AnsiCodePage {
 
 QByteArray fromUnicode(const QString& text)
 {
-#ifdef Q_OS_WIN
-    if (text.isEmpty())
-        return {};
-    const auto wide = reinterpret_cast<const wchar_t*>(text.utf16());
-    const int size = WideCharToMultiByte(CP_ACP, 0, wide, int(text.size()), nullptr, 0, nullptr, nullptr);
-    QByteArray bytes(size, Qt::Uninitialized);
-    WideCharToMultiByte(CP_ACP, 0, wide, int(text.size()), bytes.data(), size, nullptr, nullptr);
-    return bytes;
-#else
     QByteArray bytes;
     bytes.reserve(text.size());
     for (const QChar ch : text)
         bytes.append(narrow(ch.unicode()));
     return bytes;
-#endif
 }
 
 QString toUnicode(const QByteArray& bytes)
 {
-#ifdef Q_OS_WIN
-    if (bytes.isEmpty())
-        return {};
-    const int size = MultiByteToWideChar(CP_ACP, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
-    QString text(size, Qt::Uninitialized);
-    MultiByteToWideChar(CP_ACP, 0, bytes.constData(), int(bytes.size()), reinterpret_cast<wchar_t*>(text.data()),
-                        size);
-    return text;
-#else
     QString text;
     text.reserve(bytes.size());
     for (const char byte : bytes) {
@@ -83,7 +58,6 @@ QString toUnicode(const QByteArray& bytes)
         text.append(QChar(value < 0x80 ? char16_t(value) : kHighHalf[value - 0x80]));
     }
     return text;
-#endif
 }
 
 } // namespace AnsiCodePage
