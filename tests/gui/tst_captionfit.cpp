@@ -3,7 +3,7 @@
 #include "ListViewRows.h"
 #include "RecordingMessages.h"
 #include "TMain.h"
-#include "TestPacing.h"
+#include "Pacing.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "ListViewFetchSource.h"
 #include "ListViewRows.h"
 #include "RecordingMessages.h"
-#include "TestPacing.h"
+#include "Pacing.h"
 #include "PortalPage.h"
 #include "TMain.h"
 

@@ -1,5 +1,5 @@
 #include "RecordingMessages.h"
-#include "TestPacing.h"
+#include "Pacing.h"
 #include "TMain.h"
 
 #include <QAbstractButton>

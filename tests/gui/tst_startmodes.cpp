@@ -91,6 +91,8 @@ TestStartModes::Run TestStartModes::runKandil(const QStringList& arguments, cons
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KANDIL_CONFIG"), m_folder->filePath(QStringLiteral("Kandil.ini")));
     environment.insert(QStringLiteral("KANDIL_PROBE"), probe);
+    // The start modes, not the pauses: the update cycle test keeps the program's own.
+    environment.insert(QStringLiteral("KANDIL_TEST_PACING"), QStringLiteral("brief"));
     for (const char* variable : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
         environment.insert(QLatin1String(variable), m_folder->path());
     kandil.setProcessEnvironment(environment);
