@@ -75,7 +75,7 @@ public:
     {
         log << u"oturumkurtar %1 %2x%3"_s.arg(url).arg(width).arg(height);
     }
-    void Tab_OturumKurtarShow() override { log << u"tabshow"_s; }
+    void placeOturumKurtarAdvert() override { log << u"tabshow"_s; }
     void waitWithMessages(int cycles) override { log << u"wait %1"_s.arg(cycles); }
     void startProgram(const QString& program, const QString& parameters) override
     {
