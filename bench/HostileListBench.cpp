@@ -8,23 +8,16 @@
 #include "ListMarkup.h"
 #include "ListPageGenerator.h"
 #include "PeakMemory.h"
+#include "ProcessorTime.h"
 #include "RowIds.h"
 
 #include <QString>
 #include <cstdio>
 #include <functional>
-#include <time.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-double threadMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
 
 // The reading of one accumulated text, as the load does it.
 void readList(ListPageKind kind, const QString& text)
@@ -32,17 +25,6 @@ void readList(ListPageKind kind, const QString& text)
     const ListMarkup markup(kind, text);
     const QStringList ids = CollectRowIds(kind, text, markup);
     BuildDeclarationRows(kind, text, ids, markup);
-}
-
-double bestOf(int runs, const std::function<void()>& work)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const double start = threadMilliseconds();
-        work();
-        best = std::min(best, threadMilliseconds() - start);
-    }
-    return best;
 }
 
 // A generated list of at least `chars` characters, accumulated as the page walk stores it.

@@ -13,13 +13,13 @@
 #include "RecordingListUi.h"
 #include "ScriptedListPage.h"
 #include "UserMessages.h"
+#include "ProcessorTime.h"
 #include "RowIds.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <time.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -38,27 +38,6 @@ public:
         return false;
     }
 };
-
-// The processor time this thread has used, in milliseconds: on a machine shared with other work the
-// wall clock mostly measures the neighbours.
-double threadMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-// The best of a few runs, in milliseconds of processor time.
-double bestOf(int runs, const std::function<void()>& work)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const double start = threadMilliseconds();
-        work();
-        best = std::min(best, threadMilliseconds() - start);
-    }
-    return best;
-}
 
 // A plain linear search: every position tried in turn, as a simple find loop does.
 qsizetype plainSearch(const QString& text, const QString& pattern)

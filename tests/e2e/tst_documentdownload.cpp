@@ -9,7 +9,7 @@
 #include "ListViewFetchSource.h"
 #include "ListViewRows.h"
 #include "RecordingMessages.h"
-#include "TestPacing.h"
+#include "Pacing.h"
 #include "PortalDocumentPage.h"
 #include "PortalPage.h"
 #include "PortalProfile.h"

@@ -10,7 +10,7 @@
 #include "ListViewFetchSource.h"
 #include "ListViewRows.h"
 #include "RecordingMessages.h"
-#include "TestPacing.h"
+#include "Pacing.h"
 #include "ProcessHelpers.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "FetchRowSource.h"
 #include "InstallSettings.h"
 #include "RecordingMessages.h"
-#include "TestPacing.h"
+#include "Pacing.h"
 #include "ProcessHelpers.h"
 
 #include <QDir>
