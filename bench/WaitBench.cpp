@@ -1,6 +1,6 @@
 // How long WaitWithMessages(n) lasts against the n milliseconds it stands for: idle, and with a
 // timer firing every 10 ms as the window's own timers do during a wait. Prints figures only. The
-// program runs on Qt's own event dispatcher: QT_NO_GLIB=1 measures that one, as on Windows.
+// program runs on Qt's own event dispatcher: QT_NO_GLIB=1 measures that one.
 
 #include "ProcessHelpers.h"
 
