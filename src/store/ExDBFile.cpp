@@ -105,8 +105,13 @@ void ExDBFile::open(Access access)
     } else if (!m_file.open(mode)) {
         fail("open", m_file.errorString());
     }
-    if (access != Access::Read && !m_lock)
+    if (access != Access::Read && !m_lock) {
+        // Thrown from the constructor: the destructor will not take back what this open created.
+        m_file.close();
+        if (m_created)
+            QFile::remove(m_path);
         fail(m_created ? "create" : "open", noLockReason());
+    }
 }
 
 QString ExDBFile::tooLargeReason()
