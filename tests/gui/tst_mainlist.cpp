@@ -4,10 +4,10 @@
 #include "ListPageGenerator.h"
 #include "ListViewFetchSource.h"
 #include "ListViewRows.h"
-#include "RecordingMessages.h"
-#include "TestPacing.h"
 #include "PortalPage.h"
+#include "RecordingMessages.h"
 #include "TMain.h"
+#include "TestPacing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -426,6 +426,7 @@ void TestMainList::downloadButtonRunsTheMarkedRowsScripts()
     list->topLevelItem(2)->setSelected(true);
     m_popup->scripts.clear();
     m_popup->rowsAtScript.clear();
+    m_window->Edit_DepolamaKonumu->setText(QDir::toNativeSeparators(m_dir.filePath(u"Veri/$YIL/"_s)));
 
     m_window->Button_YuklemeIslemleriDosyalariIndir->click();
 
@@ -446,7 +447,8 @@ void TestMainList::downloadButtonRunsTheMarkedRowsScripts()
     QVERIFY(m_window->ProgressBar_YuklemeDurumu->isHidden());
     QCOMPARE(m_window->ProgressBar_YuklemeDurumu->maximum(), 6);
     QVERIFY(!m_window->State().BulkDownloadActive);
-    QVERIFY(m_messages.isEmpty());
+    // The scripted page fetches nothing, so no document counts as downloaded.
+    QCOMPARE(m_messages, QStringList{u"İndirme bitti. İndirilen: 0, atlanan: 0, başarısız: 8."_s});
 }
 
 void TestMainList::downloadButtonWithAnEmptyListDoesNothing()
