@@ -6,9 +6,10 @@
 #include "TGolgelendirme.h"
 #include "TMain.h"
 
-TMain* CreateMainWindows(const InstallSettings& settings, const DataFolder& dataFolder, UserMessages& messages)
+TMain* CreateMainWindows(const InstallSettings& settings, const DataFolder& dataFolder, UserMessages& messages,
+                         const Pacing& pacing)
 {
-    auto* mainWindow = new TMain(settings, dataFolder, messages);
+    auto* mainWindow = new TMain(settings, dataFolder, messages, pacing);
     RegisterForTeardown(mainWindow);
     auto* noticeWindow = new TBilgilendirme();
     RegisterForTeardown(noticeWindow);

@@ -3,6 +3,8 @@
 #include "FormLook.h"
 #include "InstallSettings.h"
 #include "MainWindows.h"
+#include "MessageBoxes.h"
+#include "Pacing.h"
 #include "ProcessHelpers.h"
 #include "TGuncelle.h"
 #include "TMain.h"
@@ -29,14 +31,26 @@ void installTurkishTranslations(QApplication& app)
         QCoreApplication::installTranslator(translator);
 }
 
+// The pauses of this run: always the program's own, except that a child process of the process-level
+// tests may be asked for the brief ones.
+Pacing programPacing()
+{
+#ifdef KANDIL_TEST_HOOKS
+    if (qEnvironmentVariable("KANDIL_TEST_PACING") == QLatin1String("brief"))
+        return briefPacing();
+#endif
+    return {};
+}
+
 bool argumentIs(const QStringList& arguments, const char* value)
 {
     return arguments.size() > 1 && arguments.at(1).compare(QLatin1String(value), Qt::CaseInsensitive) == 0;
 }
 
-[[noreturn]] void runUpdaterMode(QApplication& app, const QStringList& arguments, UserMessages& messages)
+[[noreturn]] void runUpdaterMode(QApplication& app, const QStringList& arguments, UserMessages& messages,
+                                 const Pacing& pacing)
 {
-    auto* updater = new TGuncelle(arguments, messages);
+    auto* updater = new TGuncelle(arguments, messages, pacing);
     RegisterForTeardown(updater);
     updater->show();
 #ifdef KANDIL_TEST_HOOKS
@@ -49,9 +63,9 @@ bool argumentIs(const QStringList& arguments, const char* value)
 }
 
 // The file an update left behind; whether it could be deleted does not matter.
-void deleteLeftoverFile(const QStringList& arguments)
+void deleteLeftoverFile(const QStringList& arguments, const Pacing& pacing)
 {
-    WaitWithMessages(1000);
+    WaitWithMessages(pacing.leftoverDelete);
     const QString path = Base64DecodeText(arguments.value(2));
     if (!path.isEmpty())
         QFile::remove(path);
@@ -82,9 +96,9 @@ QStringList describe(TMain* window)
 }
 #endif
 
-[[noreturn]] void runNormalMode(QApplication& app, UserMessages& messages)
+[[noreturn]] void runNormalMode(QApplication& app, UserMessages& messages, const Pacing& pacing)
 {
-    TMain* mainWindow = CreateMainWindows(InstallSettings::load(), DataFolder::decide(), messages);
+    TMain* mainWindow = CreateMainWindows(InstallSettings::load(), DataFolder::decide(), messages, pacing);
     mainWindow->show();
 #ifdef KANDIL_TEST_HOOKS
     StartupProbe::attach(mainWindow, [mainWindow] { return describe(mainWindow); });
@@ -111,10 +125,11 @@ int main(int argc, char* argv[])
     MessageBoxes messages;
     FormLook::apply(app, messages);
 
+    const Pacing pacing = programPacing();
     const QStringList arguments = QCoreApplication::arguments();
     if (argumentIs(arguments, "-update"))
-        runUpdaterMode(app, arguments, messages);
+        runUpdaterMode(app, arguments, messages, pacing);
     if (argumentIs(arguments, "-delete"))
-        deleteLeftoverFile(arguments);
-    runNormalMode(app, messages);
+        deleteLeftoverFile(arguments, pacing);
+    runNormalMode(app, messages, pacing);
 }

@@ -35,22 +35,6 @@ QString withoutPathCharacters(QString text)
     return text;
 }
 
-// The year becomes a folder name: one component, never "." or "..".
-QString safeYearFolderName(const QString& year)
-{
-    QString name = withoutPathCharacters(year).remove(u'?');
-    if (!name.isEmpty() && name.count(u'.') == name.size())
-        name.fill(u'_');
-    return name;
-}
-
-QString withTrailingSeparator(const QString& folder)
-{
-    if (folder.isEmpty() || isPathSeparator(folder.back()))
-        return folder;
-    return folder + QDir::separator();
-}
-
 // How many UTF-16 units of the text, from its start, fit into the byte budget as UTF-8, never
 // splitting a surrogate pair. Stops at the first code point that does not fit, so the work is bounded
 // by the budget, not by the text's length.
@@ -68,6 +52,24 @@ qsizetype unitsFittingUtf8Bytes(QStringView text, qsizetype budget)
         end += units;
     }
     return end;
+}
+
+// The year becomes a folder name: one component, never "." or "..", short enough for a file system.
+QString safeYearFolderName(const QString& year)
+{
+    QString name = withoutPathCharacters(year).remove(u'?');
+    // A folder name the file system would refuse for its length is cut, as a file name is.
+    name.truncate(unitsFittingUtf8Bytes(name, kMaxFileNameBytes));
+    if (!name.isEmpty() && name.count(u'.') == name.size())
+        name.fill(u'_');
+    return name;
+}
+
+QString withTrailingSeparator(const QString& folder)
+{
+    if (folder.isEmpty() || isPathSeparator(folder.back()))
+        return folder;
+    return folder + QDir::separator();
 }
 
 // Cuts a name that the file system would refuse for its length, keeping a short extension.

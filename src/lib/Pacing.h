@@ -25,4 +25,21 @@ struct Pacing
     int sessionRescueStart = 2000;
     // For the portal's logout when the main window closes.
     int logoutAtClose = 2000;
+    // The updater: after its window appears (milliseconds of its start timer), after reading the
+    // list, before each listed file, between the steps of putting a file in place, and before it
+    // starts the installed program again.
+    int updaterStartMs = 2000;
+    int updaterListRead = 1000;
+    int updaterItem = 1000;
+    int updaterReplaceStep = 250;
+    int updaterRestart = 2000;
+    // Before a start with "-delete" removes the file an update left behind.
+    int leftoverDelete = 1000;
 };
+
+#ifdef KANDIL_TEST_HOOKS
+// The pacing most tests run with: every pause a few wait cycles, so that events still run in between
+// but the suite does not sit through the portal's pauses. One end-to-end test per flow keeps the
+// program's own pacing. Process-level tests ask a child program for it with KANDIL_TEST_PACING=brief.
+Pacing briefPacing();
+#endif

@@ -44,17 +44,17 @@ PortalBrowsers::PortalBrowsers(const PortalWidgets& widgets, AppState& state, co
     m_popupPage->setNewWindowTarget(m_downloadPage);
 
     connect(m_mainPage, &PortalPage::beforeNavigate, this,
-            [this](const QUrl& url, bool*) { WebBrowserBeforeNavigate2(url); });
+            [this](const QUrl& url, bool*) { mainPageNavigates(url); });
     connect(m_popupPage, &PortalPage::beforeNavigate, this,
-            [this](const QUrl& url, bool*) { WebBrowserPopupBeforeNavigate2(url); });
+            [this](const QUrl& url, bool*) { popupPageNavigates(url); });
     // The window is already routed into the pop-up page by the time this runs; the rest waits and
     // runs scripts, which the engine only allows once its own call has returned.
-    connect(m_mainPage, &PortalPage::newWindowRequested, this, &PortalBrowsers::WebBrowserNewWindow2,
+    connect(m_mainPage, &PortalPage::newWindowRequested, this, &PortalBrowsers::mainPageOpensWindow,
             Qt::QueuedConnection);
-    connect(m_popupPage, &QWebEnginePage::windowCloseRequested, this, &PortalBrowsers::WebBrowserPopupWindowClosing,
+    connect(m_popupPage, &QWebEnginePage::windowCloseRequested, this, &PortalBrowsers::popupPageCloses,
             Qt::QueuedConnection);
-    connect(m_mainPage, &PortalPage::documentComplete, this, &PortalBrowsers::WebBrowserDocumentComplete);
-    connect(m_popupPage, &PortalPage::documentComplete, this, &PortalBrowsers::WebBrowserPopupDocumentComplete);
+    connect(m_mainPage, &PortalPage::documentComplete, this, &PortalBrowsers::mainPageLoaded);
+    connect(m_popupPage, &PortalPage::documentComplete, this, &PortalBrowsers::popupPageLoaded);
 
     connectNavigation(widgets.WebBrowser, widgets.Button_WebBrowserBack, widgets.Button_WebBrowserNext,
                       widgets.Button_WebBrowserReload, widgets.Edit_WebBrowserURL);
@@ -64,7 +64,7 @@ PortalBrowsers::PortalBrowsers(const PortalWidgets& widgets, AppState& state, co
         connect(secureState, &QToolButton::clicked, widgets.WebBrowserPopup, &QWebEngineView::reload);
     connect(widgets.PageControl, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_widgets.PageControl->widget(index) == m_widgets.TabSheet_WebBrowserPopup)
-            TabSheet_WebBrowserPopupShow();
+            fitPopupPage();
     });
     connect(widgets.Button_TabOturumKutar_OturumuKurtar, &QPushButton::clicked, this,
             &PortalBrowsers::rescueSession);
@@ -88,18 +88,18 @@ void PortalBrowsers::showAddress(QLineEdit* field, QToolButton* secureState, con
     m_widgets.SetButtonImage(secureState, address.toLower().contains(u"https://"_s) ? 7 : 6);
 }
 
-void PortalBrowsers::WebBrowserBeforeNavigate2(const QUrl& url)
+void PortalBrowsers::mainPageNavigates(const QUrl& url)
 {
     showAddress(m_widgets.Edit_WebBrowserURL, m_widgets.Button_WebBrowserSecureState, url);
 }
 
-void PortalBrowsers::WebBrowserPopupBeforeNavigate2(const QUrl& url)
+void PortalBrowsers::popupPageNavigates(const QUrl& url)
 {
     m_login.CaptureToken(PortalAddresses::AddressText(url), m_state.SessionToken);
     showAddress(m_widgets.Edit_WebBrowserPopupURL, m_widgets.Button_WebBrowserPopupSecureState, url);
 }
 
-void PortalBrowsers::WebBrowserNewWindow2()
+void PortalBrowsers::mainPageOpensWindow()
 {
     EBeyanname_AcikOturumKapat(false, m_widgets.Edit_eBeyannameKullaniciKodu->text());
     WaitWithMessages(m_pacing.newWindowSettle);
@@ -109,7 +109,7 @@ void PortalBrowsers::WebBrowserNewWindow2()
     pages->setCurrentWidget(m_widgets.TabSheet_WebBrowserPopup);
 }
 
-void PortalBrowsers::WebBrowserPopupWindowClosing()
+void PortalBrowsers::popupPageCloses()
 {
     // The pop-up page stays; only its work area is given up.
     m_state.SessionToken.clear();
@@ -133,7 +133,7 @@ void PortalBrowsers::switchToPopupPage()
     pages->setTabVisible(pages->indexOf(m_widgets.TabSheet_WebBrowser), false);
 }
 
-void PortalBrowsers::WebBrowserDocumentComplete(const QUrl& url)
+void PortalBrowsers::mainPageLoaded(const QUrl& url)
 {
     if (!m_login.IsStartPage(PortalAddresses::AddressText(url)))
         return;
@@ -142,7 +142,7 @@ void PortalBrowsers::WebBrowserDocumentComplete(const QUrl& url)
     m_widgets.Timer_BeyannameController->start();
 }
 
-void PortalBrowsers::WebBrowserPopupDocumentComplete(const QUrl& url)
+void PortalBrowsers::popupPageLoaded(const QUrl& url)
 {
     try {
         PortalDocumentPage page(m_popupPage, m_messages, m_pacing);
@@ -153,7 +153,7 @@ void PortalBrowsers::WebBrowserPopupDocumentComplete(const QUrl& url)
     }
 }
 
-void PortalBrowsers::TabSheet_WebBrowserPopupShow()
+void PortalBrowsers::fitPopupPage()
 {
     // The browser takes the page's current size.
     if (QLayout* layout = m_widgets.TabSheet_WebBrowserPopup->layout())

@@ -75,13 +75,17 @@ public:
     // What a closed work area does unless the program is closing; RestartApplication by default.
     void SetRestart(std::function<void()> restart) { m_restart = std::move(restart); }
 
-    void WebBrowserBeforeNavigate2(const QUrl& url);
-    void WebBrowserPopupBeforeNavigate2(const QUrl& url);
-    void WebBrowserNewWindow2();
-    void WebBrowserPopupWindowClosing();
-    void WebBrowserDocumentComplete(const QUrl& url);
-    void WebBrowserPopupDocumentComplete(const QUrl& url);
-    void TabSheet_WebBrowserPopupShow();
+    // The pages' events: an address shown (and the session token taken from the pop-up's), a new
+    // window of the main page routed into the pop-up page, the pop-up's work area given up when the
+    // portal closes it, the login window opened on the start page and its form filled.
+    void mainPageNavigates(const QUrl& url);
+    void popupPageNavigates(const QUrl& url);
+    void mainPageOpensWindow();
+    void popupPageCloses();
+    void mainPageLoaded(const QUrl& url);
+    void popupPageLoaded(const QUrl& url);
+    // The pop-up page takes its tab's current size when the tab is shown.
+    void fitPopupPage();
 
     void EBeyanname_AcikOturumKapat(bool wait, const QString& userCode);
     // "Oturumu Kurtar": closes the session of the page's user code, behind the activity indicator.

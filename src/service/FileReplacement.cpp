@@ -67,13 +67,12 @@ void writeNewFile(const FileReplacement::Item& item, QStringList& madeFolders)
     out.setDirectWriteFallback(false);
     if (!out.open(QIODevice::WriteOnly))
         fail(out.errorString());
-    while (!source.atEnd()) {
-        const QByteArray piece = source.read(kCopyPiece);
-        if (piece.isEmpty() && source.error() != QFile::NoError)
-            fail(source.errorString());
+    for (QByteArray piece = source.read(kCopyPiece); !piece.isEmpty(); piece = source.read(kCopyPiece)) {
         if (out.write(piece) != piece.size())
             fail(out.errorString());
     }
+    if (source.error() != QFile::NoError)
+        fail(source.errorString());
     if (!out.commit())
         fail(out.errorString());
     if (QFile::exists(item.target))

@@ -53,8 +53,8 @@ MakerService::MakerService(const Parts& parts, AppState& state, const InstallSet
         view->setPage(page);
         view->setUrl(QUrl(u"about:blank"_s));
         view->hide();
-        connect(page, &QWebEnginePage::urlChanged, this, &MakerService::Chromium_TabOturumKurtarAddressChange);
-        connect(page, &AdvertPage::newWindowAddress, this, &MakerService::Chromium_TabOturumKurtarAddressChange);
+        connect(page, &QWebEnginePage::urlChanged, this, &MakerService::oturumKurtarAdvertNavigated);
+        connect(page, &AdvertPage::newWindowAddress, this, &MakerService::oturumKurtarAdvertNavigated);
     }
     if (QWebEngineView* view = m_parts.Chromium_Iletisim) {
         view->setPage(new QWebEnginePage(m_profile, view));
@@ -94,9 +94,9 @@ bool MakerService::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Show) {
         if (watched == m_parts.Tab_OturumKurtar)
-            Tab_OturumKurtarShow();
+            placeOturumKurtarAdvert();
         else if (watched == m_parts.TabSheet_Iletisim)
-            TabSheet_IletisimShow();
+            loadContactPage();
     }
     return QObject::eventFilter(watched, event);
 }
@@ -127,7 +127,7 @@ void MakerService::AdvertPosUpdate()
 {
     if (!m_parts.mainWindow->isVisible())
         return;
-    Tab_OturumKurtarShow();
+    placeOturumKurtarAdvert();
     TGolgelendirme* shadeWindow = m_shade;
     AdvertPlacement::Input input;
     input.main = mainBounds();
@@ -147,7 +147,7 @@ void MakerService::AdvertPosUpdate()
     moveIfPlaced(m_AdvertBottom, placement.bottom);
 }
 
-void MakerService::Tab_OturumKurtarShow()
+void MakerService::placeOturumKurtarAdvert()
 {
     QWebEngineView* view = m_Chromium_TabOturumKurtar;
     if (!view || view->isHidden() || !m_parts.Tab_OturumKurtar)
@@ -155,13 +155,13 @@ void MakerService::Tab_OturumKurtarShow()
     view->move(m_parts.Tab_OturumKurtar->width() - view->width() - 1, 1);
 }
 
-void MakerService::Chromium_TabOturumKurtarAddressChange(const QUrl& url)
+void MakerService::oturumKurtarAdvertNavigated(const QUrl& url)
 {
     if (m_Chromium_TabOturumKurtar)
         TReklam::applyAddressRule(m_Chromium_TabOturumKurtar, url, m_state.OturumKurtarAdvertURL);
 }
 
-void MakerService::TabSheet_IletisimShow()
+void MakerService::loadContactPage()
 {
     QWebEngineView* view = m_Chromium_Iletisim;
     if (!view)

@@ -43,9 +43,9 @@ public:
     void startRequest();
 
     void AdvertPosUpdate() override;
-    void Tab_OturumKurtarShow() override;
-    void Chromium_TabOturumKurtarAddressChange(const QUrl& url);
-    void TabSheet_IletisimShow();
+    void placeOturumKurtarAdvert() override;
+    void oturumKurtarAdvertNavigated(const QUrl& url);
+    void loadContactPage();
 
     TReklam* advert(AdvertSlot slot) const;
     // The process's one shade window, created at start-up beside the main window.

@@ -151,7 +151,7 @@ void RemoteCommandRunner::BannerOturumKurtar(const QString& value)
         if (!size.first || !size.second)
             return;
         m_target.showOturumKurtarAdvert(nAdURL, *size.first, *size.second);
-        m_target.Tab_OturumKurtarShow();
+        m_target.placeOturumKurtarAdvert();
     }();
     m_target.waitWithMessages(kBannerWaitCycles);
 }

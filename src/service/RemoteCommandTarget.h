@@ -38,7 +38,7 @@ public:
 
     // Sets OturumKurtarAdvertURL, makes the page's advert browser visible at this size and loads the address.
     virtual void showOturumKurtarAdvert(const QString& url, int width, int height) = 0;
-    virtual void Tab_OturumKurtarShow() = 0;
+    virtual void placeOturumKurtarAdvert() = 0;
 
     virtual void waitWithMessages(int cycles) = 0;
     // Starts a program with a parameter text of blank-separated arguments; the outcome is ignored.

@@ -51,10 +51,10 @@ InstallSettings installationSettings(const QString& AppPath)
 
 } // namespace
 
-TGuncelle::TGuncelle(const QStringList& arguments, UserMessages& messages, QWidget* parent)
+TGuncelle::TGuncelle(const QStringList& arguments, UserMessages& messages, const Pacing& pacing, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_arguments(arguments), m_messages(messages)
+      m_arguments(arguments), m_messages(messages), m_pacing(pacing)
 {
     setObjectName(u"TGuncelle"_s);
     setFixedSize(275, 40);
@@ -69,7 +69,7 @@ TGuncelle::TGuncelle(const QStringList& arguments, UserMessages& messages, QWidg
     ProgressBar_DownloadStatus = makeBar(this, u"ProgressBar_DownloadStatus"_s, 18);
 
     StartUpdate.setObjectName(u"StartUpdate"_s);
-    StartUpdate.setInterval(2000);
+    StartUpdate.setInterval(m_pacing.updaterStartMs);
     connect(&StartUpdate, &QTimer::timeout, this, &TGuncelle::StartUpdateTimer);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -123,7 +123,7 @@ void TGuncelle::runUpdate(const QString& UpdateInfo, const QString& AppPath, con
     hooks.pause = workerPause;
 
     try {
-        UpdateRun({AppPath, AppExe, settings.updatePublicKey, settings.extraCaFile}, hooks).run(UpdateInfo);
+        UpdateRun({AppPath, AppExe, settings.updatePublicKey, settings.extraCaFile}, hooks, m_pacing).run(UpdateInfo);
     } catch (const AppError& error) {
         onWindowThread([this] { hide(); });
         ShowMessageEx(m_messages, failureMessage(error.text()));
@@ -131,7 +131,7 @@ void TGuncelle::runUpdate(const QString& UpdateInfo, const QString& AppPath, con
             this, [] { QuitApplication(); }, Qt::QueuedConnection);
         return;
     }
-    workerPause(2000);
+    workerPause(m_pacing.updaterRestart);
     onWindowThread([this] { hide(); });
     QProcess::startDetached(AppPath + AppExe,
                             {u"-delete"_s, RemoteCommands::argumentText(QCoreApplication::applicationFilePath())});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Pacing.h"
+
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -18,7 +20,7 @@ class TGuncelle : public QWidget
     Q_OBJECT
 
 public:
-    TGuncelle(const QStringList& arguments, UserMessages& messages, QWidget* parent = nullptr);
+    TGuncelle(const QStringList& arguments, UserMessages& messages, const Pacing& pacing, QWidget* parent = nullptr);
 
     ::ActivityIndicator* ActivityIndicator = nullptr;
     QProgressBar* ProgressBar_FileCount = nullptr;
@@ -50,6 +52,7 @@ private:
 
     QStringList m_arguments;
     UserMessages& m_messages;
+    const Pacing m_pacing;
     // The size announced for the current download (its low 32 bits); 0 when none or between downloads.
     std::atomic<quint32> m_downloadTotal = 0;
 };

@@ -69,13 +69,13 @@ void UpdateRun::run(const QString& UpdateInfo)
     try {
         if (!lines.isEmpty()) {
             m_hooks.listStarted(int(lines.size()));
-            pause(1000);
+            pause(m_pacing.updaterListRead);
             for (int I = 0; I < lines.size(); ++I) {
                 m_hooks.itemStarted(I);
                 const QString item = TrimBlanks(lines.at(I));
                 if (item.isEmpty())
                     continue;
-                pause(1000);
+                pause(m_pacing.updaterItem);
                 fetchAndVerify(item);
             }
         }
@@ -95,7 +95,7 @@ void UpdateRun::run(const QString& UpdateInfo)
         if (QFileInfo(download.temporaryFile).size() > 0)
             items.append({download.temporaryFile, download.target});
     }
-    FileReplacement::replaceAll(items, [this] { pause(250); });
+    FileReplacement::replaceAll(items, [this] { pause(m_pacing.updaterReplaceStep); });
 }
 
 void UpdateRun::fetchAndVerify(const QString& item)

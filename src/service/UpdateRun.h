@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Pacing.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -30,7 +32,10 @@ public:
         QString extraCaFile;
     };
 
-    UpdateRun(Settings settings, Hooks hooks) : m_settings(std::move(settings)), m_hooks(std::move(hooks)) {}
+    UpdateRun(Settings settings, Hooks hooks, const Pacing& pacing = {})
+        : m_settings(std::move(settings)), m_hooks(std::move(hooks)), m_pacing(pacing)
+    {
+    }
 
     // The items of an update list: ";" and line breaks separate them; a break at the very end starts
     // no further item. Items are not trimmed here (empty ones still move the file bar).
@@ -56,5 +61,6 @@ private:
 
     Settings m_settings;
     Hooks m_hooks;
+    Pacing m_pacing;
     QList<Download> m_downloads;
 };

@@ -168,7 +168,7 @@ int main(int argc, char* argv[])
         return 2;
 
     MessageBoxes messages; // answered as KANDIL_TEST_ANSWERS says
-    TMain* mainWindow = CreateMainWindows(InstallSettings::load(), DataFolder::decide(), messages);
+    TMain* mainWindow = CreateMainWindows(InstallSettings::load(), DataFolder::decide(), messages, Pacing{});
 
     NoticeWatch noticeWatch(mainWindow);
     app.installEventFilter(&noticeWatch);

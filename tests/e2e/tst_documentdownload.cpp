@@ -8,12 +8,12 @@
 #include "InstallSettings.h"
 #include "ListViewFetchSource.h"
 #include "ListViewRows.h"
+#include "Pacing.h"
 #include "PortalDocumentPage.h"
 #include "PortalPage.h"
 #include "PortalProfile.h"
 #include "ProcessHelpers.h"
 #include "RecordingMessages.h"
-#include "TestPacing.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -5,7 +5,7 @@
 #include "ListLoader.h"
 #include "RecordingListUi.h"
 #include "RecordingMessages.h"
-#include "TestPacing.h"
+#include "Pacing.h"
 #include "PortalDocumentPage.h"
 #include "PortalPage.h"
 #include "PortalProfile.h"

@@ -4,7 +4,7 @@
 #include "DemoPortal.h"
 #include "InstallSettings.h"
 #include "RecordingMessages.h"
-#include "TestPacing.h"
+#include "Pacing.h"
 #include "WaitUntil.h"
 #include "PortalBrowsers.h"
 #include "PortalPage.h"

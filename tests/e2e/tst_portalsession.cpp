@@ -2,7 +2,7 @@
 #include "DemoPortal.h"
 #include "ExLib.h"
 #include "RecordingMessages.h"
-#include "TestPacing.h"
+#include "Pacing.h"
 #include "WaitUntil.h"
 #include "OpenSessionCloser.h"
 #include "PortalDocumentPage.h"

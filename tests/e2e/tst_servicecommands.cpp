@@ -4,7 +4,7 @@
 #include "TGolgelendirme.h"
 #include "TMain.h"
 #include "TReklam.h"
-#include "TestPacing.h"
+#include "Pacing.h"
 
 #include <QGuiApplication>
 #include <QScreen>

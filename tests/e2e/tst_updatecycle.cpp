@@ -222,7 +222,10 @@ private slots:
                            signedFor.isEmpty() ? QByteArray() : signatureFor(signer, signedFor, newProgram).toLatin1());
         m_service->setAnswer(u"UPDATE:%1surum.txt|%AppDir%\\surum.txt;%1Kandil|%2\r\nEND"_s.arg(origin(), destination));
 
-        QCOMPARE(runInstalled(u"yes"_s), 0);
+        // The refusals run with the brief pauses; the update above keeps the program's own.
+        QProcessEnvironment brief;
+        brief.insert(u"KANDIL_TEST_PACING"_s, u"brief"_s);
+        QCOMPARE(runInstalled(u"yes"_s, brief), 0);
         QTRY_COMPARE_WITH_TIMEOUT(messageLog().size(), 2, 90000);
         const QString failure = messageLog().at(1);
         QVERIFY2(failure.startsWith(u"message: Güncelleme Başarısız!\\r\\r"_s + reason), qPrintable(failure));

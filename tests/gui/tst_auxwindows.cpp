@@ -7,7 +7,7 @@
 
 // The small windows that live for the whole process: the notice shown during the logout at exit,
 // and the shade behind the middle advert.
-class TestAuxWindows : public QObject
+class tst_AuxWindows : public QObject
 {
     Q_OBJECT
 
@@ -21,7 +21,7 @@ private slots:
     void shadeWindow();
 };
 
-void TestAuxWindows::noticeWindowLayout()
+void tst_AuxWindows::noticeWindowLayout()
 {
     TBilgilendirme notice;
     const Qt::WindowFlags flags = notice.windowFlags();
@@ -39,7 +39,7 @@ void TestAuxWindows::noticeWindowLayout()
     QVERIFY(notice.isHidden());
 }
 
-void TestAuxWindows::noticeWindowOnShow()
+void tst_AuxWindows::noticeWindowOnShow()
 {
     TBilgilendirme notice;
     notice.show();
@@ -52,7 +52,7 @@ void TestAuxWindows::noticeWindowOnShow()
     }
 }
 
-void TestAuxWindows::spinnerTurnsOnlyWhileAnimating()
+void tst_AuxWindows::spinnerTurnsOnlyWhileAnimating()
 {
     ActivityIndicator spinner;
     spinner.setFrameDelay(10);
@@ -68,7 +68,7 @@ void TestAuxWindows::spinnerTurnsOnlyWhileAnimating()
     QCOMPARE(spinner.frame(), stopped);
 }
 
-void TestAuxWindows::shadeWindow_data()
+void tst_AuxWindows::shadeWindow_data()
 {
     QTest::addColumn<int>("value");
     QTest::newRow("transparent") << 0;
@@ -76,7 +76,7 @@ void TestAuxWindows::shadeWindow_data()
     QTest::newRow("opaque") << 255;
 }
 
-void TestAuxWindows::shadeWindow()
+void tst_AuxWindows::shadeWindow()
 {
     QFETCH(int, value);
 
@@ -93,5 +93,5 @@ void TestAuxWindows::shadeWindow()
     QCOMPARE(shade.grab().toImage().pixelColor(100, 100), QColor(Qt::black));
 }
 
-QTEST_MAIN(TestAuxWindows)
+QTEST_MAIN(tst_AuxWindows)
 #include "tst_auxwindows.moc"

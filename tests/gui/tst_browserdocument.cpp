@@ -3,7 +3,7 @@
 #include "DemoCertificates.h"
 #include "DemoServer.h"
 #include "RecordingMessages.h"
-#include "TestPacing.h"
+#include "Pacing.h"
 #include "PortalPage.h"
 #include "PortalProfile.h"
 

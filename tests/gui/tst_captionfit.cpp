@@ -3,7 +3,7 @@
 #include "ListViewRows.h"
 #include "RecordingMessages.h"
 #include "TMain.h"
-#include "TestPacing.h"
+#include "Pacing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 // The main form is laid out for Tahoma at 11 pixels. Measured with the font and the style sheet the
 // program really uses, every caption must fit its control and the longest values of the list must
 // fit their columns: a wider fallback font cuts them ("eyanname / Tahakkuk Yükle", "Sıra Nc").
-class TestCaptionFit : public QObject
+class tst_CaptionFit : public QObject
 {
     Q_OBJECT
 
@@ -53,7 +53,7 @@ private:
     std::unique_ptr<TMain> m_window;
 };
 
-void TestCaptionFit::initTestCase()
+void tst_CaptionFit::initTestCase()
 {
     FormLook::apply(*qApp, m_boxes); // as main() does
     QCOMPARE(m_boxes.messages, QStringList{});
@@ -75,14 +75,14 @@ void TestCaptionFit::initTestCase()
     QCoreApplication::processEvents();
 }
 
-void TestCaptionFit::formUsesTahoma()
+void tst_CaptionFit::formUsesTahoma()
 {
     const QFontInfo used(m_window->Button_BeyannameTahakkukYukle->font());
     QCOMPARE(used.family(), u"Tahoma"_s);
     QCOMPARE(used.pixelSize(), 11);
 }
 
-std::pair<int, int> TestCaptionFit::captionWidths(QWidget* control)
+std::pair<int, int> tst_CaptionFit::captionWidths(QWidget* control)
 {
     if (auto* label = qobject_cast<QLabel*>(control)) {
         if (label->wordWrap()) // a wrapped caption fits when all its lines fit the height
@@ -101,7 +101,7 @@ std::pair<int, int> TestCaptionFit::captionWidths(QWidget* control)
     return {control->sizeHint().width(), control->width()};
 }
 
-void TestCaptionFit::captionsFitTheirControls_data()
+void tst_CaptionFit::captionsFitTheirControls_data()
 {
     QTest::addColumn<QString>("name");
     for (QWidget* control : m_window->findChildren<QWidget*>()) {
@@ -122,7 +122,7 @@ void TestCaptionFit::captionsFitTheirControls_data()
     }
 }
 
-void TestCaptionFit::captionsFitTheirControls()
+void tst_CaptionFit::captionsFitTheirControls()
 {
     QFETCH(QString, name);
     QWidget* control = m_window->findChild<QWidget*>(name);
@@ -130,14 +130,14 @@ void TestCaptionFit::captionsFitTheirControls()
     QVERIFY2(needed <= has, qPrintable(u"needs %1 px, has %2"_s.arg(needed).arg(has)));
 }
 
-void TestCaptionFit::tabsFitTheirBars_data()
+void tst_CaptionFit::tabsFitTheirBars_data()
 {
     QTest::addColumn<QString>("name");
     for (QTabWidget* tabs : m_window->findChildren<QTabWidget*>())
         QTest::newRow(qPrintable(tabs->objectName())) << tabs->objectName();
 }
 
-void TestCaptionFit::tabsFitTheirBars()
+void tst_CaptionFit::tabsFitTheirBars()
 {
     QFETCH(QString, name);
     const QTabWidget* tabs = m_window->findChild<QTabWidget*>(name);
@@ -151,7 +151,7 @@ void TestCaptionFit::tabsFitTheirBars()
     }
 }
 
-void TestCaptionFit::columnCaptionsFit_data()
+void tst_CaptionFit::columnCaptionsFit_data()
 {
     QTest::addColumn<int>("column");
     const QStringList captions = ListColumnCaptions();
@@ -159,7 +159,7 @@ void TestCaptionFit::columnCaptionsFit_data()
         QTest::newRow(qPrintable(captions.at(column))) << column;
 }
 
-void TestCaptionFit::columnCaptionsFit()
+void tst_CaptionFit::columnCaptionsFit()
 {
     QFETCH(int, column);
     const QHeaderView* header = m_window->ListView_BeyannameListesi->header();
@@ -173,7 +173,7 @@ void TestCaptionFit::columnCaptionsFit()
     QVERIFY2(needed <= has, qPrintable(u"needs %1 px, has %2"_s.arg(needed).arg(has)));
 }
 
-void TestCaptionFit::longestValuesFitTheirColumns_data()
+void tst_CaptionFit::longestValuesFitTheirColumns_data()
 {
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("value");
@@ -188,7 +188,7 @@ void TestCaptionFit::longestValuesFitTheirColumns_data()
     QTest::newRow("status") << int(ColDurumu) << u"Onaylandı"_s;
 }
 
-void TestCaptionFit::longestValuesFitTheirColumns()
+void tst_CaptionFit::longestValuesFitTheirColumns()
 {
     QFETCH(int, column);
     QFETCH(QString, value);
@@ -203,7 +203,7 @@ void TestCaptionFit::longestValuesFitTheirColumns()
     QVERIFY2(needed <= has, qPrintable(u"needs %1 px, has %2"_s.arg(needed).arg(has)));
 }
 
-void TestCaptionFit::rowsShowWholeLetters_data()
+void tst_CaptionFit::rowsShowWholeLetters_data()
 {
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("value");
@@ -213,7 +213,7 @@ void TestCaptionFit::rowsShowWholeLetters_data()
     QTest::newRow("office") << int(ColVergiDairesi) << u"ŞİŞLİ"_s;
 }
 
-void TestCaptionFit::rowsShowWholeLetters()
+void tst_CaptionFit::rowsShowWholeLetters()
 {
     QFETCH(int, column);
     QFETCH(QString, value);
@@ -233,5 +233,5 @@ void TestCaptionFit::rowsShowWholeLetters()
         qPrintable(u"letters from %1 to %2 px, row %3 px high"_s.arg(glyphs.top()).arg(glyphs.bottom()).arg(height)));
 }
 
-QTEST_MAIN(TestCaptionFit)
+QTEST_MAIN(tst_CaptionFit)
 #include "tst_captionfit.moc"

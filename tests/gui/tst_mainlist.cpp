@@ -4,10 +4,10 @@
 #include "ListPageGenerator.h"
 #include "ListViewFetchSource.h"
 #include "ListViewRows.h"
+#include "Pacing.h"
 #include "PortalPage.h"
 #include "RecordingMessages.h"
 #include "TMain.h"
-#include "TestPacing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -98,7 +98,7 @@ QStringList column(const QTreeWidget* list, int c)
 } // namespace
 
 // The list and download handlers of the real main window, over a scripted pop-up page.
-class TestMainList : public QObject
+class tst_MainList : public QObject
 {
     Q_OBJECT
 
@@ -141,12 +141,12 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestMainList::initTestCase()
+void tst_MainList::initTestCase()
 {
     QVERIFY(m_dir.isValid());
 }
 
-void TestMainList::init()
+void tst_MainList::init()
 {
     m_boxes.clear();
     m_excel.clear();
@@ -154,12 +154,12 @@ void TestMainList::init()
     makeWindow();
 }
 
-void TestMainList::cleanup()
+void tst_MainList::cleanup()
 {
     m_window.reset();
 }
 
-void TestMainList::makeWindow()
+void tst_MainList::makeWindow()
 {
     InstallSettings settings;
     settings.portalHost = u"127.0.0.1:1"_s; // refused at once, nothing leaves the machine
@@ -173,7 +173,7 @@ void TestMainList::makeWindow()
     m_window->SetFolderOpener([this](const QString& folder) { m_openedFolders << folder; });
 }
 
-void TestMainList::showListTab()
+void tst_MainList::showListTab()
 {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -183,12 +183,12 @@ void TestMainList::showListTab()
     QCoreApplication::processEvents();
 }
 
-void TestMainList::fillList(const QList<DeclarationRow>& rows)
+void tst_MainList::fillList(const QList<DeclarationRow>& rows)
 {
     AppendRows(m_window->ListView_BeyannameListesi, rows);
 }
 
-ListPageOptions TestMainList::pageOptions() const
+ListPageOptions tst_MainList::pageOptions() const
 {
     ListPageOptions options;
     options.rows = 8;
@@ -197,7 +197,7 @@ ListPageOptions TestMainList::pageOptions() const
     return options;
 }
 
-void TestMainList::controllerTimerShowsTheLoadButton_data()
+void tst_MainList::controllerTimerShowsTheLoadButton_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<bool>("shown");
@@ -208,7 +208,7 @@ void TestMainList::controllerTimerShowsTheLoadButton_data()
     QTest::newRow("no document") << QString() << false << ListPageKind::None;
 }
 
-void TestMainList::controllerTimerShowsTheLoadButton()
+void tst_MainList::controllerTimerShowsTheLoadButton()
 {
     QFETCH(QString, page);
     QFETCH(bool, shown);
@@ -231,7 +231,7 @@ void TestMainList::controllerTimerShowsTheLoadButton()
     QVERIFY(m_messages.isEmpty());
 }
 
-void TestMainList::loadButtonLoadsEveryResultPage()
+void tst_MainList::loadButtonLoadsEveryResultPage()
 {
     m_popup->pages = GenerateListPages(pageOptions());
     QCOMPARE(m_popup->pages.size(), 2);
@@ -259,7 +259,7 @@ void TestMainList::loadButtonLoadsEveryResultPage()
     QVERIFY(m_messages.isEmpty());
 }
 
-void TestMainList::loadButtonReportsAnUnreadablePage()
+void tst_MainList::loadButtonReportsAnUnreadablePage()
 {
     m_popup->pages = {QString()};
     m_window->State().CurrentPageKind = ListPageKind::DeclarationList;
@@ -271,7 +271,7 @@ void TestMainList::loadButtonReportsAnUnreadablePage()
     QVERIFY(m_window->Button_BeyannameTahakkukYukle->isEnabled());
 }
 
-void TestMainList::menuEntriesMarkTheSelectedRows_data()
+void tst_MainList::menuEntriesMarkTheSelectedRows_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("column");
@@ -282,7 +282,7 @@ void TestMainList::menuEntriesMarkTheSelectedRows_data()
     QTest::newRow("Tahakkuk 'ları / İndirme.") << u"ndirme2"_s << int(ColTIndir) << u"Hayır"_s;
 }
 
-void TestMainList::menuEntriesMarkTheSelectedRows()
+void tst_MainList::menuEntriesMarkTheSelectedRows()
 {
     QFETCH(QString, action);
     QFETCH(int, column);
@@ -305,7 +305,7 @@ void TestMainList::menuEntriesMarkTheSelectedRows()
     QCOMPARE(::column(list, untouched), QStringList(5, other));
 }
 
-void TestMainList::headerClickSortsByThatColumn()
+void tst_MainList::headerClickSortsByThatColumn()
 {
     fillList({makeRow(1, u"Zeynep"_s, u"Onaylandı"_s), makeRow(2, u"ahmet"_s, u"Onaylandı"_s),
               makeRow(3, u"Çiğdem"_s, u"Onaylandı"_s)});
@@ -326,7 +326,7 @@ void TestMainList::headerClickSortsByThatColumn()
     QCOMPARE(column(list, ColSiraNo), (QStringList{u"01"_s, u"02"_s, u"03"_s}));
 }
 
-void TestMainList::bulkSelectionPageRefillsAndMarks()
+void tst_MainList::bulkSelectionPageRefillsAndMarks()
 {
     fillList({makeRow(1, u"A"_s, u"Onaylandı"_s), makeRow(2, u"B"_s, u"Iptal"_s), makeRow(3, u"C"_s, u" onaylandı "_s),
               makeRow(4, u"D"_s, u"Onaylandı"_s)});
@@ -365,7 +365,7 @@ void TestMainList::bulkSelectionPageRefillsAndMarks()
         QCOMPARE(statuses->item(i)->checkState(), Qt::Unchecked);
 }
 
-void TestMainList::bulkMarkingNeedsAType()
+void tst_MainList::bulkMarkingNeedsAType()
 {
     fillList({makeRow(1, u"A"_s, u"Onaylandı"_s)});
     showListTab();
@@ -376,7 +376,7 @@ void TestMainList::bulkMarkingNeedsAType()
     QCOMPARE(m_messages, QStringList{u"Seçme/Kaldırma işlemi yapmak istediğiniz türü seçmediniz."_s});
 }
 
-void TestMainList::copyToClipboardOffersExcel()
+void tst_MainList::copyToClipboardOffersExcel()
 {
     fillList({makeRow(1, u"A"_s, u"Onaylandı"_s), makeRow(2, u"B"_s, u"Onaylandı"_s)});
     m_window->PanoyaKopyala1->trigger();
@@ -387,7 +387,7 @@ void TestMainList::copyToClipboardOffersExcel()
     QCOMPARE(m_excel, QStringList{QString()});
 }
 
-void TestMainList::saveAsExcelWritesTheChosenFile()
+void tst_MainList::saveAsExcelWritesTheChosenFile()
 {
     fillList({makeRow(1, u"A"_s, u"Onaylandı"_s)});
     const QString path = m_dir.filePath(u"liste.xls"_s);
@@ -404,7 +404,7 @@ void TestMainList::saveAsExcelWritesTheChosenFile()
     QCOMPARE(m_excel, QStringList{path});
 }
 
-void TestMainList::downloadButtonRunsTheMarkedRowsScripts()
+void tst_MainList::downloadButtonRunsTheMarkedRowsScripts()
 {
     m_popup->pages = GenerateListPages(pageOptions());
     m_window->State().CurrentPageKind = ListPageKind::DeclarationList;
@@ -451,7 +451,7 @@ void TestMainList::downloadButtonRunsTheMarkedRowsScripts()
     QCOMPARE(m_messages, QStringList{u"İndirme bitti. İndirilen: 0, atlanan: 0, başarısız: 8."_s});
 }
 
-void TestMainList::downloadButtonWithAnEmptyListDoesNothing()
+void tst_MainList::downloadButtonWithAnEmptyListDoesNothing()
 {
     m_window->Button_YuklemeIslemleriDosyalariIndir->click();
     QVERIFY(m_popup->scripts.isEmpty());
@@ -459,7 +459,7 @@ void TestMainList::downloadButtonWithAnEmptyListDoesNothing()
     QVERIFY(m_messages.isEmpty());
 }
 
-void TestMainList::openFolderButtonOpensTheStorageFolder()
+void tst_MainList::openFolderButtonOpensTheStorageFolder()
 {
     const QString base = m_dir.filePath(u"Arsiv"_s);
     m_window->Edit_DepolamaKonumu->setText(QDir::toNativeSeparators(base + u"/Veri/$YIL/"_s));
@@ -470,7 +470,7 @@ void TestMainList::openFolderButtonOpensTheStorageFolder()
     QVERIFY(QFileInfo(base + u"/Veri"_s).isDir());
 }
 
-void TestMainList::chooseFolderCancelledKeepsTheDefault()
+void tst_MainList::chooseFolderCancelledKeepsTheDefault()
 {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -495,14 +495,14 @@ void TestMainList::chooseFolderCancelledKeepsTheDefault()
     QCOMPARE(m_window->Edit_DepolamaKonumu->text(), defaultText);
 }
 
-void TestMainList::downloadPageNeverNavigates_data()
+void tst_MainList::downloadPageNeverNavigates_data()
 {
     QTest::addColumn<QUrl>("address");
     QTest::newRow("blank page") << QUrl(u"about:blank"_s);
     QTest::newRow("local file") << QUrl(u"file:///etc/passwd"_s);
 }
 
-void TestMainList::downloadPageNeverNavigates()
+void tst_MainList::downloadPageNeverNavigates()
 {
     QFETCH(QUrl, address);
     auto* page = qobject_cast<PortalPage*>(m_window->WebBrowser2->page());
@@ -515,5 +515,5 @@ void TestMainList::downloadPageNeverNavigates()
     QVERIFY(m_messages.isEmpty());
 }
 
-QTEST_MAIN(TestMainList)
+QTEST_MAIN(tst_MainList)
 #include "tst_mainlist.moc"

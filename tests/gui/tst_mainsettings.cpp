@@ -1,7 +1,7 @@
 #include "AnsiCodePage.h"
 #include "ExDB.h"
 #include "RecordingMessages.h"
-#include "TestPacing.h"
+#include "Pacing.h"
 #include "TMain.h"
 
 #include <QDir>
@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 // The settings page, the session-rescue page's "Kaydet" and the first show of the real main window
 // against the settings file beside the executable.
-class TestMainSettings : public QObject
+class tst_MainSettings : public QObject
 {
     Q_OBJECT
 
@@ -52,40 +52,40 @@ private:
     int m_restarts = 0;
 };
 
-QString TestMainSettings::settingsFile()
+QString tst_MainSettings::settingsFile()
 {
     return QCoreApplication::applicationDirPath() + u'/' +
            QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + u".exdb"_s;
 }
 
-TExDB TestMainSettings::fileDb()
+TExDB tst_MainSettings::fileDb()
 {
     return TExDB(settingsFile(), AnsiCodePage::fromUnicode(InstallSettings().storeKey), true, false);
 }
 
-QByteArray TestMainSettings::stored(const char* key)
+QByteArray tst_MainSettings::stored(const char* key)
 {
     return fileDb().ReadKey("Ayarlar", key);
 }
 
-void TestMainSettings::store(const char* key, const QByteArray& value)
+void tst_MainSettings::store(const char* key, const QByteArray& value)
 {
     fileDb().WriteKey("Ayarlar", key, value);
 }
 
-std::unique_ptr<TMain> TestMainSettings::makeWindow()
+std::unique_ptr<TMain> tst_MainSettings::makeWindow()
 {
     InstallSettings settings;
     settings.portalHost = u"127.0.0.1:1"_s; // refused at once, nothing leaves the machine
     return std::make_unique<TMain>(settings, DataFolder::decide(), m_boxes, briefPacing());
 }
 
-void TestMainSettings::watchRestarts(TMain* window)
+void tst_MainSettings::watchRestarts(TMain* window)
 {
     window->SetRestartRoutine([this] { ++m_restarts; });
 }
 
-void TestMainSettings::showSettingsPage(TMain* window)
+void tst_MainSettings::showSettingsPage(TMain* window)
 {
     if (!window->isVisible()) {
         window->show();
@@ -95,20 +95,20 @@ void TestMainSettings::showSettingsPage(TMain* window)
     QCoreApplication::processEvents();
 }
 
-void TestMainSettings::init()
+void tst_MainSettings::init()
 {
     m_messages.clear();
     m_restarts = 0;
     QFile::remove(settingsFile());
 }
 
-void TestMainSettings::cleanup()
+void tst_MainSettings::cleanup()
 {
     QFile::remove(settingsFile());
     QDir(settingsFile()).removeRecursively();
 }
 
-void TestMainSettings::showFillsTheBoxesFromTheFile()
+void tst_MainSettings::showFillsTheBoxesFromTheFile()
 {
     store("Edit_eBeyannameKullaniciKodu", "  12345678 ");
     store("Edit_eBeyannameParola", "parola\t");
@@ -127,7 +127,7 @@ void TestMainSettings::showFillsTheBoxesFromTheFile()
     QVERIFY(m_messages.isEmpty());
 }
 
-void TestMainSettings::showReportsADamagedFile()
+void tst_MainSettings::showReportsADamagedFile()
 {
     QFile file(settingsFile());
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -144,7 +144,7 @@ void TestMainSettings::showReportsADamagedFile()
     QVERIFY(window->Edit_DepolamaKonumu->text().isEmpty());
 }
 
-void TestMainSettings::saveRestartsOnlyOnTheFirstCompleteSave_data()
+void tst_MainSettings::saveRestartsOnlyOnTheFirstCompleteSave_data()
 {
     QTest::addColumn<QByteArrayList>("storedBefore");
     QTest::addColumn<QStringList>("boxes");
@@ -162,7 +162,7 @@ void TestMainSettings::saveRestartsOnlyOnTheFirstCompleteSave_data()
         << QByteArrayList{" ", "\t", ""} << QStringList{u"1"_s, u"p"_s, u"s"_s} << true;
 }
 
-void TestMainSettings::saveRestartsOnlyOnTheFirstCompleteSave()
+void tst_MainSettings::saveRestartsOnlyOnTheFirstCompleteSave()
 {
     QFETCH(QByteArrayList, storedBefore);
     QFETCH(QStringList, boxes);
@@ -186,7 +186,7 @@ void TestMainSettings::saveRestartsOnlyOnTheFirstCompleteSave()
     QCOMPARE(stored("Edit_eBeyannameSifre"), boxes.at(2).trimmed().toLatin1());
 }
 
-void TestMainSettings::laterSavesDoNotRestart()
+void tst_MainSettings::laterSavesDoNotRestart()
 {
     const std::unique_ptr<TMain> window = makeWindow();
     watchRestarts(window.get());
@@ -215,7 +215,7 @@ void TestMainSettings::laterSavesDoNotRestart()
     QCOMPARE(m_restarts, 2);
 }
 
-void TestMainSettings::saveStoresTrimmedTextsAndKeepsTheBoxes()
+void tst_MainSettings::saveStoresTrimmedTextsAndKeepsTheBoxes()
 {
     const std::unique_ptr<TMain> window = makeWindow();
     watchRestarts(window.get());
@@ -231,7 +231,7 @@ void TestMainSettings::saveStoresTrimmedTextsAndKeepsTheBoxes()
     QCOMPARE(window->Edit_eBeyannameSifre->text(), u"\tpin"_s);
 }
 
-void TestMainSettings::showingThePageReplacesUnsavedEdits()
+void tst_MainSettings::showingThePageReplacesUnsavedEdits()
 {
     const std::unique_ptr<TMain> window = makeWindow();
     watchRestarts(window.get());
@@ -252,7 +252,7 @@ void TestMainSettings::showingThePageReplacesUnsavedEdits()
     QCOMPARE(window->Edit_eBeyannameSifre->text(), u"sifre"_s);
 }
 
-void TestMainSettings::saveWithAnUnreadableFileWritesNothing()
+void tst_MainSettings::saveWithAnUnreadableFileWritesNothing()
 {
     // A folder in the file's place can be neither read nor written: the restart test fails first.
     QVERIFY(QDir().mkpath(settingsFile()));
@@ -267,7 +267,7 @@ void TestMainSettings::saveWithAnUnreadableFileWritesNothing()
     QVERIFY(QFileInfo(settingsFile()).isDir());
 }
 
-void TestMainSettings::oturumKurtarSaveStoresTheTrimmedCode_data()
+void tst_MainSettings::oturumKurtarSaveStoresTheTrimmedCode_data()
 {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QByteArray>("expected");
@@ -277,7 +277,7 @@ void TestMainSettings::oturumKurtarSaveStoresTheTrimmedCode_data()
     QTest::newRow("blanks only") << u"   "_s << QByteArray();
 }
 
-void TestMainSettings::oturumKurtarSaveStoresTheTrimmedCode()
+void tst_MainSettings::oturumKurtarSaveStoresTheTrimmedCode()
 {
     QFETCH(QString, box);
     QFETCH(QByteArray, expected);
@@ -298,7 +298,7 @@ void TestMainSettings::oturumKurtarSaveStoresTheTrimmedCode()
     QCOMPARE(next->Edit_TabOturumKurtar_KullaniciKodu->text(), QString::fromLatin1(expected));
 }
 
-void TestMainSettings::oturumKurtarSaveFailureIsReported()
+void tst_MainSettings::oturumKurtarSaveFailureIsReported()
 {
     QVERIFY(QDir().mkpath(settingsFile()));
     const std::unique_ptr<TMain> window = makeWindow();
@@ -311,5 +311,5 @@ void TestMainSettings::oturumKurtarSaveFailureIsReported()
     QCOMPARE(window->Edit_TabOturumKurtar_KullaniciKodu->text(), u"12345678"_s);
 }
 
-QTEST_MAIN(TestMainSettings)
+QTEST_MAIN(tst_MainSettings)
 #include "tst_mainsettings.moc"

@@ -1,5 +1,5 @@
 #include "RecordingMessages.h"
-#include "TestPacing.h"
+#include "Pacing.h"
 #include "TMain.h"
 
 #include <QAbstractButton>
@@ -19,7 +19,7 @@
 #include <QtTest>
 #include <memory>
 
-class TestMainWindow : public QObject
+class tst_MainWindow : public QObject
 {
     Q_OBJECT
 
@@ -59,29 +59,29 @@ private:
     QStringList& m_messages = m_boxes.messages;
 };
 
-std::unique_ptr<TMain> TestMainWindow::makeWindow()
+std::unique_ptr<TMain> tst_MainWindow::makeWindow()
 {
     InstallSettings settings;
     settings.portalHost = QStringLiteral("127.0.0.1:1"); // refused at once, nothing leaves the machine
     return std::make_unique<TMain>(settings, DataFolder::decide(), m_boxes, briefPacing());
 }
 
-void TestMainWindow::initTestCase()
+void tst_MainWindow::initTestCase()
 {
     m_window = makeWindow();
 }
 
-void TestMainWindow::cleanupTestCase()
+void tst_MainWindow::cleanupTestCase()
 {
     m_window.reset();
 }
 
-void TestMainWindow::init()
+void tst_MainWindow::init()
 {
     m_boxes.clear();
 }
 
-void TestMainWindow::showOnPage(TMain* window, QWidget* page)
+void tst_MainWindow::showOnPage(TMain* window, QWidget* page)
 {
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -91,7 +91,7 @@ void TestMainWindow::showOnPage(TMain* window, QWidget* page)
     QCoreApplication::processEvents();
 }
 
-void TestMainWindow::controlsCarryTheirNamesAndCaptions_data()
+void tst_MainWindow::controlsCarryTheirNamesAndCaptions_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("className");
@@ -162,7 +162,7 @@ void TestMainWindow::controlsCarryTheirNamesAndCaptions_data()
     row("SaveDialog", "QFileDialog", {});
 }
 
-void TestMainWindow::controlsCarryTheirNamesAndCaptions()
+void tst_MainWindow::controlsCarryTheirNamesAndCaptions()
 {
     QFETCH(QString, name);
     QFETCH(QString, className);
@@ -182,7 +182,7 @@ void TestMainWindow::controlsCarryTheirNamesAndCaptions()
         QCOMPARE(group->title(), caption);
 }
 
-void TestMainWindow::pagesInOrder()
+void tst_MainWindow::pagesInOrder()
 {
     const QList<QPair<QString, QString>> expected = {
         {QStringLiteral("TabSheet_WebBrowser"), QStringLiteral("E-Beyanname")},
@@ -208,7 +208,7 @@ void TestMainWindow::pagesInOrder()
     QCOMPARE(panelPages->tabText(1), QStringLiteral("Toplu Seçme."));
 }
 
-void TestMainWindow::controlsSitWhereDesigned_data()
+void tst_MainWindow::controlsSitWhereDesigned_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
@@ -238,7 +238,7 @@ void TestMainWindow::controlsSitWhereDesigned_data()
     row("Memo1", 282, 36, 731, 209);
 }
 
-void TestMainWindow::controlsSitWhereDesigned()
+void tst_MainWindow::controlsSitWhereDesigned()
 {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
@@ -248,7 +248,7 @@ void TestMainWindow::controlsSitWhereDesigned()
     QCOMPARE(widget->geometry(), geometry);
 }
 
-void TestMainWindow::listColumns()
+void tst_MainWindow::listColumns()
 {
     QTreeWidget* list = m_window->ListView_BeyannameListesi;
     const QStringList captions = {QStringLiteral("Sıra No"),
@@ -272,7 +272,7 @@ void TestMainWindow::listColumns()
     QCOMPARE(list->header()->sectionResizeMode(3), QHeaderView::Stretch);
 }
 
-void TestMainWindow::listBehaviour()
+void tst_MainWindow::listBehaviour()
 {
     QTreeWidget* list = m_window->ListView_BeyannameListesi;
     QVERIFY(!list->rootIsDecorated());
@@ -286,7 +286,7 @@ void TestMainWindow::listBehaviour()
              palette.color(QPalette::Active, QPalette::Highlight));
 }
 
-void TestMainWindow::contextMenu()
+void tst_MainWindow::contextMenu()
 {
     QMenu* menu = m_window->PopupMenu_YuklemeIslemleri_BeyannameListesi;
     const QList<QAction*> top = menu->actions();
@@ -333,7 +333,7 @@ void TestMainWindow::contextMenu()
     }
 }
 
-void TestMainWindow::imageListsAndTimer()
+void tst_MainWindow::imageListsAndTimer()
 {
     QCOMPARE(m_window->ImageList_WebBrowser.size(), 8);
     QCOMPARE(m_window->ImageList_YuklemeIslemleri.size(), 3);
@@ -345,7 +345,7 @@ void TestMainWindow::imageListsAndTimer()
     QCOMPARE(m_window->Timer_BeyannameController.interval(), 1000);
 }
 
-void TestMainWindow::memoNote()
+void tst_MainWindow::memoNote()
 {
     QPlainTextEdit* memo = m_window->Memo1;
     const QStringList lines = {QStringLiteral("Not: "), QString(),
@@ -361,7 +361,7 @@ void TestMainWindow::memoNote()
     QCOMPARE(memo->font().family(), QStringLiteral("Tahoma"));
 }
 
-void TestMainWindow::startState()
+void tst_MainWindow::startState()
 {
     // Before the window is shown: the layout as designed.
     QCOMPARE(m_window->PageControl->currentWidget(), m_window->Tab_OturumKurtar);
@@ -389,7 +389,7 @@ void TestMainWindow::startState()
     QCOMPARE(m_window->State().RemoteSettingsStarted, false);
 }
 
-void TestMainWindow::windowCanBeResizedButNotMaximised()
+void tst_MainWindow::windowCanBeResizedButNotMaximised()
 {
     const Qt::WindowFlags flags = m_window->windowFlags();
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
@@ -401,7 +401,7 @@ void TestMainWindow::windowCanBeResizedButNotMaximised()
     QCOMPARE(m_window->font().pixelSize(), 11);
 }
 
-void TestMainWindow::addressBoxesAndMemoStretch()
+void tst_MainWindow::addressBoxesAndMemoStretch()
 {
     const std::unique_ptr<TMain> window = makeWindow();
     struct Case
@@ -424,7 +424,7 @@ void TestMainWindow::addressBoxesAndMemoStretch()
     }
 }
 
-void TestMainWindow::showPreparesTheWindow()
+void tst_MainWindow::showPreparesTheWindow()
 {
     const std::unique_ptr<TMain> window = makeWindow();
     window->show();
@@ -447,14 +447,14 @@ void TestMainWindow::showPreparesTheWindow()
     QVERIFY(m_messages.isEmpty());
 }
 
-void TestMainWindow::reopeningThePanelShowsTheSavePage_data()
+void tst_MainWindow::reopeningThePanelShowsTheSavePage_data()
 {
     QTest::addColumn<int>("frontPage");
     QTest::newRow("save page in front") << 0;
     QTest::newRow("bulk marking page in front") << 1;
 }
 
-void TestMainWindow::reopeningThePanelShowsTheSavePage()
+void tst_MainWindow::reopeningThePanelShowsTheSavePage()
 {
     const std::unique_ptr<TMain> window = makeWindow();
     QFETCH(int, frontPage);
@@ -476,7 +476,7 @@ void TestMainWindow::reopeningThePanelShowsTheSavePage()
     QTRY_COMPARE(window->ListView_BeyannameListesi->width(), listWidth);
 }
 
-void TestMainWindow::helpButtonsExplainTheUserCode_data()
+void tst_MainWindow::helpButtonsExplainTheUserCode_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("page");
@@ -484,7 +484,7 @@ void TestMainWindow::helpButtonsExplainTheUserCode_data()
     QTest::newRow("settings page") << QStringLiteral("Button6") << QStringLiteral("TabSheet_Ayarlar");
 }
 
-void TestMainWindow::helpButtonsExplainTheUserCode()
+void tst_MainWindow::helpButtonsExplainTheUserCode()
 {
     const std::unique_ptr<TMain> window = makeWindow();
     QFETCH(QString, button);
@@ -498,5 +498,5 @@ void TestMainWindow::helpButtonsExplainTheUserCode()
                                         "değişmediyse başarılı olur.")});
 }
 
-QTEST_MAIN(TestMainWindow)
+QTEST_MAIN(tst_MainWindow)
 #include "tst_mainwindow.moc"

@@ -37,7 +37,7 @@ private:
 
 // Runs the built Kandil as a child process in a folder of its own. KANDIL_PROBE makes the first
 // window report its state into a file and then close itself as the user would.
-class TestStartModes : public QObject
+class tst_StartModes : public QObject
 {
     Q_OBJECT
 
@@ -68,7 +68,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
 };
 
-void TestStartModes::init()
+void tst_StartModes::init()
 {
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(m_folder->isValid());
@@ -78,19 +78,21 @@ void TestStartModes::init()
     config.write("[Portal]\nHost=127.0.0.1:1\n"); // refused at once, nothing leaves the machine
 }
 
-void TestStartModes::touch(const QString& path)
+void tst_StartModes::touch(const QString& path)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
 }
 
-TestStartModes::Run TestStartModes::runKandil(const QStringList& arguments, const QString& program)
+tst_StartModes::Run tst_StartModes::runKandil(const QStringList& arguments, const QString& program)
 {
     const QString probe = m_folder->filePath(QStringLiteral("probe.txt"));
     QProcess kandil;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KANDIL_CONFIG"), m_folder->filePath(QStringLiteral("Kandil.ini")));
     environment.insert(QStringLiteral("KANDIL_PROBE"), probe);
+    // The start modes, not the pauses: the update cycle test keeps the program's own.
+    environment.insert(QStringLiteral("KANDIL_TEST_PACING"), QStringLiteral("brief"));
     for (const char* variable : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
         environment.insert(QLatin1String(variable), m_folder->path());
     kandil.setProcessEnvironment(environment);
@@ -114,7 +116,7 @@ TestStartModes::Run TestStartModes::runKandil(const QStringList& arguments, cons
     return run;
 }
 
-void TestStartModes::normalStartAndClose()
+void tst_StartModes::normalStartAndClose()
 {
     const Run run = runKandil({});
 
@@ -136,7 +138,7 @@ void TestStartModes::normalStartAndClose()
     QVERIFY2(!run.errors.contains(QStringLiteral("Release of profile")), qPrintable(run.errors));
 }
 
-void TestStartModes::markerFilesOfTheWorkingFolder_data()
+void tst_StartModes::markerFilesOfTheWorkingFolder_data()
 {
     QTest::addColumn<bool>("debugOn");
     QTest::addColumn<bool>("webControlsOff");
@@ -147,7 +149,7 @@ void TestStartModes::markerFilesOfTheWorkingFolder_data()
     QTest::newRow("both") << true << true;
 }
 
-void TestStartModes::markerFilesOfTheWorkingFolder()
+void tst_StartModes::markerFilesOfTheWorkingFolder()
 {
     QFETCH(bool, debugOn);
     QFETCH(bool, webControlsOff);
@@ -165,7 +167,7 @@ void TestStartModes::markerFilesOfTheWorkingFolder()
     QCOMPARE(run.report.value(QStringLiteral("tabs")).contains(QStringLiteral("E-Beyanname [Download]")), debugOn);
 }
 
-void TestStartModes::readOnlyProgramFolderKeepsTheDataPerUser()
+void tst_StartModes::readOnlyProgramFolderKeepsTheDataPerUser()
 {
     const QString view = m_folder->filePath(QStringLiteral("opt"));
     QVERIFY(QDir().mkpath(view));
@@ -181,7 +183,7 @@ void TestStartModes::readOnlyProgramFolderKeepsTheDataPerUser()
     QVERIFY(QFileInfo(dataFolder).isDir());
 }
 
-void TestStartModes::markerInTheProgramFolderIsIgnored()
+void tst_StartModes::markerInTheProgramFolderIsIgnored()
 {
     // A copy of the program in its own folder, with both markers beside it.
     const QString programFolder = m_folder->filePath(QStringLiteral("program"));
@@ -200,7 +202,7 @@ void TestStartModes::markerInTheProgramFolderIsIgnored()
              QDir::toNativeSeparators(programFolder + QStringLiteral("/Veri/$YIL/")));
 }
 
-void TestStartModes::deleteModeRemovesTheLeftoverFile_data()
+void tst_StartModes::deleteModeRemovesTheLeftoverFile_data()
 {
     QTest::addColumn<QString>("flag");
     QTest::addColumn<QString>("fileName"); // created before the start; empty: no file
@@ -213,7 +215,7 @@ void TestStartModes::deleteModeRemovesTheLeftoverFile_data()
     QTest::newRow("no second argument") << QStringLiteral("-delete") << QStringLiteral("kept.exe") << false;
 }
 
-void TestStartModes::deleteModeRemovesTheLeftoverFile()
+void tst_StartModes::deleteModeRemovesTheLeftoverFile()
 {
     QFETCH(QString, flag);
     QFETCH(QString, fileName);
@@ -234,14 +236,14 @@ void TestStartModes::deleteModeRemovesTheLeftoverFile()
     QCOMPARE(QFile::exists(path), !fileName.isEmpty() && !passPath);
 }
 
-void TestStartModes::updateMode_data()
+void tst_StartModes::updateMode_data()
 {
     QTest::addColumn<QString>("flag");
     QTest::newRow("lower case") << QStringLiteral("-update");
     QTest::newRow("capitals") << QStringLiteral("-UPDATE");
 }
 
-void TestStartModes::updateMode()
+void tst_StartModes::updateMode()
 {
     QFETCH(QString, flag);
 
@@ -253,5 +255,5 @@ void TestStartModes::updateMode()
     QCOMPARE(run.report.value(QStringLiteral("caption")), QStringLiteral("Kandil, Güncelleniyor.."));
 }
 
-QTEST_GUILESS_MAIN(TestStartModes)
+QTEST_GUILESS_MAIN(tst_StartModes)
 #include "tst_startmodes.moc"

@@ -3,7 +3,7 @@
 #include "DemoPortal.h"
 #include "RecordingMessages.h"
 #include "TMain.h"
-#include "TestPacing.h"
+#include "Pacing.h"
 
 #include <QTemporaryDir>
 #include <memory>

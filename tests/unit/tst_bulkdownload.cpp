@@ -10,9 +10,9 @@
 #include "InstallSettings.h"
 #include "ListViewFetchSource.h"
 #include "ListViewRows.h"
+#include "Pacing.h"
 #include "ProcessHelpers.h"
 #include "RecordingMessages.h"
-#include "TestPacing.h"
 
 #include <QCryptographicHash>
 #include <QDir>

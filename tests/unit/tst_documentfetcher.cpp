@@ -5,9 +5,9 @@
 #include "DocumentFileName.h"
 #include "FetchRowSource.h"
 #include "InstallSettings.h"
+#include "Pacing.h"
 #include "ProcessHelpers.h"
 #include "RecordingMessages.h"
-#include "TestPacing.h"
 
 #include <QCryptographicHash>
 #include <QDir>

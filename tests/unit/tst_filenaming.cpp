@@ -257,6 +257,8 @@ private slots:
                                       << QStringLiteral("_");
         QTest::newRow("year of dots and ?")
             << cd + kWorkedFile << QStringLiteral("01/.?.-01/..") << taxNo << QStringLiteral("_");
+        QTest::newRow("very long year") << cd + kWorkedFile << QStringLiteral("01/") + QStringLiteral("ş").repeated(300)
+                                        << taxNo << QStringLiteral("ş").repeated(127);
         QTest::newRow("year with backslashes")
             << cd + kWorkedFile << QStringLiteral("01\\..\\..\\tmp") << taxNo << QStringLiteral("01_.._.._tmp");
     }

@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 // The list-rows and parse-row commands of the built kandil-cli, run as a child process on the list
 // fixtures.
-class TestListCli : public QObject
+class tst_ListCli : public QObject
 {
     Q_OBJECT
 
@@ -44,7 +44,7 @@ Run kandilCli(const QStringList& arguments)
 
 } // namespace
 
-void TestListCli::commands_data()
+void tst_ListCli::commands_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
@@ -79,7 +79,7 @@ void TestListCli::commands_data()
                                      << u"kandil-cli list-rows: cannot read \"/yok/boyle/bir/dosya.html\""_s;
 }
 
-void TestListCli::commands()
+void tst_ListCli::commands()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
@@ -93,7 +93,7 @@ void TestListCli::commands()
 }
 
 // The load's debug dumps are written in the ANSI code page; the tool reads them as well.
-void TestListCli::ansiDumpIsReadLikeUtf8()
+void tst_ListCli::ansiDumpIsReadLikeUtf8()
 {
     QFile fixture(kList);
     QVERIFY(fixture.open(QIODevice::ReadOnly));
@@ -106,5 +106,5 @@ void TestListCli::ansiDumpIsReadLikeUtf8()
              kandilCli({u"list-rows"_s, u"--kind"_s, u"declaration-list"_s, kList}).out);
 }
 
-QTEST_GUILESS_MAIN(TestListCli)
+QTEST_GUILESS_MAIN(tst_ListCli)
 #include "tst_listcli.moc"

@@ -78,7 +78,7 @@ struct Rig
 
 Q_DECLARE_METATYPE(ListPageKind)
 
-class TestListLoader : public QObject
+class tst_ListLoader : public QObject
 {
     Q_OBJECT
 
@@ -103,7 +103,7 @@ private slots:
     void debugDumps();
 };
 
-void TestListLoader::detectListPage_data()
+void tst_ListLoader::detectListPage_data()
 {
     QTest::addColumn<QString>("html");
     QTest::addColumn<ListPageKind>("kind");
@@ -126,7 +126,7 @@ void TestListLoader::detectListPage_data()
     QTest::newRow("no page") << QString() << ListPageKind::None;
 }
 
-void TestListLoader::detectListPage()
+void tst_ListLoader::detectListPage()
 {
     QFETCH(QString, html);
     QFETCH(ListPageKind, kind);
@@ -137,7 +137,7 @@ void TestListLoader::detectListPage()
     QCOMPARE(rig.state.CurrentPageKind, kind);
 }
 
-void TestListLoader::controllerTickFollowsThePage()
+void tst_ListLoader::controllerTickFollowsThePage()
 {
     Rig rig;
     rig.page.shown = listPage({u"1"_s}, QString());
@@ -148,7 +148,7 @@ void TestListLoader::controllerTickFollowsThePage()
     QCOMPARE(rig.state.CurrentPageKind, ListPageKind::None);
 }
 
-void TestListLoader::controllerTickIdlesDuringALoad()
+void tst_ListLoader::controllerTickIdlesDuringALoad()
 {
     Rig rig;
     rig.state.ListLoadInProgress = true;
@@ -158,7 +158,7 @@ void TestListLoader::controllerTickIdlesDuringALoad()
     QCOMPARE(rig.state.CurrentPageKind, ListPageKind::DeclarationList);
 }
 
-void TestListLoader::pageWalk_data()
+void tst_ListLoader::pageWalk_data()
 {
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("first");
@@ -203,7 +203,7 @@ void TestListLoader::pageWalk_data()
         << QStringList{u"1"_s, u"2"_s};
 }
 
-void TestListLoader::pageWalk()
+void tst_ListLoader::pageWalk()
 {
     QFETCH(QString, shown);
     QFETCH(QString, first);
@@ -225,7 +225,7 @@ void TestListLoader::pageWalk()
     QVERIFY(!rig.state.ListLoadInProgress);
 }
 
-void TestListLoader::controlsAndTabsAroundALoad()
+void tst_ListLoader::controlsAndTabsAroundALoad()
 {
     Rig rig;
     const QString page = listPage({u"1"_s, u"2"_s, u"3"_s}, QString());
@@ -243,7 +243,7 @@ void TestListLoader::controlsAndTabsAroundALoad()
     QCOMPARE(row.RowId, u"1"_s);
 }
 
-void TestListLoader::waitsOfTheWalk()
+void tst_ListLoader::waitsOfTheWalk()
 {
     Rig rig;
     const QString p1 = listPage({u"1"_s}, u"1 - 1 / 2"_s);
@@ -254,7 +254,7 @@ void TestListLoader::waitsOfTheWalk()
     QCOMPARE(rig.waits, (QList<int>{1000, 100, 100, 500, 1, 100, 100, 500}));
 }
 
-void TestListLoader::approvedRowsNumberedByIdentifierCount()
+void tst_ListLoader::approvedRowsNumberedByIdentifierCount()
 {
     ListPageOptions options;
     options.rows = 120;
@@ -272,7 +272,7 @@ void TestListLoader::approvedRowsNumberedByIdentifierCount()
     QCOMPARE(rig.ui.rows.last().RowId, u"100118"_s);
 }
 
-void TestListLoader::walkThatCannotFinish_data()
+void tst_ListLoader::walkThatCannotFinish_data()
 {
     QTest::addColumn<QStringList>("next");
     QTest::addColumn<int>("maxPages");
@@ -293,7 +293,7 @@ void TestListLoader::walkThatCannotFinish_data()
 }
 
 // What was read is kept and listed; the user is told why the list may be incomplete.
-void TestListLoader::walkThatCannotFinish()
+void tst_ListLoader::walkThatCannotFinish()
 {
     QFETCH(QStringList, next);
     QFETCH(int, maxPages);
@@ -313,7 +313,7 @@ void TestListLoader::walkThatCannotFinish()
     QVERIFY(!rig.state.ListLoadInProgress);
 }
 
-void TestListLoader::failingClickRestoresTheControls_data()
+void tst_ListLoader::failingClickRestoresTheControls_data()
 {
     QTest::addColumn<bool>("counter");
     QTest::addColumn<int>("failingClick");
@@ -323,7 +323,7 @@ void TestListLoader::failingClickRestoresTheControls_data()
     QTest::newRow("'İlk Sayfa' on a page without counter") << false << 0;
 }
 
-void TestListLoader::failingClickRestoresTheControls()
+void tst_ListLoader::failingClickRestoresTheControls()
 {
     QFETCH(bool, counter);
     QFETCH(int, failingClick);
@@ -345,7 +345,7 @@ void TestListLoader::failingClickRestoresTheControls()
     QCOMPARE(rig.state.StoredListHtml, u"earlier"_s);
 }
 
-void TestListLoader::nothingToLoad_data()
+void tst_ListLoader::nothingToLoad_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<ListPageKind>("kind");
@@ -365,7 +365,7 @@ void TestListLoader::nothingToLoad_data()
         << disabled + QStringList{u"rows 0"_s} + restoredHidden;
 }
 
-void TestListLoader::nothingToLoad()
+void tst_ListLoader::nothingToLoad()
 {
     QFETCH(QString, page);
     QFETCH(ListPageKind, kind);
@@ -380,7 +380,7 @@ void TestListLoader::nothingToLoad()
     QCOMPARE(rig.ui.events, events);
 }
 
-void TestListLoader::terminationEndsTheWalkAtOnce()
+void tst_ListLoader::terminationEndsTheWalkAtOnce()
 {
     Rig rig;
     const QString p1 = listPage({u"1"_s}, u"1 - 1 / 3"_s);
@@ -392,7 +392,7 @@ void TestListLoader::terminationEndsTheWalkAtOnce()
     QVERIFY(rig.ui.rows.isEmpty());
 }
 
-void TestListLoader::debugDumps_data()
+void tst_ListLoader::debugDumps_data()
 {
     QTest::addColumn<bool>("debug");
     QTest::addColumn<bool>("archive");
@@ -407,7 +407,7 @@ void TestListLoader::debugDumps_data()
                                                    u"eGIB_Arsiv_bList.html"_s, u"eGIB_CheckHTML.html"_s};
 }
 
-void TestListLoader::debugDumps()
+void tst_ListLoader::debugDumps()
 {
     QFETCH(bool, debug);
     QFETCH(bool, archive);
@@ -438,5 +438,5 @@ void TestListLoader::debugDumps()
     }
 }
 
-QTEST_GUILESS_MAIN(TestListLoader)
+QTEST_GUILESS_MAIN(tst_ListLoader)
 #include "tst_listloader.moc"

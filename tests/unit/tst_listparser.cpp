@@ -237,7 +237,7 @@ QString accumulate(const QStringList& pages)
 
 } // namespace
 
-class TestListParser : public QObject
+class tst_ListParser : public QObject
 {
     Q_OBJECT
 
@@ -260,7 +260,7 @@ private slots:
     void accumulatedPages();
 };
 
-void TestListParser::parseRow_data()
+void tst_ListParser::parseRow_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<ListPageKind>("kind");
@@ -310,7 +310,7 @@ void TestListParser::parseRow_data()
         << archive << ListPageKind::DeclarationList << u"500"_s << false << kUnknown;
 }
 
-void TestListParser::parseRow()
+void tst_ListParser::parseRow()
 {
     QFETCH(QString, file);
     QFETCH(ListPageKind, kind);
@@ -333,7 +333,7 @@ void TestListParser::parseRow()
     QVERIFY(straightforward == parsed);
 }
 
-void TestListParser::kindNoneFindsNothing()
+void tst_ListParser::kindNoneFindsNothing()
 {
     for (const QString& file : {QStringLiteral("list_rows.html"), QStringLiteral("archive_rows.html")}) {
         RowCells parsed;
@@ -342,7 +342,7 @@ void TestListParser::kindNoneFindsNothing()
     }
 }
 
-void TestListParser::collectRowIds_data()
+void tst_ListParser::collectRowIds_data()
 {
     QTest::addColumn<ListPageKind>("kind");
     QTest::addColumn<QString>("text");
@@ -402,7 +402,7 @@ void TestListParser::collectRowIds_data()
                                        << QStringList{};
 }
 
-void TestListParser::collectRowIds()
+void tst_ListParser::collectRowIds()
 {
     QFETCH(ListPageKind, kind);
     QFETCH(QString, text);
@@ -413,7 +413,7 @@ void TestListParser::collectRowIds()
         QCOMPARE(reference::collectRowIds(kind, text), expected);
 }
 
-void TestListParser::buildRows_data()
+void tst_ListParser::buildRows_data()
 {
     QTest::addColumn<ListPageKind>("kind");
     QTest::addColumn<QString>("text");
@@ -448,7 +448,7 @@ void TestListParser::buildRows_data()
         << ListPageKind::ArchiveList << accumulate(GenerateListPages(options)) << approvedOnly << archiveCaptions;
 }
 
-void TestListParser::buildRows()
+void tst_ListParser::buildRows()
 {
     QFETCH(ListPageKind, kind);
     QFETCH(QString, text);
@@ -467,7 +467,7 @@ void TestListParser::buildRows()
     QCOMPARE(captions, expectedCaptions);
 }
 
-void TestListParser::approvedStatus_data()
+void tst_ListParser::approvedStatus_data()
 {
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("approved");
@@ -480,14 +480,14 @@ void TestListParser::approvedStatus_data()
     QTest::newRow("not found") << QStringLiteral("?") << false;
 }
 
-void TestListParser::approvedStatus()
+void tst_ListParser::approvedStatus()
 {
     QFETCH(QString, status);
     QFETCH(bool, approved);
     QCOMPARE(IsApprovedStatus(status), approved);
 }
 
-void TestListParser::fastPathEqualsStraightforwardScan_data()
+void tst_ListParser::fastPathEqualsStraightforwardScan_data()
 {
     QTest::addColumn<bool>("archive");
     QTest::addColumn<quint32>("seed");
@@ -499,7 +499,7 @@ void TestListParser::fastPathEqualsStraightforwardScan_data()
 
 // Irregular generated lists: identifiers that are prefixes of one another and repeat across pages,
 // table entries without rows, missing and empty cells, status spellings, rows without their end.
-void TestListParser::fastPathEqualsStraightforwardScan()
+void tst_ListParser::fastPathEqualsStraightforwardScan()
 {
     QFETCH(bool, archive);
     QFETCH(quint32, seed);
@@ -530,7 +530,7 @@ void TestListParser::fastPathEqualsStraightforwardScan()
     }
 }
 
-void TestListParser::keysOfAnyShapeMatchTheStraightforwardScan_data()
+void tst_ListParser::keysOfAnyShapeMatchTheStraightforwardScan_data()
 {
     QTest::addColumn<ListPageKind>("kind");
     QTest::addColumn<QString>("text");
@@ -554,7 +554,7 @@ void TestListParser::keysOfAnyShapeMatchTheStraightforwardScan_data()
 
 // Identifiers of every length and shape against hand-made texts: prefixes of one another, blanks and
 // ">" inside the key, the same identifier on several rows, markers at the text's end.
-void TestListParser::keysOfAnyShapeMatchTheStraightforwardScan()
+void tst_ListParser::keysOfAnyShapeMatchTheStraightforwardScan()
 {
     QFETCH(ListPageKind, kind);
     QFETCH(QString, text);
@@ -573,7 +573,7 @@ void TestListParser::keysOfAnyShapeMatchTheStraightforwardScan()
 
 // The markup scan steps eight characters at a time and finishes the text one by one: a character at
 // any place, alone or next to another, is visited once and in order.
-void TestListParser::charScanVisitsEveryOccurrenceInOrder()
+void tst_ListParser::charScanVisitsEveryOccurrenceInOrder()
 {
     for (int size = 1; size <= 35; ++size) {
         for (int first = 0; first < size; ++first) {
@@ -597,7 +597,7 @@ void TestListParser::charScanVisitsEveryOccurrenceInOrder()
     }
 }
 
-void TestListParser::accumulatedPages_data()
+void tst_ListParser::accumulatedPages_data()
 {
     QTest::addColumn<QStringList>("pages");
     QTest::addColumn<QString>("expected");
@@ -618,12 +618,12 @@ void TestListParser::accumulatedPages_data()
         << QStringList{u"<HTML>a"_s, u"b</HTML>"_s, u"a\rb"_s} << QStringLiteral("\r<HTML>a\rb</HTML>");
 }
 
-void TestListParser::accumulatedPages()
+void tst_ListParser::accumulatedPages()
 {
     QFETCH(QStringList, pages);
     QFETCH(QString, expected);
     QCOMPARE(accumulate(pages), expected);
 }
 
-QTEST_GUILESS_MAIN(TestListParser)
+QTEST_GUILESS_MAIN(tst_ListParser)
 #include "tst_listparser.moc"

@@ -95,7 +95,7 @@ QList<DeclarationRow> numbered(const QStringList& names)
 
 Q_DECLARE_METATYPE(MarkKind)
 
-class TestListView : public QObject
+class tst_ListView : public QObject
 {
     Q_OBJECT
 
@@ -118,7 +118,7 @@ private slots:
     void loaderControlsOnTheWidgets();
 };
 
-void TestListView::markSelectedRows_data()
+void tst_ListView::markSelectedRows_data()
 {
     QTest::addColumn<MarkKind>("kind");
     QTest::addColumn<bool>("mark");
@@ -136,7 +136,7 @@ void TestListView::markSelectedRows_data()
     QTest::newRow("nothing selected") << MarkKind::Beyanname << true << QList<int>{} << no << no;
 }
 
-void TestListView::markSelectedRows()
+void tst_ListView::markSelectedRows()
 {
     QFETCH(MarkKind, kind);
     QFETCH(bool, mark);
@@ -163,7 +163,7 @@ void TestListView::markSelectedRows()
     MarkSelectedRows(empty.get(), kind, mark);
 }
 
-void TestListView::refillStatusList()
+void tst_ListView::refillStatusList()
 {
     auto list =
         listOf({row(u"1"_s, u"A"_s, u"Onaylandı"_s), row(u"2"_s, u"B"_s, u" onaylandı "_s),
@@ -190,7 +190,7 @@ void TestListView::refillStatusList()
     QVERIFY(!page.beyanname.isChecked());
 }
 
-void TestListView::bulkMarkByStatus_data()
+void tst_ListView::bulkMarkByStatus_data()
 {
     QTest::addColumn<QStringList>("ticked");
     QTest::addColumn<bool>("beyanname");
@@ -217,7 +217,7 @@ void TestListView::bulkMarkByStatus_data()
         << QStringList{u"Hayır"_s, u"Hayır"_s, u"Evet"_s, u"Evet"_s} << QStringList{};
 }
 
-void TestListView::bulkMarkByStatus()
+void tst_ListView::bulkMarkByStatus()
 {
     QFETCH(QStringList, ticked);
     QFETCH(bool, beyanname);
@@ -248,7 +248,7 @@ void TestListView::bulkMarkByStatus()
     QCOMPARE(recorded.shown, boxes);
 }
 
-void TestListView::sortByColumn_data()
+void tst_ListView::sortByColumn_data()
 {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<int>("column");
@@ -271,7 +271,7 @@ void TestListView::sortByColumn_data()
         << QStringList{u"bø2"_s, u"a"_s, u"bø"_s} << int(ColAdSoyadUnvan) << QStringList{u"a"_s, u"bø2"_s, u"bø"_s};
 }
 
-void TestListView::sortByColumn()
+void tst_ListView::sortByColumn()
 {
     QFETCH(QStringList, names);
     QFETCH(int, column);
@@ -289,7 +289,7 @@ void TestListView::sortByColumn()
     QCOMPARE(::column(list.get(), ColAdSoyadUnvan), names);
 }
 
-void TestListView::sortKeepsRowsWholeAndSelectsNothing()
+void tst_ListView::sortKeepsRowsWholeAndSelectsNothing()
 {
     const QList<DeclarationRow> rows{row(u"1"_s, u"Zeki"_s, u"Onaylandı"_s, u"Hayır"_s, u"Evet"_s),
                                      row(u"2"_s, u"Ayla"_s, u"Iptal"_s, u"Evet"_s, u"Hayır"_s)};
@@ -306,7 +306,7 @@ void TestListView::sortKeepsRowsWholeAndSelectsNothing()
     QCOMPARE(empty->topLevelItemCount(), 0);
 }
 
-void TestListView::listToText()
+void tst_ListView::listToText()
 {
     auto list = listOf({row(u"1"_s, u"Öztürk\tİnşaat "_s), row(u"2"_s, u"ACME"_s, u"Iptal"_s, u"Hayır"_s, u"Evet"_s)});
     SortByColumn(list.get(), ColAdSoyadUnvan);
@@ -324,7 +324,7 @@ void TestListView::listToText()
     QCOMPARE(ListToText(list.get(), recorded, [&] { return ++checks > 1; }).count(u"\r\n"_s), 2);
 }
 
-void TestListView::listToTextOfAnEmptyList()
+void tst_ListView::listToTextOfAnEmptyList()
 {
     auto list = listOf({});
     Boxes recorded;
@@ -332,7 +332,7 @@ void TestListView::listToTextOfAnEmptyList()
     QCOMPARE(recorded.shown, QStringList{u"message: Beyanname Listesi Boş Görünüyor."_s});
 }
 
-void TestListView::copyToClipboard_data()
+void tst_ListView::copyToClipboard_data()
 {
     QTest::addColumn<bool>("empty");
     QTest::addColumn<bool>("answer");
@@ -341,7 +341,7 @@ void TestListView::copyToClipboard_data()
     QTest::newRow("empty list: message, empty clipboard, the question still") << true << true;
 }
 
-void TestListView::copyToClipboard()
+void tst_ListView::copyToClipboard()
 {
     QFETCH(bool, empty);
     QFETCH(bool, answer);
@@ -360,7 +360,7 @@ void TestListView::copyToClipboard()
     QCOMPARE(opened, answer ? QStringList{QString()} : QStringList{});
 }
 
-void TestListView::saveAsExcelFile_data()
+void tst_ListView::saveAsExcelFile_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("existing");
@@ -377,7 +377,7 @@ void TestListView::saveAsExcelFile_data()
         << u"yok/liste.xls"_s << false << true << false << QStringList{};
 }
 
-void TestListView::saveAsExcelFile()
+void tst_ListView::saveAsExcelFile()
 {
     QFETCH(QString, name);
     QFETCH(bool, existing);
@@ -408,7 +408,7 @@ void TestListView::saveAsExcelFile()
     QCOMPARE(opened, written && answer ? QStringList{path} : QStringList{});
 }
 
-void TestListView::saveFailureIsReported()
+void tst_ListView::saveFailureIsReported()
 {
     QTemporaryDir folder;
     auto list = listOf({row(u"1"_s, u"A"_s)});
@@ -420,7 +420,7 @@ void TestListView::saveFailureIsReported()
     QVERIFY(recorded.shown[0].size() > 40);
 }
 
-void TestListView::loaderControlsOnTheWidgets()
+void tst_ListView::loaderControlsOnTheWidgets()
 {
     QPushButton button;
     QWidget panel;
@@ -462,5 +462,5 @@ void TestListView::loaderControlsOnTheWidgets()
     QCOMPARE(list->headerItem()->text(ColVergiDairesi), u" V. Dairesi / M. Müd."_s);
 }
 
-QTEST_MAIN(TestListView)
+QTEST_MAIN(tst_ListView)
 #include "tst_listview.moc"

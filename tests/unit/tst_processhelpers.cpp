@@ -11,7 +11,7 @@
 #include <atomic>
 #include <thread>
 
-class TestProcessHelpers : public QObject
+class tst_ProcessHelpers : public QObject
 {
     Q_OBJECT
 
@@ -37,7 +37,7 @@ private:
     static ChildRun runChild(const QString& mode, const QString& folder);
 };
 
-TestProcessHelpers::ChildRun TestProcessHelpers::runChild(const QString& mode, const QString& folder)
+tst_ProcessHelpers::ChildRun tst_ProcessHelpers::runChild(const QString& mode, const QString& folder)
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -71,7 +71,7 @@ TestProcessHelpers::ChildRun TestProcessHelpers::runChild(const QString& mode, c
     return run;
 }
 
-void TestProcessHelpers::waitHandlesQueuedWork_data()
+void tst_ProcessHelpers::waitHandlesQueuedWork_data()
 {
     QTest::addColumn<int>("cycles");
     QTest::addColumn<bool>("handled");
@@ -82,7 +82,7 @@ void TestProcessHelpers::waitHandlesQueuedWork_data()
     QTest::newRow("positive handles") << 3 << true;
 }
 
-void TestProcessHelpers::waitHandlesQueuedWork()
+void tst_ProcessHelpers::waitHandlesQueuedWork()
 {
     QFETCH(int, cycles);
     QFETCH(bool, handled);
@@ -95,7 +95,7 @@ void TestProcessHelpers::waitHandlesQueuedWork()
     QCoreApplication::processEvents(); // leave nothing queued for the next row
 }
 
-void TestProcessHelpers::showMessageExFromWorkerBlocksUntilOk()
+void tst_ProcessHelpers::showMessageExFromWorkerBlocksUntilOk()
 {
     std::atomic_bool workerWentOn = false;
     bool workerWasWaitingDuringBox = false;
@@ -120,14 +120,14 @@ void TestProcessHelpers::showMessageExFromWorkerBlocksUntilOk()
     QVERIFY(workerWasWaitingDuringBox);
 }
 
-void TestProcessHelpers::showMessageExOnWindowThreadShowsDirectly()
+void tst_ProcessHelpers::showMessageExOnWindowThreadShowsDirectly()
 {
     RecordingMessages boxes;
     ShowMessageEx(boxes, QStringLiteral("Bilgi"));
     QCOMPARE(boxes.messages, QStringList{QStringLiteral("Bilgi")});
 }
 
-void TestProcessHelpers::terminationDuringWaitEndsTheProcess()
+void tst_ProcessHelpers::terminationDuringWaitEndsTheProcess()
 {
     QTemporaryDir folder;
     const ChildRun run = runChild(QStringLiteral("terminate-during-wait"), folder.path());
@@ -143,7 +143,7 @@ void TestProcessHelpers::terminationDuringWaitEndsTheProcess()
     QVERIFY2(teardown.section(u'=', 1).toInt() <= 1, qPrintable(teardown));
 }
 
-void TestProcessHelpers::quitWithBrowsersEndsCleanly()
+void tst_ProcessHelpers::quitWithBrowsersEndsCleanly()
 {
     QTemporaryDir folder;
     const ChildRun run = runChild(QStringLiteral("quit-with-browsers"), folder.path());
@@ -157,7 +157,7 @@ void TestProcessHelpers::quitWithBrowsersEndsCleanly()
     QVERIFY2(afterQuit.trimmed().isEmpty(), qPrintable(afterQuit));
 }
 
-void TestProcessHelpers::restartStartsANewCopy()
+void tst_ProcessHelpers::restartStartsANewCopy()
 {
     QTemporaryDir folder;
     const ChildRun run = runChild(QStringLiteral("restart"), folder.path());
@@ -180,14 +180,14 @@ public slots:
     void open(const QUrl& url) { urls << url; }
 };
 
-void TestProcessHelpers::openInExcelHandsTheFileToTheDesktop_data()
+void tst_ProcessHelpers::openInExcelHandsTheFileToTheDesktop_data()
 {
     QTest::addColumn<QString>("path");
     QTest::newRow("plain") << QStringLiteral("/tmp/liste.xls");
     QTest::newRow("spaces and Turkish letters") << QStringLiteral("/tmp/Beyanname Listesi Şubat.xls");
 }
 
-void TestProcessHelpers::openInExcelHandsTheFileToTheDesktop()
+void tst_ProcessHelpers::openInExcelHandsTheFileToTheDesktop()
 {
 #ifdef Q_OS_WIN
     QSKIP("Windows hands the file to Excel.exe through the shell");
@@ -201,5 +201,5 @@ void TestProcessHelpers::openInExcelHandsTheFileToTheDesktop()
     QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
 }
 
-QTEST_MAIN(TestProcessHelpers)
+QTEST_MAIN(tst_ProcessHelpers)
 #include "tst_processhelpers.moc"

@@ -75,7 +75,7 @@ public:
     {
         log << u"oturumkurtar %1 %2x%3"_s.arg(url).arg(width).arg(height);
     }
-    void Tab_OturumKurtarShow() override { log << u"tabshow"_s; }
+    void placeOturumKurtarAdvert() override { log << u"tabshow"_s; }
     void waitWithMessages(int cycles) override { log << u"wait %1"_s.arg(cycles); }
     void startProgram(const QString& program, const QString& parameters) override
     {
@@ -274,13 +274,13 @@ private slots:
 
     void updateIsRefusedWhenTheProgramFolderIsNotWritable()
     {
-        m_answer = true;
+        m_boxes.answer = true;
         RecordingTarget target;
-        RemoteCommandRunner(target, false)
+        RemoteCommandRunner(target, m_boxes, false)
             .run(u"UPDATE:https://h/Kandil|%AppDir%\\Kandil\r\nBANNER.TOP:http://a/|1x2\r\nend"_s);
 
         QCOMPARE(
-            m_boxes,
+            m_boxes.log,
             QStringList{
                 u"message: Uygulamanın yeni sürümü mevcut. Bu kurulum, sistemin paket yöneticisi ile güncellenir."_s});
         QCOMPARE(target.startedProgram, QString());
