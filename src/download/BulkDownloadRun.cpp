@@ -111,8 +111,10 @@ void BulkDownloadRun::finish()
     if (m_controls.list)
         m_controls.list->setEnabled(true);
     m_state.BulkDownloadActive = false;
-    if (m_controls.stop)
+    if (m_controls.stop) {
         m_controls.stop->hide();
+        m_controls.stop->setEnabled(false);
+    }
     setEnabled(m_controls.popupTab, true);
     if (m_controls.progress)
         m_controls.progress->hide();
@@ -212,8 +214,8 @@ bool BulkDownloadRun::handleDocument(const DeclarationRow& row, const QString& d
         record(row, document, {{}, -1, {}, missingMessage});
         return true;
     }
-    m_outcome.reset();
     if (fixedPause) {
+        m_outcome.reset();
         m_popupPage.executeScript(script);
         WaitWithMessages(m_accrualFixedPause);
     } else if (!fetchDocument(script, row, document)) {

@@ -314,7 +314,7 @@ void tst_BulkDownload::verifyEndState()
     QVERIFY(m_list->isEnabled() && m_panel->isEnabled() && m_panelButton->isEnabled() && m_button->isEnabled() &&
             m_popupTab->isEnabled());
     QVERIFY(m_progress->isHidden());
-    QVERIFY(m_stop->isHidden());
+    QVERIFY(m_stop->isHidden() && !m_stop->isEnabled());
     QCOMPARE(m_list->selectedItems().size(), 0);
     // One box, at the end, with the counts.
     QCOMPARE(m_boxes.messages.size(), 1);
