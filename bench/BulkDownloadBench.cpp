@@ -4,6 +4,10 @@
 // for its own fetch and once with the old fixed 1000-cycle pause after the accrual script. A GET
 // runs on its worker while the window thread sits in the fetch's first 100-cycle polling wait, so a
 // fast fetch hides inside that wait.
+//
+// It also prints the time of one document GET with a new client (and so a new TLS connection) per
+// request against one client whose connection is kept, as a bulk run's requests share it, and the
+// time of a second run over the same rows, which the journal lets skip every stored document.
 
 #include "AppState.h"
 #include "BulkDownloadRun.h"
@@ -69,6 +73,7 @@ struct RunFigures
 {
     double msPerRow = 0;
     qsizetype messages = 0;
+    BulkDownloadRun::Counts counts;
 };
 
 RunFigures runOnce(DemoPortal& portal, const InstallSettings& settings, const QString& folder, int accrualFixedPause)
@@ -107,14 +112,15 @@ RunFigures runOnce(DemoPortal& portal, const InstallSettings& settings, const QS
         bool cancel = false;
         fetcher.WebBrowser2BeforeNavigate2(address, &cancel);
     };
-    BulkDownloadRun run(state, page, {&list, nullptr, nullptr, nullptr, nullptr}, messages, pacing);
+    BulkDownloadRun run(state, page, fetcher, {&list, nullptr, nullptr, nullptr, nullptr, &folderEdit}, messages,
+                        pacing);
     run.setAccrualFixedPause(accrualFixedPause);
 
     QElapsedTimer timer;
     timer.start();
     run.run();
     const double elapsed = double(timer.nsecsElapsed()) / 1e6;
-    return {elapsed / kRows, messages.messages.size()};
+    return {elapsed / kRows, qsizetype(run.runMessages().size()), run.counts()};
 }
 
 double msPerCycle()
@@ -125,15 +131,23 @@ double msPerCycle()
     return double(timer.nsecsElapsed()) / 1e6 / 1000;
 }
 
-double fetchMs(DemoPortal& portal, const InstallSettings& settings)
+// One GET's time, with a new client each time or with one client whose connection is kept.
+double fetchMs(DemoPortal& portal, const InstallSettings& settings, bool keepConnection)
 {
     const QString token = portal.openSession(u"bench"_s);
-    constexpr int kFetches = 20;
+    constexpr int kFetches = 40;
+    HttpClient kept(settings.extraCaFile);
+    kept.get(portal.origin() + DemoDocumentArea::documentTarget(u"BYN"_s, u"0"_s, token)); // connects
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < kFetches; ++i) {
-        HttpClient client(settings.extraCaFile);
-        client.get(portal.origin() + DemoDocumentArea::documentTarget(u"BYN"_s, QString::number(i), token));
+        const QString address = portal.origin() + DemoDocumentArea::documentTarget(u"BYN"_s, QString::number(i), token);
+        if (keepConnection) {
+            kept.get(address);
+        } else {
+            HttpClient client(settings.extraCaFile);
+            client.get(address);
+        }
     }
     return double(timer.nsecsElapsed()) / 1e6 / kFetches;
 }
@@ -156,7 +170,8 @@ int main(int argc, char* argv[])
     }
 
     const double cycle = msPerCycle();
-    const double fetch = fetchMs(portal, settings);
+    const double fetch = fetchMs(portal, settings, false);
+    const double keptFetch = fetchMs(portal, settings, true);
     const int newCycles = kRunCycles + 2 * kFetchCyclesPerDocument;
     // The accrual's fetch runs inside the fixed pause, and the pause's own cycles go on only after it.
     const int oldCycles = kRunCycles + 2 * kFetchCyclesPerDocument + kOldAccrualPause;
@@ -165,10 +180,12 @@ int main(int argc, char* argv[])
 
     const RunFigures waiting = runOnce(portal, settings, dir.filePath(u"a/Veri/$YIL/"_s), 0);
     const RunFigures fixed = runOnce(portal, settings, dir.filePath(u"b/Veri/$YIL/"_s), kOldAccrualPause);
+    const RunFigures resumed = runOnce(portal, settings, dir.filePath(u"a/Veri/$YIL/"_s), 0);
 
     std::printf("bulk download, %d rows, 2 documents a row, demo portal without latency\n", kRows);
     std::printf("one WaitWithMessages cycle:             %8.3f ms\n", cycle);
     std::printf("one document GET (own client, HTTPS):   %8.2f ms\n", fetch);
+    std::printf("one document GET (kept connection):     %8.2f ms  (%.1fx faster)\n", keptFetch, fetch / keptFetch);
     std::printf("\naccrual waits for its own fetch\n");
     std::printf(
         "  mandated pauses per row:  %4d cycles = %8.1f ms  (run 25+1, per document 100 polling + 100 after storing)\n",
@@ -188,6 +205,12 @@ int main(int argc, char* argv[])
                 qlonglong(fixed.messages));
     std::printf("\nwaiting for the fetch instead of the fixed pause: %.1f ms less per row (%.0f %%)\n",
                 fixed.msPerRow - waiting.msPerRow, 100.0 * (fixed.msPerRow - waiting.msPerRow) / fixed.msPerRow);
+    std::printf("\nsecond run over the same rows, resumed from the journal\n");
+    std::printf("  first run:   %8.1f ms per row  (downloaded %d, skipped %d, failed %d)\n", waiting.msPerRow,
+                waiting.counts.downloaded, waiting.counts.skipped, waiting.counts.failed);
+    std::printf("  second run:  %8.1f ms per row  (downloaded %d, skipped %d, failed %d; %.1f %% of the first)\n",
+                resumed.msPerRow, resumed.counts.downloaded, resumed.counts.skipped, resumed.counts.failed,
+                100.0 * resumed.msPerRow / waiting.msPerRow);
     portal.stop();
     return 0;
 }

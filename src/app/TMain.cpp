@@ -18,8 +18,8 @@
 #include "RightEdgeAnchor.h"
 #include "SettingsPage.h"
 
-#include <QDesktopServices>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -237,7 +237,7 @@ void TMain::AttachPortalPages()
     m_mainPage = m_portalBrowsers->MainPage();
     m_popupPage = m_portalBrowsers->PopupPage();
     m_downloadPage = m_portalBrowsers->DownloadPage();
-    m_popupDocument = std::make_unique<PortalDocumentPage>(m_popupPage, m_messages, m_pacing);
+    m_popupDocument = std::make_unique<PortalDocumentPage>(m_popupPage, m_popupMessages, m_pacing);
 }
 
 void TMain::SetPopupDocument(std::unique_ptr<DocumentPage> page)
@@ -542,11 +542,13 @@ void TMain::WebBrowser2BeforeNavigate2(const QUrl& address, bool* cancel)
 void TMain::Button_YuklemeIslemleriDosyalariIndirClick()
 {
     Guarded([this] {
-        BulkDownloadRun(m_state, *m_popupDocument,
-                        {ListView_BeyannameListesi, Panel_YuklemeIslemleri, Button_YuklemeIslemleriDosyalariIndir,
-                         TabSheet_WebBrowserPopup, ProgressBar_YuklemeDurumu},
-                        m_messages, m_pacing)
-            .run();
+        BulkDownloadRun run(m_state, *m_popupDocument, *m_fetcher,
+                            {ListView_BeyannameListesi, Panel_YuklemeIslemleri, Button_YuklemeIslemleriDosyalariIndir,
+                             TabSheet_WebBrowserPopup, ProgressBar_YuklemeDurumu, Edit_DepolamaKonumu,
+                             Button_YuklemeIslemleriDurdur, ListBox_YuklemeIslemleriMesajlar},
+                            m_messages, m_pacing);
+        run.setPageMessages(&m_popupMessages);
+        run.run();
     });
 }
 

@@ -7,9 +7,10 @@
 #include "ListExport.h"
 #include "ListMarking.h"
 #include "Pacing.h"
-#include "UserMessages.h"
+#include "RoutedMessages.h"
 #include "StorageFolder.h"
 #include "TBilgilendirme.h"
+#include "UserMessages.h"
 #include "ui_TMain.h"
 
 #include <QIcon>
@@ -153,6 +154,8 @@ private:
 
     InstallSettings m_settings;
     UserMessages& m_messages;
+    // The pop-up page's messages: boxes, except during a bulk run.
+    RoutedMessages m_popupMessages{m_messages};
     const Pacing m_pacing;
     DataFolder m_dataFolder;
     AppState m_state;

@@ -6,17 +6,20 @@
 #include "Pacing.h"
 #include "ProcessHelpers.h"
 #include "RowScripts.h"
+#include "StorageFolder.h"
 #include "UserMessages.h"
 
+#include <QDir>
 #include <QElapsedTimer>
-#include <QProgressBar>
-#include <QTreeWidget>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString kMarked = u"Evet"_s;
+const QString kDeclaration = u"Beyanname"_s;
+const QString kAccrual = u"Tahakkuk"_s;
 
 void setEnabled(QWidget* widget, bool enabled)
 {
@@ -24,11 +27,38 @@ void setEnabled(QWidget* widget, bool enabled)
         widget->setEnabled(enabled);
 }
 
+bool isAncestorOfAny(const QWidget* widget, const QList<QWidget*>& others)
+{
+    for (const QWidget* other : others) {
+        if (other && widget->isAncestorOf(other))
+            return true;
+    }
+    return false;
+}
+
+// Switches off every control under `root` that takes input, except the ones kept and the containers
+// they sit in (a disabled container would switch them off too). Returns what it switched off.
+void disableAllBut(QWidget* root, const QList<QWidget*>& kept, QList<QPointer<QWidget>>& disabled)
+{
+    for (QObject* child : root->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget || widget->isWindow() || kept.contains(widget))
+            continue;
+        if (isAncestorOfAny(widget, kept)) {
+            disableAllBut(widget, kept, disabled);
+        } else if (!widget->testAttribute(Qt::WA_ForceDisabled)) {
+            widget->setEnabled(false);
+            disabled << widget;
+        }
+    }
+}
+
 } // namespace
 
-BulkDownloadRun::BulkDownloadRun(AppState& state, DocumentPage& popupPage, BulkDownloadControls controls,
-                                 UserMessages& messages, const Pacing& pacing)
-    : m_state(state), m_popupPage(popupPage), m_controls(std::move(controls)), m_messages(messages), m_pacing(pacing)
+BulkDownloadRun::BulkDownloadRun(AppState& state, DocumentPage& popupPage, DocumentFetcher& fetcher,
+                                 BulkDownloadControls controls, UserMessages& messages, const Pacing& pacing)
+    : m_state(state), m_popupPage(popupPage), m_fetcher(fetcher), m_controls(std::move(controls)), m_messages(messages),
+      m_runMessages(m_controls.messageList, messages), m_pacing(pacing)
 {
 }
 
@@ -39,37 +69,94 @@ void BulkDownloadRun::run()
         return;
 
     const int rowCount = list->topLevelItemCount();
+    m_counts = {};
+    m_stopRequested = false;
+    m_runMessages.clear();
     setControlsEnabled(false);
     if (m_controls.progress) {
         m_controls.progress->setRange(0, rowCount);
         m_controls.progress->setValue(0);
         m_controls.progress->show();
     }
+    QMetaObject::Connection stopClicked;
+    if (m_controls.stop) {
+        stopClicked = QObject::connect(m_controls.stop, &QAbstractButton::clicked, [this] { stop(); });
+        m_controls.stop->setEnabled(true);
+        m_controls.stop->show();
+    }
+    const auto disconnectStop = qScopeGuard([&stopClicked] { QObject::disconnect(stopClicked); });
+    openJournal();
+    m_fetcher.beginBulkRun(m_runMessages, [this](const DocumentOutcome& outcome) { m_outcome = outcome; });
+    const auto endFetcherRun = qScopeGuard([this] { m_fetcher.endBulkRun(); });
+    if (m_pageMessages)
+        m_pageMessages->routeTo(&m_runMessages);
+    const auto endPageRoute = qScopeGuard([this] {
+        if (m_pageMessages)
+            m_pageMessages->routeTo(nullptr);
+    });
     m_state.BulkDownloadActive = true;
     list->setEnabled(false);
 
-    for (int index = 0; index < rowCount; ++index) {
+    for (int index = 0; index < rowCount && !m_stopRequested; ++index) {
         if (TerminationRequested())
             break;
         if (!processRow(index))
             return;
     }
+    finish();
+}
 
+void BulkDownloadRun::finish()
+{
     if (m_controls.list)
         m_controls.list->setEnabled(true);
     m_state.BulkDownloadActive = false;
+    if (m_controls.stop) {
+        m_controls.stop->hide();
+        m_controls.stop->setEnabled(false);
+    }
     setEnabled(m_controls.popupTab, true);
     if (m_controls.progress)
         m_controls.progress->hide();
-    setEnabled(m_controls.button, true);
-    setEnabled(m_controls.panel, true);
+    setControlsEnabled(true);
+    m_messages.showMessage(u"İndirme bitti. İndirilen: %1, atlanan: %2, başarısız: %3."_s.arg(m_counts.downloaded)
+                               .arg(m_counts.skipped)
+                               .arg(m_counts.failed));
 }
 
 void BulkDownloadRun::setControlsEnabled(bool enabled)
 {
-    setEnabled(m_controls.panel, enabled);
-    setEnabled(m_controls.button, enabled);
-    setEnabled(m_controls.popupTab, enabled);
+    if (enabled) {
+        for (QWidget* widget : std::as_const(m_disabled))
+            setEnabled(widget, true);
+        m_disabled.clear();
+        setEnabled(m_controls.panel, true);
+        setEnabled(m_controls.button, true);
+        setEnabled(m_controls.popupTab, true);
+        return;
+    }
+    // The panel takes no input during the run, except "Durdur" and the message list.
+    const QList<QWidget*> kept = {m_controls.stop, m_controls.messageList};
+    if (m_controls.panel)
+        disableAllBut(m_controls.panel, kept, m_disabled);
+    setEnabled(m_controls.button, false);
+    setEnabled(m_controls.popupTab, false);
+}
+
+void BulkDownloadRun::openJournal()
+{
+    const QString folder =
+        StorageFolder::folderToOpen(m_controls.storageFolder ? m_controls.storageFolder->text() : QString());
+    m_journal.reset();
+    if (folder.isEmpty())
+        return;
+    m_journal.emplace(folder);
+    QString problem;
+    if (!m_journal->load(&problem)) {
+        m_runMessages.showMessage(u"İndirme günlüğü okunamadı; bu indirmede kaldığı yerden devam edilmeyecek ve "
+                                  u"günlüğe yazılmayacak.\r\r"_s +
+                                  QDir::toNativeSeparators(m_journal->filePath()) + u"\r\r"_s + problem);
+    }
 }
 
 bool BulkDownloadRun::processRow(int index)
@@ -86,30 +173,55 @@ bool BulkDownloadRun::processRow(int index)
 
     const DeclarationRow row = RowOfItem(item);
     const RowScripts scripts = FindRowScripts(m_state.StoredListHtml, row.RowId, m_state.CurrentPageKind);
+    QString declarationMissing = u"Beyanname JS.OnClick Bulunamadı! ("_s + row.RowId + u')';
+    QString accrualMissing = u"Tahakkuk JS.OnClick Bulunamadı! ("_s + row.RowId + u')';
     if (!scripts.found) {
-        m_messages.showMessage(u"Beyanname/Tahakkuk JS.OnClick Bulunamadı! ("_s + row.RowId + u')');
-    } else {
-        if (row.BIndir == kMarked) {
-            if (scripts.declaration.isEmpty())
-                m_messages.showMessage(u"Beyanname JS.OnClick Bulunamadı! ("_s + row.RowId + u')');
-            else if (!fetchDocument(scripts.declaration, row, u"Beyanname"_s))
-                return false;
-        }
-        WaitWithMessages(1);
-        if (row.TIndir == kMarked) {
-            if (scripts.accrual.isEmpty()) {
-                m_messages.showMessage(u"Tahakkuk JS.OnClick Bulunamadı! ("_s + row.RowId + u')');
-            } else if (m_accrualFixedPause > 0) {
-                m_popupPage.executeScript(scripts.accrual);
-                WaitWithMessages(m_accrualFixedPause);
-            } else if (!fetchDocument(scripts.accrual, row, u"Tahakkuk"_s)) {
-                return false;
-            }
-        }
+        const QString message = u"Beyanname/Tahakkuk JS.OnClick Bulunamadı! ("_s + row.RowId + u')';
+        m_runMessages.showMessage(message);
+        declarationMissing = accrualMissing = message;
     }
+    bool goOn = true;
+    if (row.BIndir == kMarked && !m_stopRequested)
+        goOn = handleDocument(row, kDeclaration, scripts.declaration, declarationMissing, !scripts.found, false);
+    if (!goOn)
+        return false;
+    WaitWithMessages(1);
+    if (row.TIndir == kMarked && !m_stopRequested)
+        goOn = handleDocument(row, kAccrual, scripts.accrual, accrualMissing, !scripts.found, m_accrualFixedPause > 0);
+    if (!goOn)
+        return false;
     // The item may have been deleted while events were handled.
     if (m_controls.list && index < m_controls.list->topLevelItemCount() && m_controls.list->topLevelItem(index) == item)
         item->setSelected(false);
+    return true;
+}
+
+bool BulkDownloadRun::handleDocument(const DeclarationRow& row, const QString& document, const QString& script,
+                                     const QString& missingMessage, bool missingShown, bool fixedPause)
+{
+    if (m_journal && m_journal->isUsable()) {
+        if (std::optional<JournalEntry> stored = m_journal->storedDocument(row.RowId, document)) {
+            stored->result = DownloadJournal::kSkipped;
+            stored->description.clear();
+            ++m_counts.skipped;
+            journal(*stored, row, document);
+            return true;
+        }
+    }
+    if (script.isEmpty()) {
+        if (!missingShown)
+            m_runMessages.showMessage(missingMessage);
+        record(row, document, {{}, -1, {}, missingMessage});
+        return true;
+    }
+    if (fixedPause) {
+        m_outcome.reset();
+        m_popupPage.executeScript(script);
+        WaitWithMessages(m_accrualFixedPause);
+    } else if (!fetchDocument(script, row, document)) {
+        return false;
+    }
+    record(row, document, m_outcome.value_or(DocumentOutcome{}));
     return true;
 }
 
@@ -122,6 +234,7 @@ bool BulkDownloadRun::fetchDocument(const QString& script, const DeclarationRow&
             return false;
         WaitWithMessages(1);
     }
+    m_outcome.reset();
     m_state.DownloadDone = false;
     // A script that could not run has been reported by the page; no address will come.
     if (!m_popupPage.executeScript(script))
@@ -135,12 +248,52 @@ bool BulkDownloadRun::fetchDocument(const QString& script, const DeclarationRow&
         if (m_state.DownloadInProgress) {
             sinceLastActivity.restart();
         } else if (!m_state.DownloadDone && sinceLastActivity.elapsed() > m_addressWaitMs) {
-            m_messages.showMessage(documentName + u" belgesi alınamadı (Sıra No "_s + row.SiraNo + u", "_s +
-                                      row.AdSoyadUnvan + u"): portal "_s + QString::number(m_addressWaitMs / 1000) +
-                                      u" saniye içinde belgenin adresini açmadı. Sıradaki belgeye geçiliyor. ("_s +
-                                      row.RowId + u')');
+            const QString message = documentName + u" belgesi alınamadı (Sıra No "_s + row.SiraNo + u", "_s +
+                                    row.AdSoyadUnvan + u"): portal "_s + QString::number(m_addressWaitMs / 1000) +
+                                    u" saniye içinde belgenin adresini açmadı. Sıradaki belgeye geçiliyor. ("_s +
+                                    row.RowId + u')';
+            m_runMessages.showMessage(message);
+            m_outcome = DocumentOutcome{{}, -1, {}, message};
             return true;
         }
     }
     return true;
+}
+
+void BulkDownloadRun::record(const DeclarationRow& row, const QString& document, const DocumentOutcome& outcome)
+{
+    JournalEntry entry;
+    if (outcome.stored()) {
+        ++m_counts.downloaded;
+        entry.result = DownloadJournal::kDownloaded;
+        entry.size = outcome.size;
+        entry.sha256 = outcome.sha256;
+        if (m_journal)
+            entry.file = m_journal->relativeFilePath(outcome.storedPath);
+    } else {
+        ++m_counts.failed;
+        entry.result = DownloadJournal::kFailed;
+        entry.description = outcome.failure;
+    }
+    journal(entry, row, document);
+}
+
+void BulkDownloadRun::journal(JournalEntry entry, const DeclarationRow& row, const QString& document)
+{
+    if (!m_journal || !m_journal->isUsable())
+        return;
+    entry.time = QDateTime::currentDateTime();
+    entry.rowId = row.RowId;
+    entry.siraNo = row.SiraNo;
+    entry.name = row.AdSoyadUnvan;
+    entry.vergiNo = row.VergiNo;
+    entry.donemi = row.Donemi;
+    entry.document = document;
+    QString error;
+    if (!m_journal->append(entry, &error)) {
+        m_runMessages.showMessage(u"İndirme günlüğüne yazılamadı.\r\r"_s +
+                                  QDir::toNativeSeparators(m_journal->filePath()) + u"\r\r"_s + error);
+        // Told once: the run goes on without the journal.
+        m_journal.reset();
+    }
 }

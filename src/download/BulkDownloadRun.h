@@ -1,9 +1,18 @@
 #pragma once
 
+#include "BulkRunMessages.h"
+#include "DocumentFetcher.h"
+#include "DownloadJournal.h"
+#include "RoutedMessages.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
 #include <QString>
 #include <QTreeWidget>
+#include <optional>
 
 struct AppState;
 struct DeclarationRow;
@@ -14,45 +23,83 @@ struct Pacing;
 // The controls a bulk run uses; any may be null where a caller has none.
 struct BulkDownloadControls
 {
-    QPointer<QTreeWidget> list;      // ListView_BeyannameListesi
-    QPointer<QWidget> panel;         // Panel_YuklemeIslemleri
-    QPointer<QWidget> button;        // Button_YuklemeIslemleriDosyalariIndir
-    QPointer<QWidget> popupTab;      // TabSheet_WebBrowserPopup
-    QPointer<QProgressBar> progress; // ProgressBar_YuklemeDurumu
+    QPointer<QTreeWidget> list;        // ListView_BeyannameListesi
+    QPointer<QWidget> panel;           // Panel_YuklemeIslemleri
+    QPointer<QWidget> button;          // Button_YuklemeIslemleriDosyalariIndir
+    QPointer<QWidget> popupTab;        // TabSheet_WebBrowserPopup
+    QPointer<QProgressBar> progress;   // ProgressBar_YuklemeDurumu
+    QPointer<QLineEdit> storageFolder; // Edit_DepolamaKonumu: where the journal lives
+    QPointer<QAbstractButton> stop;    // Button_YuklemeIslemleriDurdur
+    QPointer<QListWidget> messageList; // ListBox_YuklemeIslemleriMesajlar
 };
 
 // "Dosyaları Indir.": for every row of the list, runs the portal's scripts for the documents the row
 // marks "Evet" in the pop-up page and waits until the fetch they cause has ended. The row under work
 // is the first selected row, which the fetch names the file after.
+//
+// The run goes on unattended: its messages and those of its fetches go into the message list, every
+// document gets a line in the storage folder's journal, a document the journal shows as stored is
+// not asked for again, "Durdur" ends the run after the document in progress, and one box at the end
+// tells how many documents were downloaded, skipped and failed.
 class BulkDownloadRun
 {
 public:
     // How long a document's address may take to arrive after its script ran.
     static constexpr int kDefaultAddressWaitMs = 20000;
 
-    BulkDownloadRun(AppState& state, DocumentPage& popupPage, BulkDownloadControls controls, UserMessages& messages,
-                    const Pacing& pacing);
+    BulkDownloadRun(AppState& state, DocumentPage& popupPage, DocumentFetcher& fetcher, BulkDownloadControls controls,
+                    UserMessages& messages, const Pacing& pacing);
 
     void setAddressWaitMs(int ms) { m_addressWaitMs = ms; }
     // A fixed pause after the accrual script instead of waiting for its fetch, as the portal's
     // first assistants paced it; 0 (the default) waits for the fetch. For comparison measurements.
     void setAccrualFixedPause(int cycles) { m_accrualFixedPause = cycles; }
+    // The messages of the pop-up page, which the run takes into its list while it runs.
+    void setPageMessages(RoutedMessages* messages) { m_pageMessages = messages; }
 
     void run();
+    // "Durdur": the run ends once the document in progress has been dealt with.
+    void stop() { m_stopRequested = true; }
+
+    struct Counts
+    {
+        int downloaded = 0;
+        int skipped = 0;
+        int failed = 0;
+    };
+    Counts counts() const { return m_counts; }
+    // The messages of the last run, in order.
+    const QStringList& runMessages() const { return m_runMessages.texts(); }
 
 private:
     void setControlsEnabled(bool enabled);
+    void openJournal();
+    void finish();
     // Returns false when the application is terminating and the run must end at once.
     bool processRow(int index);
+    // One marked document: skipped when stored, failed with the message when its script is missing
+    // (told unless the row's message already was), fetched otherwise.
+    bool handleDocument(const DeclarationRow& row, const QString& document, const QString& script,
+                        const QString& missingMessage, bool missingShown, bool fixedPause);
     // Runs a document script and waits until its fetch has ended, or until no address has arrived
     // within the bound; false when the application is terminating.
     bool fetchDocument(const QString& script, const DeclarationRow& row, const QString& documentName);
+    void record(const DeclarationRow& row, const QString& document, const DocumentOutcome& outcome);
+    void journal(JournalEntry entry, const DeclarationRow& row, const QString& document);
 
     AppState& m_state;
     DocumentPage& m_popupPage;
+    DocumentFetcher& m_fetcher;
     BulkDownloadControls m_controls;
     UserMessages& m_messages;
+    BulkRunMessages m_runMessages;
     const Pacing& m_pacing;
     int m_addressWaitMs = kDefaultAddressWaitMs;
     int m_accrualFixedPause = 0;
+    RoutedMessages* m_pageMessages = nullptr;
+    bool m_stopRequested = false;
+    Counts m_counts;
+    std::optional<DownloadJournal> m_journal;
+    std::optional<DocumentOutcome> m_outcome;
+    QList<QPointer<QWidget>> m_disabled;
 };

@@ -14,6 +14,7 @@
 #include "ProgramFileTypes.h"
 #include "UserMessages.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,7 +29,7 @@ using namespace Qt::StringLiterals;
 struct DocumentFetcher::Attempt
 {
     QString URL;
-    std::unique_ptr<HttpClient> Client;
+    std::shared_ptr<HttpClient> Client;
     HttpResponse Response;
     QString error; // written by the worker before ThreadDone
     std::atomic_bool ThreadDone = false;
@@ -73,6 +74,34 @@ void DocumentFetcher::setTimeouts(int connectMs, int readMs)
     m_readTimeoutMs = readMs;
 }
 
+void DocumentFetcher::beginBulkRun(UserMessages& messages, OutcomeReport report)
+{
+    m_runMessages = &messages;
+    m_report = std::move(report);
+    m_runClient = std::make_shared<HttpClient>(m_extraCaFile);
+}
+
+void DocumentFetcher::endBulkRun()
+{
+    m_runMessages = nullptr;
+    m_report = nullptr;
+    m_runClient.reset();
+}
+
+void DocumentFetcher::report(const DocumentOutcome& outcome)
+{
+    if (m_report)
+        m_report(outcome);
+}
+
+DocumentFetcher::Outcome DocumentFetcher::giveUp(const QString& message)
+{
+    messages().showMessage(message);
+    Outcome outcome;
+    outcome.document.failure = message;
+    return outcome;
+}
+
 void DocumentFetcher::WebBrowser2BeforeNavigate2(const QUrl& address, bool* cancel)
 {
     *cancel = true;
@@ -93,7 +122,7 @@ void DocumentFetcher::WebBrowser2BeforeNavigate2(const QUrl& address, bool* canc
             try {
                 BeyannameIndir(url);
             } catch (const AppError& error) {
-                m_messages.showMessage(error.text());
+                report(giveUp(error.text()).document);
             }
         },
         Qt::QueuedConnection);
@@ -113,26 +142,31 @@ void DocumentFetcher::BeyannameIndir(const QString& address)
         const bool lastAttempt = attempt == m_maxAttempts;
         const std::shared_ptr<Attempt> current = runAttempt(address, !lastAttempt);
         const Outcome outcome = storeAnswer(*current);
-        if (!outcome.repeat)
+        if (!outcome.repeat) {
+            report(outcome.document);
             return;
+        }
         failure = outcome.failure;
     }
     const QString label = m_state.BulkDownloadActive ? rowLabel(m_rows.currentRow()) : QString();
-    m_messages.showMessage(u"Belge indirilemedi"_s + label + u": "_s + QString::number(m_maxAttempts) +
-                              u" denemenin hiçbiri başarılı olmadı.\r\r"_s + failure);
+    report(giveUp(u"Belge indirilemedi"_s + label + u": "_s + QString::number(m_maxAttempts) +
+                  u" denemenin hiçbiri başarılı olmadı.\r\r"_s + failure)
+               .document);
 }
 
 std::shared_ptr<DocumentFetcher::Attempt> DocumentFetcher::runAttempt(const QString& address, bool announceFailure)
 {
     auto attempt = std::make_shared<Attempt>();
     attempt->URL = address;
-    attempt->Client = std::make_unique<HttpClient>(m_extraCaFile);
+    // The window thread waits for each attempt's worker before it starts the next, so the run's
+    // client serves one request at a time.
+    attempt->Client = m_runClient ? m_runClient : std::make_shared<HttpClient>(m_extraCaFile);
     attempt->Client->setConnectTimeout(m_connectTimeoutMs);
     attempt->Client->setReadTimeout(m_readTimeoutMs);
     attempt->Client->setMaxBodyBytes(m_maxDocumentBytes);
 
     // The window thread waits for the worker below, so the messages outlive it.
-    std::thread([attempt, announceFailure, &messages = m_messages] {
+    std::thread([attempt, announceFailure, &messages = messages()] {
         try {
             attempt->Response = attempt->Client->get(attempt->URL);
         } catch (const AppError& error) {
@@ -157,17 +191,15 @@ std::shared_ptr<DocumentFetcher::Attempt> DocumentFetcher::runAttempt(const QStr
 DocumentFetcher::Outcome DocumentFetcher::storeAnswer(const Attempt& attempt)
 {
     if (attempt.TekrarIndir)
-        return {true, attempt.error};
+        return {true, attempt.error, {}};
     const QString headerLine = FindContentDispositionLine(attempt.Response.headerLines);
     if (headerLine.isEmpty())
-        return {true, u"Sunucunun cevabında \"Content-Disposition\" başlığı yok."_s};
+        return {true, u"Sunucunun cevabında \"Content-Disposition\" başlığı yok."_s, {}};
     const QString serverFileName = ServerFileName(headerLine);
     const bool bulk = m_state.BulkDownloadActive;
     if (serverFileName.isEmpty()) {
         const QString label = bulk ? rowLabel(m_rows.currentRow()) : QString();
-        m_messages.showMessage(u"Belge kaydedilmedi"_s + label + u": sunucunun cevabında dosya adı yok.\r\r"_s +
-                                  headerLine);
-        return {};
+        return giveUp(u"Belge kaydedilmedi"_s + label + u": sunucunun cevabında dosya adı yok.\r\r"_s + headerLine);
     }
     return bulk ? storeBulk(serverFileName, attempt.Response.body) : storeSingle(serverFileName, attempt.Response.body);
 }
@@ -175,38 +207,35 @@ DocumentFetcher::Outcome DocumentFetcher::storeAnswer(const Attempt& attempt)
 DocumentFetcher::Outcome DocumentFetcher::storeBulk(const QString& serverFileName, const QByteArray& body)
 {
     const std::optional<DeclarationRow> row = m_rows.currentRow();
-    if (!row) {
-        m_messages.showMessage(u"Belge kaydedilmedi: listede seçili satır yok."_s);
-        return {};
-    }
+    if (!row)
+        return giveUp(u"Belge kaydedilmedi: listede seçili satır yok."_s);
     const QString path = BuildBulkFilePath(m_rows.storageFolder(), serverFileName, fieldsOf(*row));
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        m_messages.showMessage(u"Belge kaydedilemedi"_s + rowLabel(row) + u": klasör oluşturulamadı.\r\r"_s +
-                                  QDir::toNativeSeparators(folder));
-        return {};
+        return giveUp(u"Belge kaydedilemedi"_s + rowLabel(row) + u": klasör oluşturulamadı.\r\r"_s +
+                      QDir::toNativeSeparators(folder));
     }
     QString error;
     if (!writeReplacing(path, body, &error)) {
-        m_messages.showMessage(u"Belge kaydedilemedi"_s + rowLabel(row) + u": dosya yazılamadı.\r\r"_s +
-                                  QDir::toNativeSeparators(path) + u"\r\r"_s + error);
-        return {};
+        return giveUp(u"Belge kaydedilemedi"_s + rowLabel(row) + u": dosya yazılamadı.\r\r"_s +
+                      QDir::toNativeSeparators(path) + u"\r\r"_s + error);
     }
     WaitWithMessages(m_pacing.storedFileCheck);
     if (!QFile::exists(path))
-        return {true, u"Dosya yazıldıktan sonra bulunamadı: "_s + QDir::toNativeSeparators(path)};
-    return {};
+        return {true, u"Dosya yazıldıktan sonra bulunamadı: "_s + QDir::toNativeSeparators(path), {}};
+    Outcome stored;
+    stored.document = {
+        path, body.size(), QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex()), {}};
+    return stored;
 }
 
 DocumentFetcher::Outcome DocumentFetcher::storeSingle(const QString& serverFileName, const QByteArray& body)
 {
     const QString path = m_tempFolder + serverFileName;
     QString error = u"Geçersiz dosya adı."_s;
-    if (!isUsableFileName(serverFileName) || !writeReplacing(path, body, &error)) {
-        m_messages.showMessage(u"Belge kaydedilemedi: dosya yazılamadı.\r\r"_s + QDir::toNativeSeparators(path) +
-                                  u"\r\r"_s + error);
-        return {};
-    }
+    if (!isUsableFileName(serverFileName) || !writeReplacing(path, body, &error))
+        return giveUp(u"Belge kaydedilemedi: dosya yazılamadı.\r\r"_s + QDir::toNativeSeparators(path) + u"\r\r"_s +
+                      error);
     WaitWithMessages(m_pacing.openSingleDocument);
     if (QFile::exists(path) && !IsProgramOrScriptFile(serverFileName))
         m_opener(path);

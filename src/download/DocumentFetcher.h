@@ -7,6 +7,7 @@
 #include <memory>
 
 struct AppState;
+class HttpClient;
 struct InstallSettings;
 class FetchRowSource;
 class UserMessages;
@@ -20,11 +21,25 @@ struct Pacing;
 // handling events; a failed attempt is repeated, at most maxAttempts times an address. However a
 // fetch ends, DownloadInProgress goes false and DownloadDone true, so the bulk run and later
 // addresses go on.
+// What became of one document: stored (its path, size and the SHA-256 of its content) or failed with
+// the message that told why.
+struct DocumentOutcome
+{
+    QString storedPath;
+    qint64 size = -1;
+    QString sha256; // lower-case hex
+    QString failure;
+
+    bool stored() const { return !storedPath.isEmpty(); }
+};
+
 class DocumentFetcher : public QObject
 {
     Q_OBJECT
 
 public:
+    using OutcomeReport = std::function<void(const DocumentOutcome& outcome)>;
+
     // Hands a stored document to the desktop for showing.
     using Opener = std::function<void(const QString& path)>;
 
@@ -47,6 +62,12 @@ public:
     void setTempFolder(const QString& folder) { m_tempFolder = folder; }
     void setOpener(Opener opener) { m_opener = std::move(opener); }
 
+    // From here until endBulkRun() the fetch tells its messages to the given ones instead of the
+    // fetcher's own, and reports each document's outcome, so that a bulk run can go on unattended
+    // and journal every document. The run's requests share one client and so one connection.
+    void beginBulkRun(UserMessages& messages, OutcomeReport report);
+    void endBulkRun();
+
     // The download page's before-navigate: every navigation is cancelled; an http(s) address that
     // arrives while no fetch runs is fetched, any other is dropped. The fetch starts from the event
     // loop right after the browser engine's callback has returned.
@@ -63,7 +84,13 @@ private:
     {
         bool repeat = false;
         QString failure;
+        DocumentOutcome document;
     };
+
+    UserMessages& messages() { return m_runMessages ? *m_runMessages : m_messages; }
+    // Shows the message of a document given up and tells it as the document's outcome.
+    Outcome giveUp(const QString& message);
+    void report(const DocumentOutcome& outcome);
 
     std::shared_ptr<Attempt> runAttempt(const QString& address, bool announceFailure);
     Outcome storeAnswer(const Attempt& attempt);
@@ -76,6 +103,9 @@ private:
     AppState& m_state;
     FetchRowSource& m_rows;
     UserMessages& m_messages;
+    UserMessages* m_runMessages = nullptr;
+    OutcomeReport m_report;
+    std::shared_ptr<HttpClient> m_runClient;
     const Pacing& m_pacing;
     QString m_extraCaFile;
     int m_maxAttempts = kDefaultMaxAttempts;

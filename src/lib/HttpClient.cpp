@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <QScopeGuard>
 #include <chrono>
 #include <curl/curl.h>
 #include <memory>
@@ -213,6 +214,11 @@ HttpClient::HttpClient(const QString& extraCaFile) : m_extraCaFile(extraCaFile)
 
 HttpClient::~HttpClient() = default;
 
+void HttpClient::HandleDeleter::operator()(void* handle) const
+{
+    curl_easy_cleanup(static_cast<CURL*>(handle));
+}
+
 HttpResponse HttpClient::get(const QString& url)
 {
     Transfer transfer;
@@ -232,10 +238,15 @@ HttpResponse HttpClient::perform(const QString& url, Transfer& transfer)
     if (!m_extraCaFile.isEmpty() && m_extraCaPem.isEmpty())
         throw AppError(QStringLiteral("The extra CA file could not be read: ") + m_extraCaFile);
 
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-    if (!curl)
+    if (!m_handle)
+        m_handle.reset(curl_easy_init());
+    if (!m_handle)
         throw AppError(QStringLiteral("The HTTP client could not be created."));
-    CURL* c = curl.get();
+    // Every option is set again below; the reset keeps only the open connections and TLS sessions.
+    CURL* c = static_cast<CURL*>(m_handle.get());
+    curl_easy_reset(c);
+    // Nor does the idle handle keep pointers into this call's buffers.
+    const auto resetAfter = qScopeGuard([c] { curl_easy_reset(c); });
     transfer.curl = c;
     transfer.readTimeoutMs = m_readTimeoutMs;
     transfer.maxBodyBytes = m_maxBodyBytes;
@@ -268,6 +279,9 @@ HttpResponse HttpClient::perform(const QString& url, Transfer& transfer)
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
     const CURLcode result = curl_easy_perform(c);
+    long opened = 0;
+    curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &opened);
+    m_connectionsOpened += opened;
     if (transfer.readTimedOut)
         throw AppError(QStringLiteral("Read timed out: no data for %1 ms.").arg(m_readTimeoutMs));
     if (transfer.bodyTooLong)

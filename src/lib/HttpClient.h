@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QIODevice;
 
@@ -21,10 +22,11 @@ struct HttpResponse
 };
 
 // Every request Kandil makes itself goes through this client: one blocking GET at a time (meant for
-// worker threads), the fixed user-agent value, no cookies, redirects not followed, TLS peers always
-// verified against the system's roots plus the installation's optional extra CA. Every failure
+// worker threads; any thread, never two at once), the fixed user-agent value, no cookies, redirects not followed, TLS
+// peers always verified against the system's roots plus the installation's optional extra CA. Every failure
 // (connection, TLS, time limit, redirect, a status other than 2xx, a failing sink) throws AppError
-// with a readable text.
+// with a readable text. A client keeps its connection open between its requests, so the requests of
+// one client to one server pay for the TLS handshake once; every request is set up afresh.
 class HttpClient
 {
 public:
@@ -53,6 +55,9 @@ public:
     // ends the request with an error as soon as it shows, before the excess is stored.
     void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
 
+    // How many connections the client has opened so far; a request over a kept connection opens none.
+    long connectionsOpened() const { return m_connectionsOpened; }
+
     // GET into memory.
     HttpResponse get(const QString& url);
     // GET into a device opened for writing; a failed write ends the request with an error.
@@ -61,6 +66,14 @@ public:
 private:
     struct Transfer;
     HttpResponse perform(const QString& url, Transfer& transfer);
+
+    // The one easy handle of the client: its connection cache keeps the connection for the next request.
+    struct HandleDeleter
+    {
+        void operator()(void* handle) const;
+    };
+    std::unique_ptr<void, HandleDeleter> m_handle;
+    long m_connectionsOpened = 0;
 
     QString m_extraCaFile;
     QByteArray m_extraCaPem;

@@ -8,12 +8,12 @@
 #include "InstallSettings.h"
 #include "ListViewFetchSource.h"
 #include "ListViewRows.h"
-#include "RecordingMessages.h"
 #include "Pacing.h"
 #include "PortalDocumentPage.h"
 #include "PortalPage.h"
 #include "PortalProfile.h"
 #include "ProcessHelpers.h"
+#include "RecordingMessages.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -166,8 +166,8 @@ void tst_DocumentDownload::bulkRunStoresEveryMarkedDocument()
     QPushButton button;
     QWidget popupTab;
     QProgressBar progress;
-    BulkDownloadRun run(*m_state, popupDocument, {m_list.get(), &panel, &button, &popupTab, &progress}, m_boxes,
-                        m_pacing);
+    BulkDownloadRun run(*m_state, popupDocument, *m_fetcher, {m_list.get(), &panel, &button, &popupTab, &progress},
+                        m_boxes, m_pacing);
     run.run();
 
     QStringList expected;
@@ -191,7 +191,8 @@ void tst_DocumentDownload::bulkRunStoresEveryMarkedDocument()
     stored.sort();
     expected.sort();
     QCOMPARE(stored, expected);
-    QCOMPARE(m_messages, QStringList{});
+    QCOMPARE(m_messages,
+             QStringList{u"İndirme bitti. İndirilen: %1, atlanan: 0, başarısız: 0."_s.arg(expected.size())});
     QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), expected.size());
     QVERIFY(m_opened.isEmpty());
     QVERIFY(!m_state->BulkDownloadActive && m_state->DownloadDone && !m_state->DownloadInProgress);

@@ -1,11 +1,11 @@
 #include "DemoDocumentArea.h"
 #include "DemoLoginArea.h"
+#include "DemoMainWindow.h"
 #include "DemoPortal.h"
 #include "DocumentFetcher.h"
 #include "DocumentFileName.h"
 #include "DocumentPage.h"
 #include "ListViewRows.h"
-#include "DemoMainWindow.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -115,15 +115,17 @@ void tst_MainDownload::downloadButtonStoresEveryMarkedDocument()
             const bool byn = kind == u"BYN"_s;
             if ((byn ? rows.at(i).BIndir : rows.at(i).TIndir) != u"Evet"_s)
                 continue;
-            const QString path =
-                BuildBulkFilePath(m_rig->window->Edit_DepolamaKonumu->text(), DemoDocumentArea::fileName(kind, kOids.at(i)),
-                                  {rows.at(i).AdSoyadUnvan, rows.at(i).Donemi, rows.at(i).VergiNo});
+            const QString path = BuildBulkFilePath(m_rig->window->Edit_DepolamaKonumu->text(),
+                                                   DemoDocumentArea::fileName(kind, kOids.at(i)),
+                                                   {rows.at(i).AdSoyadUnvan, rows.at(i).Donemi, rows.at(i).VergiNo});
             expected << QFileInfo(path).absoluteFilePath();
             QFile file(path);
             QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
             QCOMPARE(file.readAll(), DemoDocumentArea::pdf((byn ? u"Beyanname "_s : u"Tahakkuk "_s) + kOids.at(i)));
         }
     }
+    // Beside the documents, the journal of the run in the storage folder.
+    expected << QFileInfo(m_rig->dir.filePath(u"Veri/Kandil-Indirmeler.csv"_s)).absoluteFilePath();
     QStringList stored;
     QDirIterator it(m_rig->dir.filePath(u"Veri"_s), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -131,7 +133,10 @@ void tst_MainDownload::downloadButtonStoresEveryMarkedDocument()
     stored.sort();
     expected.sort();
     QCOMPARE(stored, expected);
-    QCOMPARE(m_rig->messages.messages, QStringList{});
+    QCOMPARE(m_rig->messages.messages,
+             QStringList{u"İndirme bitti. İndirilen: %1, atlanan: 0, başarısız: 0."_s.arg(expected.size() - 1)});
+    QCOMPARE(m_rig->window->ListBox_YuklemeIslemleriMesajlar->count(), 0);
+    QVERIFY(m_rig->window->Button_YuklemeIslemleriDurdur->isHidden());
     QVERIFY(m_rig->opened.isEmpty());
     QVERIFY(m_rig->window->ListView_BeyannameListesi->selectedItems().isEmpty());
     QVERIFY(!state.BulkDownloadActive && state.DownloadDone && !state.DownloadInProgress);

@@ -1,11 +1,11 @@
 #include "DemoDocumentArea.h"
 #include "DemoListArea.h"
+#include "DemoMainWindow.h"
 #include "DemoPortal.h"
 #include "DocumentFetcher.h"
 #include "DocumentFileName.h"
 #include "DocumentPage.h"
 #include "ListViewRows.h"
-#include "DemoMainWindow.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -132,6 +132,8 @@ void tst_MainListLoad::loadThenDownloadMarkedDocuments()
         }
     }
     QCOMPARE(expected.size(), 9);
+    // Beside the documents, the run's journal.
+    expected << QFileInfo(m_rig->dir.filePath(kind + u"/Veri/Kandil-Indirmeler.csv"_s)).absoluteFilePath();
     QStringList stored;
     QDirIterator it(m_rig->dir.filePath(kind + u"/Veri"_s), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -140,8 +142,8 @@ void tst_MainListLoad::loadThenDownloadMarkedDocuments()
     expected.sort();
     QCOMPARE(stored, expected);
     // Each document was asked for once.
-    QCOMPARE(m_rig->portal.server().receivedRequests(u"/belge"_s).size(), expected.size());
-    QCOMPARE(m_rig->messages.messages, QStringList{});
+    QCOMPARE(m_rig->portal.server().receivedRequests(u"/belge"_s).size(), 9);
+    QCOMPARE(m_rig->messages.messages, QStringList{u"İndirme bitti. İndirilen: 9, atlanan: 0, başarısız: 0."_s});
     QVERIFY(m_rig->opened.isEmpty());
     QVERIFY(list->selectedItems().isEmpty());
     const AppState& state = m_rig->window->State();

@@ -4,9 +4,9 @@
 #include "ListPageGenerator.h"
 #include "ListViewFetchSource.h"
 #include "ListViewRows.h"
-#include "RecordingMessages.h"
 #include "Pacing.h"
 #include "PortalPage.h"
+#include "RecordingMessages.h"
 #include "TMain.h"
 
 #include <QAction>
@@ -20,8 +20,10 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
@@ -426,8 +428,30 @@ void tst_MainList::downloadButtonRunsTheMarkedRowsScripts()
     list->topLevelItem(2)->setSelected(true);
     m_popup->scripts.clear();
     m_popup->rowsAtScript.clear();
+    m_window->Edit_DepolamaKonumu->setText(QDir::toNativeSeparators(m_dir.filePath(u"Veri/$YIL/"_s)));
+    // While the run is under way only "Durdur" and the message list take input on the side panel.
+    bool seenRunning = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (!m_window->State().BulkDownloadActive)
+            return;
+        seenRunning = true;
+        QVERIFY(!m_window->Button_YuklemeIslemleriDurdur->isHidden());
+        QVERIFY(m_window->Button_YuklemeIslemleriDurdur->isEnabled());
+        QVERIFY(m_window->ListBox_YuklemeIslemleriMesajlar->isEnabled());
+        for (QWidget* off : {static_cast<QWidget*>(m_window->Button1), static_cast<QWidget*>(m_window->Button7),
+                             static_cast<QWidget*>(m_window->Button_YuklemeIslemleriDosyalariIndir),
+                             static_cast<QWidget*>(m_window->TabSheet_YuklemeIslemleri_TopluIsaretleme),
+                             static_cast<QWidget*>(m_window->PageControl2->tabBar()),
+                             static_cast<QWidget*>(m_window->Image_YuklemeIslemleri_PaneliKapat)})
+            QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
+    });
+    watch.start(1);
 
     m_window->Button_YuklemeIslemleriDosyalariIndir->click();
+    QVERIFY(seenRunning);
+    QVERIFY(m_window->Button_YuklemeIslemleriDurdur->isHidden());
+    QVERIFY(m_window->Button7->isEnabled() && m_window->PageControl2->tabBar()->isEnabled());
 
     const auto declaration = [&](int i) -> QString {
         return u"beyannameGoruntule('"_s + ids.at(i) + u"','0','BEYANNAME')"_s;
@@ -446,7 +470,8 @@ void tst_MainList::downloadButtonRunsTheMarkedRowsScripts()
     QVERIFY(m_window->ProgressBar_YuklemeDurumu->isHidden());
     QCOMPARE(m_window->ProgressBar_YuklemeDurumu->maximum(), 6);
     QVERIFY(!m_window->State().BulkDownloadActive);
-    QVERIFY(m_messages.isEmpty());
+    // The scripted page fetches nothing, so no document counts as downloaded.
+    QCOMPARE(m_messages, QStringList{u"İndirme bitti. İndirilen: 0, atlanan: 0, başarısız: 8."_s});
 }
 
 void tst_MainList::downloadButtonWithAnEmptyListDoesNothing()

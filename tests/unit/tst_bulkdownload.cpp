@@ -5,18 +5,21 @@
 #include "DocumentFetcher.h"
 #include "DocumentFileName.h"
 #include "DocumentPage.h"
+#include "DownloadJournal.h"
 #include "ExLib.h"
 #include "InstallSettings.h"
 #include "ListViewFetchSource.h"
 #include "ListViewRows.h"
-#include "RecordingMessages.h"
 #include "Pacing.h"
 #include "ProcessHelpers.h"
+#include "RecordingMessages.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -40,6 +43,7 @@ public:
     QString token;
     int addressDelayMs = 0;
     QStringList dropped; // scripts after which no address arrives
+    QStringList broken;  // scripts whose address the server does not know
     QStringList failing; // scripts that cannot run
     QStringList executed;
 
@@ -54,7 +58,9 @@ public:
         if (!match.hasMatch() || dropped.contains(script))
             return true;
         const QString kind = match.captured(1) == u"beyanname"_s ? u"BYN"_s : u"THK"_s;
-        const QUrl address(origin + DemoDocumentArea::documentTarget(kind, match.captured(2), token));
+        const QUrl address(broken.contains(script)
+                               ? origin + u"/yok"_s
+                               : origin + DemoDocumentArea::documentTarget(kind, match.captured(2), token));
         QTimer::singleShot(addressDelayMs, [this, address] { openInDownloadPage(address); });
         return true;
     }
@@ -100,6 +106,12 @@ private slots:
     void faultsEndStoredOrReported_data();
     void faultsEndStoredOrReported();
     void emptyListDoesNothing();
+    void failingDocumentIsJournalledAndTheRunGoesOn();
+    void secondRunRequestsOnlyWhatIsMissing();
+    void stopEndsTheRunAfterTheDocumentInProgress();
+    void damagedJournalIsLeftUntouched_data();
+    void damagedJournalIsLeftUntouched();
+    void journalBytesOfASmallRun();
 
 private:
     void setUpRun(const QList<TestRow>& rows, DemoPortalOptions options = {});
@@ -107,8 +119,11 @@ private:
     DeclarationRow listRow(int index) const;
     QString expectedPath(int index, const QString& kind) const;
     QByteArray expectedBody(int index, const QString& kind) const;
-    // Every file under the storage tree, relative to it.
+    // Every file under the storage tree, relative to it, the journal left out.
     QStringList storedFiles() const;
+    QString journalPath() const { return m_dir->filePath(u"Veri/Kandil-Indirmeler.csv"_s); }
+    QList<JournalEntry> journalEntries() const;
+    QString summary(int downloaded, int skipped, int failed) const;
     void verifyEndState();
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -118,6 +133,9 @@ private:
     std::unique_ptr<QTreeWidget> m_list;
     std::unique_ptr<QLineEdit> m_folderEdit;
     std::unique_ptr<QWidget> m_panel;
+    QPushButton* m_panelButton = nullptr; // stands for the panel's other controls
+    QPushButton* m_stop = nullptr;
+    QListWidget* m_messageList = nullptr;
     std::unique_ptr<QPushButton> m_button;
     std::unique_ptr<QWidget> m_popupTab;
     std::unique_ptr<QProgressBar> m_progress;
@@ -127,7 +145,9 @@ private:
     std::unique_ptr<BulkDownloadRun> m_run;
     QList<TestRow> m_rows;
     RecordingMessages m_boxes;
-    QStringList& m_messages = m_boxes.messages;
+    // What the run told: into its list, not into boxes.
+    QStringList m_messages;
+    int m_journalLinesBefore = 0;
     const Pacing m_pacing = briefPacing();
 };
 
@@ -189,15 +209,20 @@ void tst_BulkDownload::setUpRun(const QList<TestRow>& rows, DemoPortalOptions op
     AppendRows(m_list.get(), listRows);
     m_folderEdit = std::make_unique<QLineEdit>(m_dir->filePath(u"Veri/$YIL/"_s));
     m_panel = std::make_unique<QWidget>();
+    m_panelButton = new QPushButton(u"KLASÖR SEÇ"_s, m_panel.get());
+    m_stop = new QPushButton(u"Durdur"_s, m_panel.get());
+    m_stop->hide();
+    m_messageList = new QListWidget(m_panel.get());
     m_button = std::make_unique<QPushButton>(u"Dosyaları Indir."_s);
     m_popupTab = std::make_unique<QWidget>();
     m_progress = std::make_unique<QProgressBar>();
     m_progress->hide();
 
     m_source = std::make_unique<ListViewFetchSource>(m_list.get(), m_folderEdit.get());
-    m_fetcher = std::make_unique<DocumentFetcher>(
-        *m_state, m_settings, *m_source, m_boxes, m_pacing,
-        [](const QString& path) { QFAIL(qPrintable(u"opened in a bulk run: "_s + path)); });
+    m_fetcher =
+        std::make_unique<DocumentFetcher>(*m_state, m_settings, *m_source, m_boxes, m_pacing, [](const QString& path) {
+            QFAIL(qPrintable(u"opened in a bulk run: "_s + path));
+        });
 
     m_page.origin = m_portal->origin();
     m_page.token = m_portal->openSession(u"demo"_s);
@@ -206,10 +231,11 @@ void tst_BulkDownload::setUpRun(const QList<TestRow>& rows, DemoPortalOptions op
         m_fetcher->WebBrowser2BeforeNavigate2(address, &cancel);
         QVERIFY(cancel);
     };
-    m_run = std::make_unique<BulkDownloadRun>(
-        *m_state, m_page,
-        BulkDownloadControls{m_list.get(), m_panel.get(), m_button.get(), m_popupTab.get(), m_progress.get()}, m_boxes,
-        m_pacing);
+    m_run = std::make_unique<BulkDownloadRun>(*m_state, m_page, *m_fetcher,
+                                              BulkDownloadControls{m_list.get(), m_panel.get(), m_button.get(),
+                                                                   m_popupTab.get(), m_progress.get(),
+                                                                   m_folderEdit.get(), m_stop, m_messageList},
+                                              m_boxes, m_pacing);
 }
 
 void tst_BulkDownload::run()
@@ -221,14 +247,20 @@ void tst_BulkDownload::run()
         if (!m_state->BulkDownloadActive)
             return;
         seenRunning = true;
-        QVERIFY(!m_list->isEnabled() && !m_panel->isEnabled() && !m_button->isEnabled() && !m_popupTab->isEnabled());
+        QVERIFY(!m_list->isEnabled() && !m_panelButton->isEnabled() && !m_button->isEnabled() &&
+                !m_popupTab->isEnabled());
+        QVERIFY(m_stop->isEnabled() && !m_stop->isHidden() && m_messageList->isEnabled());
         QVERIFY(!m_progress->isHidden());
         QCOMPARE(m_progress->maximum(), m_rows.size());
         QVERIFY(m_progress->value() >= 1 && m_progress->value() <= m_rows.size());
     });
     watch.start(5);
+    m_boxes.clear();
+    m_journalLinesBefore = int(journalEntries().size());
     m_run->run();
     QVERIFY(seenRunning);
+    m_messages = m_run->runMessages();
+    QCOMPARE(m_messageList->count(), m_messages.size());
 }
 
 DeclarationRow tst_BulkDownload::listRow(int index) const
@@ -253,19 +285,43 @@ QStringList tst_BulkDownload::storedFiles() const
     const QDir root(m_dir->filePath(u"Veri"_s));
     QStringList files;
     QDirIterator it(root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << root.relativeFilePath(it.next());
+    while (it.hasNext()) {
+        const QString file = root.relativeFilePath(it.next());
+        if (file != u"Kandil-Indirmeler.csv"_s)
+            files << file;
+    }
     files.sort();
     return files;
+}
+
+QList<JournalEntry> tst_BulkDownload::journalEntries() const
+{
+    QFile file(journalPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return DownloadJournal::parse(file.readAll()).value_or(QList<JournalEntry>{});
+}
+
+QString tst_BulkDownload::summary(int downloaded, int skipped, int failed) const
+{
+    return u"İndirme bitti. İndirilen: %1, atlanan: %2, başarısız: %3."_s.arg(downloaded).arg(skipped).arg(failed);
 }
 
 void tst_BulkDownload::verifyEndState()
 {
     QVERIFY(!m_state->BulkDownloadActive);
     QVERIFY(!m_state->DownloadInProgress);
-    QVERIFY(m_list->isEnabled() && m_panel->isEnabled() && m_button->isEnabled() && m_popupTab->isEnabled());
+    QVERIFY(m_list->isEnabled() && m_panel->isEnabled() && m_panelButton->isEnabled() && m_button->isEnabled() &&
+            m_popupTab->isEnabled());
     QVERIFY(m_progress->isHidden());
+    QVERIFY(m_stop->isHidden() && !m_stop->isEnabled());
     QCOMPARE(m_list->selectedItems().size(), 0);
+    // One box, at the end, with the counts.
+    QCOMPARE(m_boxes.messages.size(), 1);
+    const BulkDownloadRun::Counts counts = m_run->counts();
+    QCOMPARE(m_boxes.messages.first(), summary(counts.downloaded, counts.skipped, counts.failed));
+    // Each document the run handled has its line.
+    QCOMPARE(journalEntries().size() - m_journalLinesBefore, counts.downloaded + counts.skipped + counts.failed);
 }
 
 void tst_BulkDownload::marksDecideWhatIsStored()
@@ -440,7 +496,201 @@ void tst_BulkDownload::emptyListDoesNothing()
     QVERIFY(m_list->isEnabled() && m_panel->isEnabled() && m_button->isEnabled() && m_popupTab->isEnabled());
     QVERIFY(m_progress->isHidden());
     QCOMPARE(m_page.executed, QStringList{});
+    QCOMPARE(m_boxes.messages, QStringList{});
+    QVERIFY(!QFile::exists(journalPath()));
+}
+
+void tst_BulkDownload::failingDocumentIsJournalledAndTheRunGoesOn()
+{
+    setUpRun({{u"5101"_s}, {u"5102"_s}, {u"5103"_s}});
+    m_fetcher->setMaxAttempts(2);
+    m_page.broken = QStringList{declarationScript(u"5102"_s)};
+    run();
+
+    // The one failure did not stop the run: every other document is stored.
+    QCOMPARE(storedFiles().size(), 5);
+    QVERIFY(!QFile::exists(expectedPath(1, u"BYN"_s)));
+    QCOMPARE(m_messages.size(), 2);
+    QVERIFY2(m_messages.at(0).startsWith(u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s),
+             qPrintable(m_messages.at(0)));
+    const QString gaveUp = m_messages.at(1);
+    QVERIFY2(gaveUp.startsWith(u"Belge indirilemedi (Sıra No 02, MÜKELLEF 2 TİCARET LTD. ŞTİ.): 2 denemenin hiçbiri "
+                               u"başarılı olmadı.\r\r"_s),
+             qPrintable(gaveUp));
+    QCOMPARE(m_boxes.messages, QStringList{summary(5, 0, 1)});
+
+    const QList<JournalEntry> entries = journalEntries();
+    QCOMPARE(entries.size(), 6);
+    const JournalEntry& failed = entries.at(2);
+    QCOMPARE(failed.rowId, u"5102"_s);
+    QCOMPARE(failed.document, u"Beyanname"_s);
+    QCOMPARE(failed.result, u"Başarısız"_s);
+    QCOMPARE(failed.description, gaveUp);
+    QCOMPARE(failed.file, QString());
+    QCOMPARE(failed.size, -1);
+    for (const JournalEntry& entry : entries) {
+        if (&entry == &failed)
+            continue;
+        QCOMPARE(entry.result, u"İndirildi"_s);
+        QCOMPARE(entry.description, QString());
+        QVERIFY(QFile::exists(m_dir->filePath(u"Veri/"_s) + entry.file));
+    }
+    verifyEndState();
+}
+
+void tst_BulkDownload::secondRunRequestsOnlyWhatIsMissing()
+{
+    setUpRun({{u"5201"_s}, {u"5202"_s}, {u"5203"_s, true, false}});
+    m_fetcher->setMaxAttempts(1);
+    m_page.broken = QStringList{accrualScript(u"5201"_s)};
+    run();
+    QCOMPARE(m_boxes.messages, QStringList{summary(4, 0, 1)});
+
+    // Again over the same list: only the failed document is asked for.
+    m_page.broken.clear();
+    m_portal->server().clearReceivedRequests();
+    m_page.executed.clear();
+    run();
+    QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), 1);
+    QCOMPARE(m_page.executed, QStringList{accrualScript(u"5201"_s)});
+    QCOMPARE(m_boxes.messages, QStringList{summary(1, 4, 0)});
     QCOMPARE(m_messages, QStringList{});
+    verifyEndState();
+
+    // A deleted and a cut-short file are fetched again, the rest skipped.
+    QVERIFY(QFile::remove(expectedPath(0, u"BYN"_s)));
+    {
+        QFile file(expectedPath(1, u"THK"_s));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(file.size() - 1));
+    }
+    m_portal->server().clearReceivedRequests();
+    m_page.executed.clear();
+    run();
+    QCOMPARE(m_page.executed, (QStringList{declarationScript(u"5201"_s), accrualScript(u"5202"_s)}));
+    QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), 2);
+    QCOMPARE(m_boxes.messages, QStringList{summary(2, 3, 0)});
+    QFile file(expectedPath(1, u"THK"_s));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), expectedBody(1, u"THK"_s));
+
+    QStringList results;
+    for (const JournalEntry& entry : journalEntries())
+        results << entry.result.left(1);
+    // İndirildi, Başarısız, Atlandı in the list's order, run after run.
+    QCOMPARE(results.join(QString()), u"İBİİİAİAAAİAAİA"_s);
+    verifyEndState();
+}
+
+void tst_BulkDownload::stopEndsTheRunAfterTheDocumentInProgress()
+{
+    DemoPortalOptions options;
+    options.documentLatencyMs = 200;
+    QList<TestRow> rows;
+    for (int i = 0; i < 6; ++i)
+        rows << TestRow{QString::number(5300 + i)};
+    setUpRun(rows, options);
+    // "Durdur" is pressed while the second document is on its way.
+    int fetchesSeen = 0;
+    bool wasInProgress = false;
+    QTimer presser;
+    connect(&presser, &QTimer::timeout, this, [&] {
+        const bool inProgress = m_state->DownloadInProgress;
+        if (inProgress && !wasInProgress && ++fetchesSeen == 2)
+            m_stop->click();
+        wasInProgress = inProgress;
+    });
+    presser.start(1);
+    run();
+
+    const QStringList stored = storedFiles();
+    QCOMPARE(stored.size(), 2);
+    // The document in progress was stored whole, and journalled.
+    QFile file(expectedPath(0, u"THK"_s));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), expectedBody(0, u"THK"_s));
+    QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), 2);
+    QCOMPARE(m_boxes.messages, QStringList{summary(2, 0, 0)});
+    verifyEndState();
+
+    // The next run goes on where this one stopped.
+    m_portal->server().clearReceivedRequests();
+    presser.stop();
+    run();
+    QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), 10);
+    QCOMPARE(m_boxes.messages, QStringList{summary(10, 2, 0)});
+    QCOMPARE(storedFiles().size(), 12);
+    verifyEndState();
+}
+
+void tst_BulkDownload::damagedJournalIsLeftUntouched_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QByteArray header = DownloadJournal::headerBytes();
+    const QByteArray good = "2024-05-01 10:00:00;5401;01;A;1;01/2017-01/2017;Beyanname;"
+                            "\xC4\xB0ndirildi;2017/x.pdf;3;;\r\n";
+    QTest::newRow("foreign table") << QByteArray("Ad;Soyad\r\nA;B\r\n");
+    QTest::newRow("header without byte-order mark") << header.mid(3) + good;
+    QTest::newRow("too few fields") << header + "2024-05-01 10:00:00;5401;01\r\n";
+    QTest::newRow("unknown result") << header + QByteArray(good).replace("\xC4\xB0ndirildi", "Tamam");
+    QTest::newRow("quote inside a plain field") << header + QByteArray(good).replace(";A;", ";A\"B;");
+    QTest::newRow("not UTF-8") << header + QByteArray(good).replace(";A;", ";\xFE;");
+}
+
+void tst_BulkDownload::damagedJournalIsLeftUntouched()
+{
+    QFETCH(QByteArray, bytes);
+
+    setUpRun({{u"5401"_s}, {u"5402"_s}});
+    QVERIFY(QDir().mkpath(m_dir->filePath(u"Veri"_s)));
+    {
+        QFile file(journalPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    m_boxes.clear();
+    m_run->run();
+
+    QFile file(journalPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    // Told once, and everything downloaded without resuming.
+    const QStringList told = m_run->runMessages();
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().startsWith(u"İndirme günlüğü okunamadı"_s), qPrintable(told.first()));
+    QCOMPARE(storedFiles().size(), 4);
+    QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), 4);
+    QCOMPARE(m_boxes.messages, QStringList{summary(4, 0, 0)});
+}
+
+// The exact bytes a run writes: byte-order mark, header, quoting, CR LF. Only the time varies.
+void tst_BulkDownload::journalBytesOfASmallRun()
+{
+    setUpRun({{u"5501"_s, true, false}, {u"5502;\"x\""_s, false, true, u"none"_s}});
+    m_list->topLevelItem(0)->setText(ColAdSoyadUnvan, u"ÖZ; \"ÇAĞ\" LTD."_s);
+    run();
+
+    QFile file(journalPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    static const QRegularExpression time(u"(^|\n)\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d;"_s);
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QString text = QString::fromUtf8(bytes.mid(3));
+    text.replace(time, u"\\1T;"_s);
+
+    const QString stored = QDir(m_dir->filePath(u"Veri"_s)).relativeFilePath(expectedPath(0, u"BYN"_s));
+    const QByteArray body = expectedBody(0, u"BYN"_s);
+    const QString expected =
+        u"Zaman;Satır Kimliği;Sıra No;Ad Soyad / Unvan;Vergi No;Dönemi;Belge;Sonuç;Dosya;Boyut;SHA-256;Açıklama\r\n"
+        u"T;5501;01;\"ÖZ; \"\"ÇAĞ\"\" LTD.\";1000000000;01/2017-01/2017;Beyanname;İndirildi;"_s +
+        stored + u';' + QString::number(body.size()) + u';' +
+        QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex()) +
+        u";\r\n"
+        u"T;\"5502;\"\"x\"\"\";02;MÜKELLEF 2 TİCARET LTD. ŞTİ.;1000000001;02/2017-02/2017;Tahakkuk;Başarısız;;;;"
+        u"\"Beyanname/Tahakkuk JS.OnClick Bulunamadı! (5502;\"\"x\"\")\"\r\n"_s;
+    QCOMPARE(text, expected);
+    QVERIFY(stored.startsWith(u"2017/"_s));
 }
 
 QTEST_MAIN(tst_BulkDownload)

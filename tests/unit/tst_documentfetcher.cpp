@@ -5,10 +5,11 @@
 #include "DocumentFileName.h"
 #include "FetchRowSource.h"
 #include "InstallSettings.h"
-#include "RecordingMessages.h"
 #include "Pacing.h"
 #include "ProcessHelpers.h"
+#include "RecordingMessages.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -74,6 +75,7 @@ private slots:
     void addressesWhileAFetchRunsAreDropped();
     void onlyWebAddressesAreFetched_data();
     void onlyWebAddressesAreFetched();
+    void bulkRunGetsTheMessagesAndOutcomes();
 
 private:
     QString url(const QString& path) const { return m_server->origin() + path; }
@@ -474,6 +476,46 @@ void tst_DocumentFetcher::onlyWebAddressesAreFetched()
     QVERIFY(!m_state.DownloadDone);
     QCOMPARE(m_messages, QStringList{});
     QCOMPARE(QDir(m_singleFolder).entryList(QDir::Files), QStringList{});
+}
+
+// Between beginBulkRun and endBulkRun no box is shown: the run gets the messages and each
+// document's outcome.
+void tst_DocumentFetcher::bulkRunGetsTheMessagesAndOutcomes()
+{
+    m_state.BulkDownloadActive = true;
+    auto fetcher = makeFetcher();
+    fetcher->setMaxAttempts(2);
+    RecordingMessages runMessages;
+    QList<DocumentOutcome> outcomes;
+    fetcher->beginBulkRun(runMessages, [&](const DocumentOutcome& outcome) { outcomes << outcome; });
+
+    fetcher->BeyannameIndir(headerUrl(u"Content-Disposition"_s, u"attachment; filename=AA_BB_CC_DD_EE_BYN.pdf"_s));
+    fetcher->BeyannameIndir(url(u"/flaky?how=status&fail=1000"_s));
+    m_rows.row.reset();
+    fetcher->BeyannameIndir(headerUrl(u"Content-Disposition"_s, u"attachment; filename=AA_BB_CC_DD_EE_BYN.pdf"_s));
+
+    QCOMPARE(m_messages, QStringList{});
+    QCOMPARE(outcomes.size(), 3);
+    const QString path = BuildBulkFilePath(m_rows.folder, u"AA_BB_CC_DD_EE_BYN.pdf"_s,
+                                           {sampleRow().AdSoyadUnvan, sampleRow().Donemi, sampleRow().VergiNo});
+    QCOMPARE(outcomes.at(0).storedPath, path);
+    QCOMPARE(outcomes.at(0).size, kBody.size());
+    QCOMPARE(outcomes.at(0).sha256,
+             QString::fromLatin1(QCryptographicHash::hash(kBody, QCryptographicHash::Sha256).toHex()));
+    QVERIFY(outcomes.at(0).failure.isEmpty());
+    QCOMPARE(runMessages.messages.size(), 3);
+    QVERIFY(runMessages.messages.at(0).startsWith(u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s));
+    QVERIFY(!outcomes.at(1).stored());
+    QCOMPARE(outcomes.at(1).failure, runMessages.messages.at(1));
+    QVERIFY(outcomes.at(1).failure.startsWith(u"Belge indirilemedi (Sıra No 07, ÖRNEK GIDA LTD. ŞTİ.): "_s));
+    QCOMPARE(outcomes.at(2).failure, u"Belge kaydedilmedi: listede seçili satır yok."_s);
+    QCOMPARE(runMessages.messages.at(2), outcomes.at(2).failure);
+
+    // After the run the boxes are back.
+    fetcher->endBulkRun();
+    fetcher->BeyannameIndir(headerUrl(u"Content-Disposition"_s, u"attachment; filename=AA_BB_CC_DD_EE_BYN.pdf"_s));
+    QCOMPARE(m_messages, QStringList{u"Belge kaydedilmedi: listede seçili satır yok."_s});
+    QCOMPARE(outcomes.size(), 3);
 }
 
 QTEST_MAIN(tst_DocumentFetcher)

@@ -38,6 +38,8 @@ private slots:
     void acceptValue();
     void bodyLimit_data();
     void bodyLimit();
+    void requestsShareOneConnection();
+    void keptConnectionStillVerifiesNewPeers();
 
 private:
     QString caFile(const DemoCertificates& ca, const QString& name);
@@ -360,6 +362,40 @@ void tst_HttpClient::bodyLimit()
             QVERIFY(sink.data().size() <= limit);
         }
     }
+}
+
+// One client's requests to one server go over one connection, failed answers included.
+void tst_HttpClient::requestsShareOneConnection()
+{
+    HttpClient client(m_caFile);
+    QCOMPARE(client.get(m_server->origin() + u"/plain"_s).body, "hello"_ba);
+    QCOMPARE(client.connectionsOpened(), 1L);
+    QVERIFY_THROWS_EXCEPTION(AppError, client.get(m_server->origin() + u"/status/404"_s));
+    const HttpResponse again = client.get(m_server->origin() + u"/plain"_s);
+    QCOMPARE(again.body, "hello"_ba);
+    QCOMPARE(again.header(u"x-demo"_s), u"X-Demo: one"_s);
+    QCOMPARE(client.connectionsOpened(), 1L);
+    // A fresh client opens its own.
+    HttpClient other(m_caFile);
+    other.get(m_server->origin() + u"/plain"_s);
+    QCOMPARE(other.connectionsOpened(), 1L);
+}
+
+// A client that keeps a verified connection still verifies every new peer.
+void tst_HttpClient::keptConnectionStillVerifiesNewPeers()
+{
+    DemoCertificates untrusted(u"Another CA"_s);
+    DemoServer server(untrusted, {u"localhost"_s}, {});
+    server.http().Get("/plain", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("ok", "text/plain");
+    });
+    QVERIFY(server.start());
+
+    HttpClient client(m_caFile);
+    QCOMPARE(client.get(m_server->origin() + u"/plain"_s).body, "hello"_ba);
+    QVERIFY_THROWS_EXCEPTION(AppError, client.get(server.origin() + u"/plain"_s));
+    QVERIFY_THROWS_EXCEPTION(AppError, client.get(server.origin() + u"/plain"_s));
+    QCOMPARE(client.get(m_server->origin() + u"/plain"_s).body, "hello"_ba);
 }
 
 QTEST_GUILESS_MAIN(tst_HttpClient)

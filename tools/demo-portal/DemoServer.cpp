@@ -17,6 +17,12 @@ DemoServer::DemoServer(const DemoCertificates& certificates, const QStringList& 
     const DemoCertificates::Leaf leaf = certificates.issue(dnsNames, ipAddresses);
     m_server = std::make_unique<httplib::SSLServer>(
         [&certificates, leaf](SSL_CTX& context) { return certificates.configureServer(context, leaf); });
+    // Like a web server in front of the portal, it keeps a connection open for many requests, not
+    // only the library's default of five.
+    m_server->set_keep_alive_max_count(1000);
+    // Headers and body go out in separate writes; without this a kept connection waits for the
+    // client's delayed acknowledgement before the body, some 40 ms an answer.
+    m_server->set_tcp_nodelay(true);
     m_server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         ReceivedRequest received;
         received.method = QString::fromStdString(request.method);
@@ -49,8 +55,8 @@ bool DemoServer::start(int port)
 
 int DemoServer::listenOnLoopback(httplib::Server& server, int port, std::thread& thread)
 {
-    const int bound = port > 0 ? (server.bind_to_port("127.0.0.1", port) ? port : -1)
-                               : server.bind_to_any_port("127.0.0.1");
+    const int bound =
+        port > 0 ? (server.bind_to_port("127.0.0.1", port) ? port : -1) : server.bind_to_any_port("127.0.0.1");
     if (bound <= 0)
         return -1;
     thread = std::thread([&server] { server.listen_after_bind(); });
