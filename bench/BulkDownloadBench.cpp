@@ -112,8 +112,7 @@ RunFigures runOnce(DemoPortal& portal, const InstallSettings& settings, const QS
         bool cancel = false;
         fetcher.WebBrowser2BeforeNavigate2(address, &cancel);
     };
-    BulkDownloadRun run(state, page, fetcher, {&list, nullptr, nullptr, nullptr, nullptr, &folderEdit}, messages,
-                        pacing);
+    BulkDownloadRun run(state, page, fetcher, {.list = &list, .storageFolder = &folderEdit}, messages, pacing);
     run.setAccrualFixedPause(accrualFixedPause);
 
     QElapsedTimer timer;

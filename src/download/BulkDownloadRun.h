@@ -23,14 +23,14 @@ struct Pacing;
 // The controls a bulk run uses; any may be null where a caller has none.
 struct BulkDownloadControls
 {
-    QPointer<QTreeWidget> list;        // ListView_BeyannameListesi
-    QPointer<QWidget> panel;           // Panel_YuklemeIslemleri
-    QPointer<QWidget> button;          // Button_YuklemeIslemleriDosyalariIndir
-    QPointer<QWidget> popupTab;        // TabSheet_WebBrowserPopup
-    QPointer<QProgressBar> progress;   // ProgressBar_YuklemeDurumu
-    QPointer<QLineEdit> storageFolder; // Edit_DepolamaKonumu: where the journal lives
-    QPointer<QAbstractButton> stop;    // Button_YuklemeIslemleriDurdur
-    QPointer<QListWidget> messageList; // ListBox_YuklemeIslemleriMesajlar
+    QPointer<QTreeWidget> list = {};        // ListView_BeyannameListesi
+    QPointer<QWidget> panel = {};           // Panel_YuklemeIslemleri
+    QPointer<QWidget> button = {};          // Button_YuklemeIslemleriDosyalariIndir
+    QPointer<QWidget> popupTab = {};        // TabSheet_WebBrowserPopup
+    QPointer<QProgressBar> progress = {};   // ProgressBar_YuklemeDurumu
+    QPointer<QLineEdit> storageFolder = {}; // Edit_DepolamaKonumu: where the journal lives
+    QPointer<QAbstractButton> stop = {};    // Button_YuklemeIslemleriDurdur
+    QPointer<QListWidget> messageList = {}; // ListBox_YuklemeIslemleriMesajlar
 };
 
 // "Dosyaları Indir.": for every row of the list, runs the portal's scripts for the documents the row

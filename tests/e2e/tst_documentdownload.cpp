@@ -166,8 +166,10 @@ void tst_DocumentDownload::bulkRunStoresEveryMarkedDocument()
     QPushButton button;
     QWidget popupTab;
     QProgressBar progress;
-    BulkDownloadRun run(*m_state, popupDocument, *m_fetcher, {m_list.get(), &panel, &button, &popupTab, &progress},
-                        m_boxes, m_pacing);
+    BulkDownloadRun run(
+        *m_state, popupDocument, *m_fetcher,
+        {.list = m_list.get(), .panel = &panel, .button = &button, .popupTab = &popupTab, .progress = &progress},
+        m_boxes, m_pacing);
     run.run();
 
     QStringList expected;
