@@ -10,11 +10,11 @@
 #include "ListMarkup.h"
 #include "ListPageGenerator.h"
 #include "Pacing.h"
+#include "ProcessorTime.h"
 #include "RecordingListUi.h"
+#include "RowIds.h"
 #include "ScriptedListPage.h"
 #include "UserMessages.h"
-#include "ProcessorTime.h"
-#include "RowIds.h"
 
 #include <QCoreApplication>
 #include <algorithm>

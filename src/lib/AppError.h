@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <stdexcept>
 
 // An error raised inside an event handler and not handled there: the handler that catches it shows

@@ -1,13 +1,19 @@
 #pragma once
 
 #include <QString>
-
 #include <atomic>
 
 class TExDB;
 
 // The kinds of portal list page the pop-up page may show.
-enum class ListPageKind { None, PackageContents, DeclarationList, PackageArchive, ArchiveList };
+enum class ListPageKind
+{
+    None,
+    PackageContents,
+    DeclarationList,
+    PackageArchive,
+    ArchiveList
+};
 
 // The state that the main window's parts share. Owned by the main window, read and written on the
 // window thread; the two download flags are also read by fetch workers, hence atomic.

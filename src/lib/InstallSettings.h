@@ -6,12 +6,12 @@
 // environment variable KANDIL_CONFIG. Read once at start and handed to whoever needs them.
 struct InstallSettings
 {
-    QString portalHost = QStringLiteral("ebeyanname.gib.gov.tr"); // Portal/Host, may carry ":port"
-    QString serviceHost;                                           // Service/Host, empty: no request
+    QString portalHost = QStringLiteral("ebeyanname.gib.gov.tr");     // Portal/Host, may carry ":port"
+    QString serviceHost;                                              // Service/Host, empty: no request
     QString contactUrl = QStringLiteral("qrc:/kandil/iletisim.html"); // Contact/Url
-    QString storeKey = QStringLiteral("Rq9#Vb2!Xm&Kz7$");         // Store/Key
-    QString extraCaFile;                                           // Tls/ExtraCaFile (PEM)
-    QString updatePublicKey;                                       // Update/PublicKey (Base64 Ed25519)
+    QString storeKey = QStringLiteral("Rq9#Vb2!Xm&Kz7$");             // Store/Key
+    QString extraCaFile;                                              // Tls/ExtraCaFile (PEM)
+    QString updatePublicKey;                                          // Update/PublicKey (Base64 Ed25519)
 
     // The file the settings come from: KANDIL_CONFIG when set, else Kandil.ini beside the executable.
     static QString configFilePath();

@@ -72,11 +72,10 @@ void PanoyaKopyala(const QTreeWidget* list, QWidget* parent, UserMessages& messa
         clipboard->clear();
         clipboard->setText(ListToText(list, messages, hooks.terminating));
         if (messages.askYesNo(QStringLiteral("Tüm veriler panoya kopyalandı.") + kCrCr +
-                                   QStringLiteral("Excel i çalıştırmak istermisiniz?")))
+                              QStringLiteral("Excel i çalıştırmak istermisiniz?")))
             hooks.openInExcel(QString());
     } catch (const std::exception& error) {
-        messages.showMessage(QStringLiteral("Panoya kopyalama başarısız!") + kCrCr + u'(' + errorText(error) +
-                                  u')');
+        messages.showMessage(QStringLiteral("Panoya kopyalama başarısız!") + kCrCr + u'(' + errorText(error) + u')');
     }
 }
 
@@ -89,11 +88,10 @@ void ExcelDosyasiKaydet(const QTreeWidget* list, QWidget* parent, UserMessages& 
     try {
         SaveTextFile(path, ListToText(list, messages, hooks.terminating));
         if (messages.askYesNo(QStringLiteral("Excel dosyası kayıt edildi.") + kCrCr +
-                                   QStringLiteral("Kayıt edilen excel dosyasını açmak istermisiniz?")))
+                              QStringLiteral("Kayıt edilen excel dosyasını açmak istermisiniz?")))
             hooks.openInExcel(path);
     } catch (const std::exception& error) {
-        messages.showMessage(QStringLiteral("Excel dosyası kayıt edilemedi!") + kCrCr + u'(' + errorText(error) +
-                                  u')');
+        messages.showMessage(QStringLiteral("Excel dosyası kayıt edilemedi!") + kCrCr + u'(' + errorText(error) + u')');
     }
 }
 

@@ -18,7 +18,7 @@ QString DeclarationRowsToText(const QList<DeclarationRow>& rows)
     AppendExportLine(text, ListColumnCaptions());
     for (const DeclarationRow& row : rows) {
         AppendExportLine(text, {row.SiraNo, row.BIndir, row.TIndir, row.AdSoyadUnvan, row.Durumu, row.Turu, row.Donemi,
-                          row.VergiNo, row.VergiDairesi});
+                                row.VergiNo, row.VergiDairesi});
     }
     return text;
 }

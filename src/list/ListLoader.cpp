@@ -7,9 +7,9 @@
 #include "ListLoaderUi.h"
 #include "ListText.h"
 #include "Pacing.h"
-#include "UserMessages.h"
 #include "ProcessHelpers.h"
 #include "RowIds.h"
+#include "UserMessages.h"
 
 namespace {
 

@@ -59,8 +59,8 @@ std::optional<QVariant> BrowserDocument::evaluate(QWebEnginePage* page, const QS
     auto answer = std::make_shared<Answer>();
     QPointer<QWebEnginePage> guard(page);
     bool rendererGone = false;
-    const QMetaObject::Connection crash =
-        QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page, [&rendererGone] { rendererGone = true; });
+    const QMetaObject::Connection crash = QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page,
+                                                           [&rendererGone] { rendererGone = true; });
     page->runJavaScript(script, isolated ? QWebEngineScript::ApplicationWorld : QWebEngineScript::MainWorld,
                         [answer](const QVariant& value) {
                             answer->arrived = true;
@@ -89,7 +89,8 @@ bool BrowserDocument::ExecuteScript(QWebEnginePage* page, const QString& script,
     if (!document.defaultView) return ["nowin"];
     if (!/^(javascript|jscript)$/i.test(language)) return ["error", "Unsupported script language: " + language];
     try { (0, eval)(source); return ["ok"]; } catch (e) { return ["error", String(e)]; }
-})()~"_s + literal(script) + u", "_s + literal(language) + u")"_s;
+})()~"_s + literal(script) + u", "_s +
+                            literal(language) + u")"_s;
     const std::optional<QVariant> answer = evaluate(page, wrapper, false);
     if (!answer) {
         messages.showMessage(executeFailure(2, u"The page did not answer."_s));

@@ -2,14 +2,12 @@
 
 #include <QFile>
 #include <QHostAddress>
-
+#include <memory>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
-
-#include <memory>
 
 namespace {
 
@@ -47,8 +45,7 @@ bool ExtraCaCheck::verifies(const QList<QSslCertificate>& chain, const QString& 
         return false;
 
     std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), &X509_STORE_free);
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(m_caPem.constData(), int(m_caPem.size())),
-                                                  &BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(m_caPem.constData(), int(m_caPem.size())), &BIO_free);
     int trusted = 0;
     while (X509* ca = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
         trusted += X509_STORE_add_cert(store.get(), ca) == 1 ? 1 : 0;
@@ -62,14 +59,13 @@ bool ExtraCaCheck::verifies(const QList<QSslCertificate>& chain, const QString& 
     if (!leaf)
         return false;
     std::unique_ptr<STACK_OF(X509), void (*)(STACK_OF(X509)*)> intermediates(
-        sk_X509_new_null(), [](STACK_OF(X509)* stack) { sk_X509_pop_free(stack, X509_free); });
+        sk_X509_new_null(), [](STACK_OF(X509) * stack) { sk_X509_pop_free(stack, X509_free); });
     for (qsizetype i = 1; i < chain.size(); ++i) {
         if (X509* cert = fromDer(chain.at(i).toDer()).release())
             sk_X509_push(intermediates.get(), cert);
     }
 
-    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(),
-                                                                           &X509_STORE_CTX_free);
+    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(), &X509_STORE_CTX_free);
     if (X509_STORE_CTX_init(context.get(), store.get(), leaf.get(), intermediates.get()) != 1)
         return false;
     X509_STORE_CTX_set_purpose(context.get(), X509_PURPOSE_SSL_SERVER);

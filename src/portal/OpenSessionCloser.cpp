@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
-
 #include <atomic>
 #include <memory>
 #include <thread>

@@ -6,13 +6,13 @@
 #include "BrowserDocument.h"
 #include "ExLib.h"
 #include "InstallSettings.h"
-#include "Pacing.h"
 #include "OpenSessionCloser.h"
+#include "Pacing.h"
 #include "PortalDocumentPage.h"
-#include "UserMessages.h"
 #include "PortalPage.h"
 #include "PortalProfile.h"
 #include "ProcessHelpers.h"
+#include "UserMessages.h"
 
 #include <QLayout>
 #include <QLineEdit>
@@ -29,9 +29,8 @@ using namespace Qt::StringLiterals;
 PortalBrowsers::PortalBrowsers(const PortalWidgets& widgets, AppState& state, const InstallSettings& settings,
                                UserMessages& messages, const Pacing& pacing, QObject* parent)
     : QObject(parent), m_widgets(widgets), m_state(state), m_messages(messages), m_pacing(pacing),
-      m_extraCaFile(settings.extraCaFile),
-      m_addresses(settings.portalHost), m_login(m_addresses), m_profile(new PortalProfile(settings.extraCaFile, this)),
-      m_restart([] { RestartApplication(); })
+      m_extraCaFile(settings.extraCaFile), m_addresses(settings.portalHost), m_login(m_addresses),
+      m_profile(new PortalProfile(settings.extraCaFile, this)), m_restart([] { RestartApplication(); })
 {
     // Each page belongs to its view, so the views take their pages along before the profile goes.
     m_mainPage = new PortalPage(*m_profile, widgets.WebBrowser);
@@ -43,8 +42,7 @@ PortalBrowsers::PortalBrowsers(const PortalWidgets& widgets, AppState& state, co
     m_mainPage->setNewWindowTarget(m_popupPage);
     m_popupPage->setNewWindowTarget(m_downloadPage);
 
-    connect(m_mainPage, &PortalPage::beforeNavigate, this,
-            [this](const QUrl& url, bool*) { mainPageNavigates(url); });
+    connect(m_mainPage, &PortalPage::beforeNavigate, this, [this](const QUrl& url, bool*) { mainPageNavigates(url); });
     connect(m_popupPage, &PortalPage::beforeNavigate, this,
             [this](const QUrl& url, bool*) { popupPageNavigates(url); });
     // The window is already routed into the pop-up page by the time this runs; the rest waits and
@@ -66,19 +64,17 @@ PortalBrowsers::PortalBrowsers(const PortalWidgets& widgets, AppState& state, co
         if (m_widgets.PageControl->widget(index) == m_widgets.TabSheet_WebBrowserPopup)
             fitPopupPage();
     });
-    connect(widgets.Button_TabOturumKutar_OturumuKurtar, &QPushButton::clicked, this,
-            &PortalBrowsers::rescueSession);
+    connect(widgets.Button_TabOturumKutar_OturumuKurtar, &QPushButton::clicked, this, &PortalBrowsers::rescueSession);
 }
 
-void PortalBrowsers::connectNavigation(QWebEngineView* view, QToolButton* back, QToolButton* next,
-                                       QToolButton* reload, QLineEdit* address)
+void PortalBrowsers::connectNavigation(QWebEngineView* view, QToolButton* back, QToolButton* next, QToolButton* reload,
+                                       QLineEdit* address)
 {
     connect(back, &QToolButton::clicked, view, &QWebEngineView::back);
     connect(next, &QToolButton::clicked, view, &QWebEngineView::forward);
     connect(reload, &QToolButton::clicked, view, &QWebEngineView::reload);
-    connect(address, &QLineEdit::returnPressed, view, [view, address] {
-        view->setUrl(QUrl::fromUserInput(TrimBlanks(address->text())));
-    });
+    connect(address, &QLineEdit::returnPressed, view,
+            [view, address] { view->setUrl(QUrl::fromUserInput(TrimBlanks(address->text()))); });
 }
 
 void PortalBrowsers::showAddress(QLineEdit* field, QToolButton* secureState, const QUrl& url)

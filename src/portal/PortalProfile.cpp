@@ -16,8 +16,8 @@ bool PortalProfile::handleCertificateError(QWebEngineCertificateError& error) co
 {
     // Only an unknown issuer can be cured by the extra CA; any other fault (a wrong host, an expired
     // or revoked certificate, a weak key) is refused even for a chain that ends there.
-    const bool accept = error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid
-                        && m_extraCa.verifies(error.certificateChain(), error.url().host());
+    const bool accept = error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid &&
+                        m_extraCa.verifies(error.certificateChain(), error.url().host());
     if (accept)
         error.acceptCertificate();
     else

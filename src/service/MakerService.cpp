@@ -40,8 +40,8 @@ void moveIfPlaced(const QPointer<TReklam>& advert, const std::optional<QPoint>& 
 
 } // namespace
 
-MakerService::MakerService(const Parts& parts, AppState& state, const InstallSettings& settings,
-                           UserMessages& messages, bool programFolderWritable)
+MakerService::MakerService(const Parts& parts, AppState& state, const InstallSettings& settings, UserMessages& messages,
+                           bool programFolderWritable)
     : QObject(parts.mainWindow), m_parts(parts), m_Chromium_TabOturumKurtar(parts.Chromium_TabOturumKurtar),
       m_Chromium_Iletisim(parts.Chromium_Iletisim), m_state(state), m_settings(settings), m_messages(messages),
       m_programFolderWritable(programFolderWritable)

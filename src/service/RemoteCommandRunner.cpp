@@ -2,8 +2,8 @@
 
 #include "AppError.h"
 #include "ExLib.h"
-#include "UserMessages.h"
 #include "RemoteCommandTarget.h"
+#include "UserMessages.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -4,10 +4,10 @@
 #include "AppError.h"
 #include "ExLib.h"
 #include "InstallSettings.h"
-#include "UserMessages.h"
 #include "ProcessHelpers.h"
 #include "RemoteCommands.h"
 #include "UpdateRun.h"
+#include "UserMessages.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -3,12 +3,12 @@
 #include "DemoPortal.h"
 #include "InstallSettings.h"
 #include "ListLoader.h"
-#include "RecordingListUi.h"
-#include "RecordingMessages.h"
 #include "Pacing.h"
 #include "PortalDocumentPage.h"
 #include "PortalPage.h"
 #include "PortalProfile.h"
+#include "RecordingListUi.h"
+#include "RecordingMessages.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

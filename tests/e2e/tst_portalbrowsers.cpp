@@ -3,11 +3,11 @@
 #include "BrowserDocument.h"
 #include "DemoPortal.h"
 #include "InstallSettings.h"
-#include "RecordingMessages.h"
 #include "Pacing.h"
-#include "WaitUntil.h"
 #include "PortalBrowsers.h"
 #include "PortalPage.h"
+#include "RecordingMessages.h"
+#include "WaitUntil.h"
 
 #include <QLineEdit>
 #include <QPushButton>

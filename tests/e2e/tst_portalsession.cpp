@@ -1,21 +1,20 @@
 #include "BrowserDocument.h"
 #include "DemoPortal.h"
 #include "ExLib.h"
-#include "RecordingMessages.h"
-#include "Pacing.h"
-#include "WaitUntil.h"
 #include "OpenSessionCloser.h"
+#include "Pacing.h"
 #include "PortalDocumentPage.h"
 #include "PortalLogin.h"
 #include "PortalPage.h"
 #include "PortalProfile.h"
+#include "RecordingMessages.h"
+#include "WaitUntil.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
@@ -32,7 +31,6 @@ DemoPortalOptions demoOptions(int latencyMs = 0)
     options.latencyMs = latencyMs;
     return options;
 }
-
 
 } // namespace
 
@@ -114,9 +112,8 @@ void tst_PortalSession::loginLogoutRoundTrip()
             [&](const QUrl& url, bool*) { login.CaptureToken(PortalAddresses::AddressText(url), sessionToken); });
     connect(popup.get(), &PortalPage::documentComplete, this, [&](const QUrl& url) {
         PortalDocumentPage page(popup.get(), m_boxes, m_pacing);
-        formFilled = formFilled
-                     || login.FillLoginForm(page, PortalAddresses::AddressText(url), u" 12345678901 "_s, u"parola"_s,
-                                            u"1234 "_s);
+        formFilled = formFilled || login.FillLoginForm(page, PortalAddresses::AddressText(url), u" 12345678901 "_s,
+                                                       u"parola"_s, u"1234 "_s);
     });
     QSignalSpy newWindows(mainPage.get(), &PortalPage::newWindowRequested);
     QSignalSpy closeRequests(popup.get(), &QWebEnginePage::windowCloseRequested);
@@ -160,7 +157,8 @@ void tst_PortalSession::documentWindowGoesToTheDownloadPage()
     QVERIFY(loaded.wait(30000));
 
     const QString document = m_portal->origin() + u"/belge?id=7&tur=B"_s;
-    QVERIFY(BrowserDocument::ExecuteScript(popup.get(), u"window.open(\"/belge?id=7&tur=B\")"_s, u"JavaScript"_s, m_boxes));
+    QVERIFY(
+        BrowserDocument::ExecuteScript(popup.get(), u"window.open(\"/belge?id=7&tur=B\")"_s, u"JavaScript"_s, m_boxes));
     QVERIFY(waitUntil([&] { return !intercepted.isEmpty(); }));
     QCOMPARE(intercepted, QStringList{document});
     QVERIFY(m_portal->server().receivedRequests(u"/belge"_s).isEmpty());

@@ -1,10 +1,10 @@
 #include "DemoService.h"
 #include "MakerService.h"
+#include "Pacing.h"
 #include "RecordingMessages.h"
 #include "TGolgelendirme.h"
 #include "TMain.h"
 #include "TReklam.h"
-#include "Pacing.h"
 
 #include <QGuiApplication>
 #include <QScreen>

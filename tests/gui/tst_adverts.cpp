@@ -107,7 +107,8 @@ private slots:
         QFETCH(int, AdvertTime);
         QFETCH(QStringList, captions);
 
-        RemoteCommandRunner(*m_maker, m_boxes).run(u"BANNER.MIDDLE:%1|%2|400x300\r\nEND"_s.arg(page(u"orta"_s)).arg(AdvertTime));
+        RemoteCommandRunner(*m_maker, m_boxes)
+            .run(u"BANNER.MIDDLE:%1|%2|400x300\r\nEND"_s.arg(page(u"orta"_s)).arg(AdvertTime));
         TReklam* advert = m_maker->advert(AdvertSlot::Middle);
         QVERIFY(advert && advert->isVisible());
         QPushButton* button = advert->Button_CloseWindow;

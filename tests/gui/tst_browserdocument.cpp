@@ -2,15 +2,14 @@
 #include "BrowserDocument.h"
 #include "DemoCertificates.h"
 #include "DemoServer.h"
-#include "RecordingMessages.h"
 #include "Pacing.h"
 #include "PortalPage.h"
 #include "PortalProfile.h"
+#include "RecordingMessages.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -181,7 +180,8 @@ void tst_BrowserDocument::serialiserWritesTheOldForm_data()
     QTest::newRow("comment intact") << u"<!-- ARSIV LISTESI -->"_s;
     QTest::newRow("script raw") << u"<SCRIPT>var limit = 1 < 2 && \"x\" > \"a\";</SCRIPT>"_s;
     QTest::newRow("style raw") << u"<STYLE>td > b { color: red; }</STYLE>"_s;
-    QTest::newRow("address and script values") << u"<A href=\"/x?a=1&b=2\" onclick=\"return go('a b', &quot;q&quot;);\">İndir</A>"_s;
+    QTest::newRow("address and script values")
+        << u"<A href=\"/x?a=1&b=2\" onclick=\"return go('a b', &quot;q&quot;);\">İndir</A>"_s;
     QTest::newRow("non-ASCII value quoted, text escaped") << u"<P id=\"satır\">a &lt; b &amp; c &gt; d</P>"_s;
     QTest::newRow("empty value quoted") << u"<IMG src=\"/i.png\" alt=\"\"><BR>"_s;
     QTest::newRow("boolean attribute, underscore bare") << u"<INPUT type=checkbox name=sec_1 checked=\"\">"_s;
@@ -235,10 +235,12 @@ void tst_BrowserDocument::executeScriptReportsFailures_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("thrown error") << u"/click.html"_s << u"throw new Error('boom')"_s
                                   << u"Exception from execute script! (1)\r\rError: boom"_s;
-    QTest::newRow("unknown function") << u"/click.html"_s << u"openLoginPopup()"_s
-                                      << u"Exception from execute script! (1)\r\rReferenceError: openLoginPopup is not defined"_s;
-    QTest::newRow("syntax error") << u"/click.html"_s << u"ajaxLogout(\"eyeks\""_s
-                                  << u"Exception from execute script! (1)\r\rSyntaxError: missing ) after argument list"_s;
+    QTest::newRow("unknown function")
+        << u"/click.html"_s << u"openLoginPopup()"_s
+        << u"Exception from execute script! (1)\r\rReferenceError: openLoginPopup is not defined"_s;
+    QTest::newRow("syntax error")
+        << u"/click.html"_s << u"ajaxLogout(\"eyeks\""_s
+        << u"Exception from execute script! (1)\r\rSyntaxError: missing ) after argument list"_s;
     QTest::newRow("no document") << QString() << u"openLoginPopup()"_s << u"ExecuteScript: Doc=nil"_s;
     QTest::newRow("not an HTML document") << u"/data.xml"_s << u"1"_s << u"ExecuteScript: Doc=nil"_s;
 }
@@ -305,7 +307,7 @@ void tst_BrowserDocument::controlClickRaisesForUnusableDocuments()
 void tst_BrowserDocument::setInputValueFillsOnlyInputs_data()
 {
     QTest::addColumn<QString>("id");
-    QTest::addColumn<QString>("read");     // expression read back in the page
+    QTest::addColumn<QString>("read"); // expression read back in the page
     QTest::addColumn<QString>("expected");
     QTest::newRow("text input") << u"username"_s << u"document.getElementById('username').value"_s << u"  Kod Ş "_s;
     QTest::newRow("password input") << u"password2"_s << u"document.getElementById('password2').value"_s

@@ -1,9 +1,9 @@
 #include "DataFolder.h"
 #include "FormLook.h"
 #include "ListViewRows.h"
+#include "Pacing.h"
 #include "RecordingMessages.h"
 #include "TMain.h"
-#include "Pacing.h"
 
 #include <QApplication>
 #include <QCheckBox>

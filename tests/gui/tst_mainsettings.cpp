@@ -1,7 +1,7 @@
 #include "AnsiCodePage.h"
 #include "ExDB.h"
-#include "RecordingMessages.h"
 #include "Pacing.h"
+#include "RecordingMessages.h"
 #include "TMain.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "RecordingMessages.h"
 #include "Pacing.h"
+#include "RecordingMessages.h"
 #include "TMain.h"
 
 #include <QAbstractButton>

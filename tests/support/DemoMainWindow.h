@@ -1,9 +1,9 @@
 #pragma once
 
 #include "DemoPortal.h"
+#include "Pacing.h"
 #include "RecordingMessages.h"
 #include "TMain.h"
-#include "Pacing.h"
 
 #include <QTemporaryDir>
 #include <memory>

@@ -56,8 +56,9 @@ struct Rig
     // The program's own pauses: the waits are recorded, not made.
     Pacing pacing;
     bool terminating = false;
-    ListLoader loader{state,  page,   ui,
-                      boxes,  pacing, ListLoader::Hooks{[this](int cycles) { waits << cycles; }, [this] { return terminating; }}};
+    ListLoader loader{
+        state, page,   ui,
+        boxes, pacing, ListLoader::Hooks{[this](int cycles) { waits << cycles; }, [this] { return terminating; }}};
 
     Rig()
     {

@@ -368,7 +368,8 @@ void tst_ListView::saveAsExcelFile_data()
     QTest::addColumn<bool>("written");
     QTest::addColumn<QStringList>("boxes");
 
-    const QString saved = u"question: Excel dosyası kayıt edildi.\r\rKayıt edilen excel dosyasını açmak istermisiniz?"_s;
+    const QString saved =
+        u"question: Excel dosyası kayıt edildi.\r\rKayıt edilen excel dosyasını açmak istermisiniz?"_s;
     QTest::newRow("new file, then open it") << u"liste.xls"_s << false << true << true << QStringList{saved};
     QTest::newRow("an existing file is replaced without a question")
         << u"liste.xls"_s << true << false << true << QStringList{saved};
@@ -396,7 +397,8 @@ void tst_ListView::saveAsExcelFile()
     Boxes recorded;
     recorded.answer = answer;
     QStringList opened;
-    ExcelDosyasiKaydet(list.get(), nullptr, recorded, {[&](const QString& p) { opened << p; }, [&] { return path; }, {}});
+    ExcelDosyasiKaydet(list.get(), nullptr, recorded,
+                       {[&](const QString& p) { opened << p; }, [&] { return path; }, {}});
 
     QCOMPARE(recorded.shown, boxes);
     QCOMPARE(QFile::exists(path), written);
@@ -415,7 +417,8 @@ void tst_ListView::saveFailureIsReported()
     Boxes recorded;
     ExcelDosyasiKaydet(list.get(), nullptr, recorded, {[](const QString&) {}, [&] { return folder.path(); }, {}});
     QCOMPARE(recorded.shown.size(), 1);
-    QVERIFY2(recorded.shown[0].startsWith(u"message: Excel dosyası kayıt edilemedi!\r\r("_s), qPrintable(recorded.shown[0]));
+    QVERIFY2(recorded.shown[0].startsWith(u"message: Excel dosyası kayıt edilemedi!\r\r("_s),
+             qPrintable(recorded.shown[0]));
     QVERIFY(recorded.shown[0].endsWith(u')'));
     QVERIFY(recorded.shown[0].size() > 40);
 }

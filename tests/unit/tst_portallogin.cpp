@@ -51,7 +51,8 @@ void tst_PortalLogin::logoutAddress_data()
     QTest::newRow("control characters around") << u"\u0001ABC\r\n"_s << u"MCwwLDAsMCxBQkM"_s;
     QTest::newRow("Turkish letters from UTF-8") << u"ÇİĞ"_s << u"MCwwLDAsMCzDh8SwxJ4"_s;
     QTest::newRow("plus and slash unchanged") << u">>>?"_s << u"MCwwLDAsMCw+Pj4/"_s;
-    QTest::newRow("long code without line breaks") << QString(60, u'x')
+    QTest::newRow("long code without line breaks")
+        << QString(60, u'x')
         << u"MCwwLDAsMCx4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHg"_s;
 }
 
@@ -60,8 +61,8 @@ void tst_PortalLogin::logoutAddress()
     QFETCH(QString, userCode);
     QFETCH(QString, token);
     QCOMPARE(PortalAddresses(host).LogoutAddress(userCode),
-             u"https://portal.example:8443/eyeks?eyekscommand=ajaxlogout&redirectionpath=context1&TOKEN="_s + token
-                 + u"%3D%3D"_s);
+             u"https://portal.example:8443/eyeks?eyekscommand=ajaxlogout&redirectionpath=context1&TOKEN="_s + token +
+                 u"%3D%3D"_s);
 }
 
 void tst_PortalLogin::trimText_data()
@@ -117,10 +118,10 @@ void tst_PortalLogin::captureToken_data()
     QTest::newRow("first TOKEN= counts") << dispatch + u"&TOKEN=A&TOKEN=B"_s << u"A&TOKEN=B"_s;
     QTest::newRow("no TOKEN=") << dispatch + u"&lang=tr"_s << u"OLD"_s;
     QTest::newRow("token= in lower case") << dispatch + u"&token=ABC"_s << u"OLD"_s;
-    QTest::newRow("command in other letter case") << u"https://portal.example:8443/dispatch?cmd=login&TOKEN=ABC"_s
-                                                  << u"OLD"_s;
-    QTest::newRow("path in other letter case") << u"https://portal.example:8443/Dispatch?cmd=LOGIN&TOKEN=ABC"_s
-                                               << u"OLD"_s;
+    QTest::newRow("command in other letter case")
+        << u"https://portal.example:8443/dispatch?cmd=login&TOKEN=ABC"_s << u"OLD"_s;
+    QTest::newRow("path in other letter case")
+        << u"https://portal.example:8443/Dispatch?cmd=LOGIN&TOKEN=ABC"_s << u"OLD"_s;
     QTest::newRow("another host") << u"https://other.example/dispatch?cmd=LOGIN&TOKEN=ABC"_s << u"OLD"_s;
     QTest::newRow("empty token") << dispatch + u"&TOKEN="_s << QString();
 }
@@ -148,8 +149,8 @@ void tst_PortalLogin::fillLoginForm_data()
         << QStringList{u"username=12345678901"_s, u"password2=parola"_s, u"password1=1234"_s};
     QTest::newRow("PIN missing") << loginPage << u"kod"_s << u"parola"_s << u"  "_s << QStringList{};
     QTest::newRow("user code missing") << loginPage << QString() << u"parola"_s << u"1234"_s << QStringList{};
-    QTest::newRow("another page") << u"https://portal.example:8443/index.html"_s << u"kod"_s << u"parola"_s
-                                   << u"1234"_s << QStringList{};
+    QTest::newRow("another page") << u"https://portal.example:8443/index.html"_s << u"kod"_s << u"parola"_s << u"1234"_s
+                                  << QStringList{};
 }
 
 void tst_PortalLogin::fillLoginForm()

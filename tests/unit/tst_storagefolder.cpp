@@ -1,6 +1,6 @@
 #include "ExLib.h"
-#include "RecordingMessages.h"
 #include "ProgramFileTypes.h"
+#include "RecordingMessages.h"
 #include "StorageFolder.h"
 
 #include <QDir>
@@ -115,7 +115,8 @@ void tst_StorageFolder::openReportsAFolderThatCannotBeMade()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
     QStringList opened;
-    StorageFolder::openFolder(blocker + u"/Veri/$YIL/"_s, m_boxes, [&opened](const QString& folder) { opened << folder; });
+    StorageFolder::openFolder(blocker + u"/Veri/$YIL/"_s, m_boxes,
+                              [&opened](const QString& folder) { opened << folder; });
     QCOMPARE(opened, QStringList{});
     QCOMPARE(m_messages, QStringList{u"Depolama klasörü oluşturulamadı.\r\r"_s + blocker + u"/Veri/"_s});
 }

@@ -1,7 +1,6 @@
 #include "DemoCertificates.h"
 
 #include <QFile>
-
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -9,7 +8,6 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-
 #include <stdexcept>
 
 namespace {
@@ -54,8 +52,8 @@ std::shared_ptr<X509> newCertificate(const QString& commonName, EVP_PKEY* key, i
     X509_set_pubkey(cert.get(), key);
     X509_NAME* name = X509_get_subject_name(cert.get());
     const QByteArray cn = commonName.toUtf8();
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Kandil Demo"), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Kandil Demo"), -1, -1,
+                               0);
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(cn.constData()), -1,
                                -1, 0);
     return cert;
@@ -133,8 +131,7 @@ bool DemoCertificates::configureServer(SSL_CTX& context, const Leaf& leaf) const
 {
     SSL_CTX_set_options(&context, SSL_OP_NO_COMPRESSION | SSL_OP_NO_SESSION_RESUMPTION_ON_RENEGOTIATION);
     SSL_CTX_set_min_proto_version(&context, TLS1_2_VERSION);
-    return SSL_CTX_use_certificate(&context, leaf.certificate.get()) == 1
-           && SSL_CTX_use_PrivateKey(&context, leaf.key.get()) == 1
-           && SSL_CTX_check_private_key(&context) == 1
-           && SSL_CTX_add1_chain_cert(&context, m_caCertificate.get()) == 1;
+    return SSL_CTX_use_certificate(&context, leaf.certificate.get()) == 1 &&
+           SSL_CTX_use_PrivateKey(&context, leaf.key.get()) == 1 && SSL_CTX_check_private_key(&context) == 1 &&
+           SSL_CTX_add1_chain_cert(&context, m_caCertificate.get()) == 1;
 }

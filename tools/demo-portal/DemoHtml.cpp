@@ -6,8 +6,8 @@ namespace DemoHtml {
 
 QString page(const QString& title, const QString& head, const QString& body)
 {
-    return u"<!DOCTYPE html>\n<html lang=\"tr\">\n<head>\n<meta charset=\"utf-8\">\n<title>"_s + escape(title)
-           + u"</title>\n"_s + head + u"</head>\n<body>\n"_s + body + u"</body>\n</html>\n"_s;
+    return u"<!DOCTYPE html>\n<html lang=\"tr\">\n<head>\n<meta charset=\"utf-8\">\n<title>"_s + escape(title) +
+           u"</title>\n"_s + head + u"</head>\n<body>\n"_s + body + u"</body>\n</html>\n"_s;
 }
 
 QString escape(const QString& text)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <string>
 
 // The frame every demo page shares: ordinary modern markup, UTF-8.

@@ -86,8 +86,8 @@ void answerLogin(DemoPortal& portal, const httplib::Request& request, httplib::R
     };
     const DemoPortalOptions& options = portal.options();
     QJsonObject answer;
-    if (accepts(options.userCode, field("username")) && accepts(options.password, field("password2"))
-        && accepts(options.pin, field("password1"))) {
+    if (accepts(options.userCode, field("username")) && accepts(options.password, field("password2")) &&
+        accepts(options.pin, field("password1"))) {
         answer.insert(u"token"_s, portal.openSession(field("username")));
     } else {
         answer.insert(u"message"_s, u"Kullanıcı kodu, parola veya şifre hatalı."_s);
@@ -97,8 +97,8 @@ void answerLogin(DemoPortal& portal, const httplib::Request& request, httplib::R
 
 QString workAreaPage(const DemoPortal& portal, const QString& token)
 {
-    const QString body = u"<h1>e-Beyanname</h1>\n<p>Hoş geldiniz, "_s + DemoHtml::escape(portal.sessionUser(token))
-                         + uR"~(.</p>
+    const QString body =
+        u"<h1>e-Beyanname</h1>\n<p>Hoş geldiniz, "_s + DemoHtml::escape(portal.sessionUser(token)) + uR"~(.</p>
 <p><a href="javascript:ajaxLogout(&quot;eyeks&quot;)" title="Güvenli Çıkış">Güvenli Çıkış</a></p>
 )~"_s + DemoListArea::workAreaLinks(token);
     return DemoHtml::page(u"e-Beyanname"_s, DemoLoginArea::sessionScript(token), body);
@@ -140,9 +140,7 @@ void answerLogout(DemoPortal& portal, const httplib::Request& request, httplib::
 void DemoLoginArea::registerRoutes(DemoPortal& portal)
 {
     httplib::Server& http = portal.http();
-    http.Get("/", [](const httplib::Request&, httplib::Response& response) {
-        response.set_redirect("/index.html");
-    });
+    http.Get("/", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/index.html"); });
     http.Get("/index.html", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(DemoHtml::utf8(startPage()), html);
     });

@@ -6,8 +6,7 @@
 
 #include <QRandomGenerator>
 
-DemoPortal::DemoPortal(DemoPortalOptions options)
-    : m_options(std::move(options)), m_server(m_certificates)
+DemoPortal::DemoPortal(DemoPortalOptions options) : m_options(std::move(options)), m_server(m_certificates)
 {
     m_server.setLatency(m_options.latencyMs);
     DemoLoginArea::registerRoutes(*this);

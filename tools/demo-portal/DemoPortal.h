@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-
 #include <mutex>
 
 // The stand-in for the e-Beyanname portal and the maker's service: an HTTPS server on loopback whose
@@ -29,7 +28,7 @@ public:
     // The maker's service: its routes are on this server too; start() it for its plain HTTP server.
     DemoService& service() { return m_service; }
 
-    QString host() const { return m_server.host(); }     // for Portal/Host
+    QString host() const { return m_server.host(); } // for Portal/Host
     QString origin() const { return m_server.origin(); }
     bool writeCaPem(const QString& path) const { return m_certificates.writeCaPem(path); }
 

@@ -5,11 +5,9 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-
-#include <httplib.h>
-
 #include <atomic>
 #include <condition_variable>
+#include <httplib.h>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -18,9 +16,9 @@
 struct ReceivedRequest
 {
     QString method;
-    QString target;                          // path and query, exactly as sent
+    QString target; // path and query, exactly as sent
     QString remoteAddress;
-    QList<QPair<QString, QString>> headers;  // names as sent, in the order httplib keeps them
+    QList<QPair<QString, QString>> headers; // names as sent, in the order httplib keeps them
 
     // The value of the first header with this name (letter case ignored); empty when absent.
     QString header(const QString& name) const;
@@ -50,8 +48,8 @@ public:
     // Binds a server to loopback (port 0: a free one) and serves it on its own thread; the port, or
     // -1 when it cannot be bound. Shared by the portal's HTTPS server and the plain service server.
     static int listenOnLoopback(httplib::Server& server, int port, std::thread& thread);
-    QString host() const;    // "localhost:PORT"
-    QString origin() const;  // "https://localhost:PORT"
+    QString host() const;   // "localhost:PORT"
+    QString origin() const; // "https://localhost:PORT"
 
     QList<ReceivedRequest> receivedRequests() const;
     QList<ReceivedRequest> receivedRequests(const QString& pathPrefix) const;
