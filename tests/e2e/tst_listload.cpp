@@ -235,10 +235,13 @@ void tst_ListLoad::listWithoutCounterIsReadAsShown()
 void tst_ListLoad::waitNoticeIsWaitedOut()
 {
     open(DemoListArea::listTarget(u"arsiv"_s, m_token, u"satir=16&boyut=10&bekleme=evet"_s));
+    // The program's own click pause: the portal's wait notice is waited out by the pause before each
+    // pager click, and a click at once on the notice would ask for the next page a second time.
+    const Pacing programPacing;
     AppState state;
-    PortalDocumentPage page(m_popup.get(), m_boxes, m_pacing);
+    PortalDocumentPage page(m_popup.get(), m_boxes, programPacing);
     RecordingListUi ui;
-    ListLoader loader(state, page, ui, m_boxes, m_pacing);
+    ListLoader loader(state, page, ui, m_boxes, programPacing);
     QVERIFY(loader.DetectListPage());
     loader.load();
 
