@@ -188,10 +188,13 @@ ListLoader::Walk ListLoader::CollectListPages()
         stepsWithoutNewPage = added ? 0 : stepsWithoutNewPage + 1;
 
         bool done;
-        if (const int p = FindForward(1, page, kPageCounter))
+        bool noticeShown = false;
+        if (const int p = FindForward(1, page, kPageCounter)) {
             done = counterAtEnd(page, p);
-        else
-            done = !page.contains(kWaitNotice);
+        } else {
+            noticeShown = page.contains(kWaitNotice);
+            done = !noticeShown;
+        }
         if (done)
             break;
         if (stepsWithoutNewPage >= m_maxStepsWithoutNewPage) {
@@ -204,7 +207,11 @@ ListLoader::Walk ListLoader::CollectListPages()
         }
 
         m_hooks.wait(1);
-        m_page.clickByTitle(kNextPage);
+        // The notice stands for the page the last click asked for. Clicking again could land on that
+        // page if it arrives in the meantime and skip it unread; so while the notice shows, the walk
+        // only reads again.
+        if (!noticeShown)
+            m_page.clickByTitle(kNextPage);
         waitUntilIdle();
         m_hooks.wait(m_pacing.listPageSettle);
     }

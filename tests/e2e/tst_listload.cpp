@@ -235,13 +235,12 @@ void tst_ListLoad::listWithoutCounterIsReadAsShown()
 void tst_ListLoad::waitNoticeIsWaitedOut()
 {
     open(DemoListArea::listTarget(u"arsiv"_s, m_token, u"satir=16&boyut=10&bekleme=evet"_s));
-    // The program's own click pause: the portal's wait notice is waited out by the pause before each
-    // pager click, and a click at once on the notice would ask for the next page a second time.
-    const Pacing programPacing;
+    // The notice stands for two seconds after each pager click; the walk reads the page again
+    // every settle pause until the asked page has replaced it.
     AppState state;
-    PortalDocumentPage page(m_popup.get(), m_boxes, programPacing);
+    PortalDocumentPage page(m_popup.get(), m_boxes, m_pacing);
     RecordingListUi ui;
-    ListLoader loader(state, page, ui, m_boxes, programPacing);
+    ListLoader loader(state, page, ui, m_boxes, m_pacing);
     QVERIFY(loader.DetectListPage());
     loader.load();
 

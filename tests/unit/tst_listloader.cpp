@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -56,9 +57,19 @@ struct Rig
     // The program's own pauses: the waits are recorded, not made.
     Pacing pacing;
     bool terminating = false;
-    ListLoader loader{
-        state, page,   ui,
-        boxes, pacing, ListLoader::Hooks{[this](int cycles) { waits << cycles; }, [this] { return terminating; }}};
+    // What passes in the portal while the loader waits.
+    std::function<void(int cycles)> onWait;
+    ListLoader loader{state,
+                      page,
+                      ui,
+                      boxes,
+                      pacing,
+                      ListLoader::Hooks{[this](int cycles) {
+                                            waits << cycles;
+                                            if (onWait)
+                                                onWait(cycles);
+                                        },
+                                        [this] { return terminating; }}};
 
     Rig()
     {
@@ -90,6 +101,8 @@ private slots:
     void controllerTickIdlesDuringALoad();
     void pageWalk_data();
     void pageWalk();
+    void waitNoticeIsReadAgainUntilThePageComes_data();
+    void waitNoticeIsReadAgainUntilThePageComes();
     void controlsAndTabsAroundALoad();
     void waitsOfTheWalk();
     void approvedRowsNumberedByIdentifierCount();
@@ -186,11 +199,6 @@ void tst_ListLoader::pageWalk_data()
     QTest::newRow("a page that reads the same after a click is stored once and the walk goes on")
         << p1 << p1 << QStringList{p1, p2, p3} << QStringList{kFirst, kNext, kNext, kNext, kFirst}
         << u"\r"_s + p1 + u"\r"_s + p2 + u"\r"_s + p3 << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s};
-    QTest::newRow("the wait notice: clicked again until the page comes")
-        << p1 << p1 << QStringList{kWaitPage, kWaitPage, p2, p3}
-        << QStringList{kFirst, kNext, kNext, kNext, kNext, kFirst}
-        << u"\r"_s + p1 + u"\r"_s + kWaitPage + u"\r"_s + p2 + u"\r"_s + p3
-        << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s};
     QTest::newRow("an empty read ends the walk")
         << p1 << p1 << QStringList{QString()} << QStringList{kFirst, kNext, kFirst} << u"\r"_s + p1
         << QStringList{u"1"_s, u"2"_s};
@@ -224,6 +232,59 @@ void tst_ListLoader::pageWalk()
     QVERIFY(rig.messages.isEmpty());
     QVERIFY(walkingFlagged);
     QVERIFY(!rig.state.ListLoadInProgress);
+}
+
+// The portal's pager with its wait notice: "Sonraki Sayfa" shows the notice at once, and the page
+// asked for replaces it while the loader waits, after `waitsUntilAnswer` waits. The notice holds no
+// pager, so a click on it finds nothing.
+struct NoticePager
+{
+    Rig& rig;
+    QStringList pages;
+    int waitsUntilAnswer;
+    int shownPage = 0;
+    int waitsLeft = -1;
+
+    void install()
+    {
+        rig.script(pages.first(), pages.first(), {});
+        rig.page.onNextClick = [this] {
+            if (rig.page.shown == kWaitPage)
+                return;
+            shownPage = qMin(shownPage + 1, int(pages.size()) - 1);
+            rig.page.shown = kWaitPage;
+            waitsLeft = waitsUntilAnswer;
+        };
+        rig.onWait = [this](int) {
+            if (waitsLeft > 0 && --waitsLeft == 0)
+                rig.page.shown = pages.at(shownPage);
+        };
+    }
+};
+
+void tst_ListLoader::waitNoticeIsReadAgainUntilThePageComes_data()
+{
+    QTest::addColumn<int>("waitsUntilAnswer");
+    // The loader waits once after each read and before its click ("1"), then after the click (500).
+    QTest::newRow("the page comes while the notice is read again and again") << 7;
+    QTest::newRow("the page comes right after the notice was read") << 2;
+}
+
+// A click while the notice shows would land on the page that arrives in the meantime and skip it.
+void tst_ListLoader::waitNoticeIsReadAgainUntilThePageComes()
+{
+    QFETCH(int, waitsUntilAnswer);
+    const QString p1 = listPage({u"1"_s, u"2"_s}, u"1 - 2 / 5"_s);
+    const QString p2 = listPage({u"3"_s, u"4"_s}, u"3 - 4 / 5"_s);
+    const QString p3 = listPage({u"5"_s}, u"5 - 5 / 5"_s);
+    Rig rig;
+    NoticePager pager{rig, {p1, p2, p3}, waitsUntilAnswer};
+    pager.install();
+    rig.loader.load();
+    QCOMPARE(rig.ui.ids(), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}));
+    QCOMPARE(rig.page.clicks, (QStringList{kFirst, kNext, kNext, kFirst}));
+    QVERIFY(rig.state.StoredListHtml.contains(kWaitPage));
+    QVERIFY(rig.messages.isEmpty());
 }
 
 void tst_ListLoader::controlsAndTabsAroundALoad()
@@ -287,7 +348,7 @@ void tst_ListLoader::walkThatCannotFinish_data()
     const QString kept = u" Okunan sayfalardaki beyannameler listelendi; liste eksik olabilir."_s;
     QTest::newRow("the pager does not advance") << QStringList{p2} << 100 << 6 << QStringList{u"1"_s, u"2"_s}
                                                 << u"Listenin sonraki sayfasına geçilemedi."_s + kept;
-    QTest::newRow("the wait notice does not go away") << QStringList{kWaitPage} << 100 << 6 << QStringList{u"1"_s}
+    QTest::newRow("the wait notice does not go away") << QStringList{kWaitPage} << 100 << 1 << QStringList{u"1"_s}
                                                       << u"Listenin sonraki sayfasına geçilemedi."_s + kept;
     QTest::newRow("too many pages") << QStringList{p2, p3} << 2 << 1 << QStringList{u"1"_s, u"2"_s}
                                     << u"Liste 2 sayfaya ulaştığı için okuma durduruldu."_s + kept;
