@@ -1,6 +1,6 @@
 // How long WaitWithMessages(n) lasts against the n milliseconds it stands for: idle, and with a
-// timer firing every 10 ms as the window's own timers do during a wait. Prints figures only. The
-// program runs on Qt's own event dispatcher: QT_NO_GLIB=1 measures that one.
+// timer firing every 10 ms as the window's own timers do during a wait. Prints figures only. Like the
+// program, it runs on Qt's own event dispatcher rather than GLib's.
 
 #include "ProcessHelpers.h"
 
@@ -48,6 +48,7 @@ void report(const char* load, int cycles)
 
 int main(int argc, char* argv[])
 {
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     std::printf("WaitWithMessages(n), %d runs each; ratio = measured / nominal (n ms)\n", kRuns);
     WaitWithMessages(25); // the event dispatcher's first use is not part of any figure

@@ -3,14 +3,15 @@
 #include "UserMessages.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -39,12 +40,21 @@ void WaitWithMessages(int cycles)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
     }
-    for (int cycle = 0; cycle < cycles; ++cycle) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // A cycle is a millisecond on the clock, not a sleep: a 1 ms sleep lasts a whole timer tick
+    // (15.6 ms) on Windows and a little more than 1 ms elsewhere, so counted sleeps would stretch
+    // every pause. The wait blocks in the event loop until an event comes or the deadline timer
+    // fires, and handles the events of every wake-up.
+    const QDeadlineTimer deadline(std::chrono::milliseconds(cycles), Qt::PreciseTimer);
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.setSingleShot(true);
+    do {
+        if (!wake.isActive())
+            wake.start(std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (terminationRequested)
             EndProcess();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    } while (!deadline.hasExpired());
 }
 
 void RequestTermination()
