@@ -17,6 +17,12 @@ DemoServer::DemoServer(const DemoCertificates& certificates, const QStringList& 
     const DemoCertificates::Leaf leaf = certificates.issue(dnsNames, ipAddresses);
     m_server = std::make_unique<httplib::SSLServer>(
         [&certificates, leaf](SSL_CTX& context) { return certificates.configureServer(context, leaf); });
+    // Like a web server in front of the portal, it keeps a connection open for many requests, not
+    // only the library's default of five.
+    m_server->set_keep_alive_max_count(1000);
+    // Headers and body go out in separate writes; without this a kept connection waits for the
+    // client's delayed acknowledgement before the body, some 40 ms an answer.
+    m_server->set_tcp_nodelay(true);
     m_server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         ReceivedRequest received;
         received.method = QString::fromStdString(request.method);
