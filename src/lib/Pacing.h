@@ -1,6 +1,6 @@
 #pragma once
 
-// Every pause Kandil makes on purpose, in wait cycles of about a millisecond (WaitWithMessages).
+// Every pause Kandil makes on purpose, in milliseconds of WaitWithMessages (its wait cycles).
 // The defaults are the pauses the portal, the session closing and the updater were paced with, and
 // the program always runs with them; tests shorten them so that the suite stays fast.
 struct Pacing

@@ -32,19 +32,19 @@ bool onWindowThread()
 
 } // namespace
 
-void WaitWithMessages(int cycles)
+void WaitWithMessages(int milliseconds)
 {
-    if (cycles < 0)
+    if (milliseconds < 0)
         return;
-    if (cycles == 0) {
+    if (milliseconds == 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
     }
-    // A cycle is a millisecond on the clock, not a sleep: a 1 ms sleep lasts a whole timer tick
+    // A wait cycle is a millisecond on the clock, not a sleep: a 1 ms sleep lasts a whole timer tick
     // (15.6 ms) on Windows and a little more than 1 ms elsewhere, so counted sleeps would stretch
     // every pause. The wait blocks in the event loop until an event comes or the deadline timer
     // fires, and handles the events of every wake-up.
-    const QDeadlineTimer deadline(std::chrono::milliseconds(cycles), Qt::PreciseTimer);
+    const QDeadlineTimer deadline(std::chrono::milliseconds(milliseconds), Qt::PreciseTimer);
     QTimer wake;
     wake.setTimerType(Qt::PreciseTimer);
     wake.setSingleShot(true);

@@ -11,9 +11,9 @@ class UserMessages;
 // Handles the pending events once for 0, does nothing for a negative count, and otherwise handles
 // events for the given number of milliseconds, measured on the clock. A pass that finds the
 // application asked to terminate ends the process and never returns. Window thread only.
-void WaitWithMessages(int cycles);
+void WaitWithMessages(int milliseconds);
 
-// Asks the application to terminate: the next cycle of WaitWithMessages ends the process, and so
+// Asks the application to terminate: the next pass of WaitWithMessages ends the process, and so
 // does the main event loop when it returns. Any thread.
 void RequestTermination();
 bool TerminationRequested();
@@ -28,7 +28,7 @@ void RegisterForTeardown(QObject* object);
 // destructors, which crash when run after the windows are gone.
 [[noreturn]] void EndProcess();
 
-// Requests termination and waits 100 cycles; the first cycle ends the process.
+// Requests termination and waits 100 ms; the first pass of the wait ends the process.
 [[noreturn]] void QuitApplication();
 
 // Starts a new copy of the executable (no arguments), then QuitApplication. A refused start is
