@@ -34,10 +34,12 @@ QProgressBar* makeBar(QWidget* parent, const QString& name, int top)
 }
 
 // The worker's pauses handle no window messages; once the process is ending they never return, as
-// the window thread ends it.
-void workerPause(int cycles)
+// the window thread ends it. One sleep for the whole pause: counted one-millisecond sleeps would
+// last a timer tick each on Windows.
+void workerPause(int milliseconds)
 {
-    for (int cycle = 0; cycle < cycles || TerminationRequested(); ++cycle)
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    while (TerminationRequested())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
