@@ -156,7 +156,7 @@ private:
     void connectListHandlers();
     void connectDownloadHandlers();
     // Puts the portal's browser pages, all of one profile, into the three portal views, with the
-    // navigation, window routing, login and session closing that go with them.
+    // window routing, login and session closing that go with them.
     void AttachPortalPages();
     BulkSelectionControls bulkSelectionControls() const;
     ListLoader listLoader();
