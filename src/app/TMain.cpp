@@ -25,11 +25,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QToolButton>
 #include <QUrl>
+#include <QWebEngineView>
 
 namespace {
 
@@ -197,42 +200,40 @@ void TMain::connectHandlers()
     TabSheet_Ayarlar->installEventFilter(this);
     connect(Button_AyarlarKaydet, &QPushButton::clicked, this, &TMain::Button_AyarlarKaydetClick);
     connect(Button_TabOturumKurtar_Kaydet, &QPushButton::clicked, this, &TMain::Button_TabOturumKurtar_KaydetClick);
+    connectPortalHandlers();
     connectListHandlers();
     connectDownloadHandlers();
+}
+
+void TMain::connectPortalHandlers()
+{
+    // Back, forward and reload are the views' own; both secure-state buttons reload the pop-up page.
+    const auto connectNavigation = [](QToolButton* back, QToolButton* next, QToolButton* reload, QWebEngineView* view) {
+        connect(back, &QToolButton::clicked, view, &QWebEngineView::back);
+        connect(next, &QToolButton::clicked, view, &QWebEngineView::forward);
+        connect(reload, &QToolButton::clicked, view, &QWebEngineView::reload);
+    };
+    connectNavigation(Button_WebBrowserBack, Button_WebBrowserNext, Button_WebBrowserReload, WebBrowser);
+    connectNavigation(Button_WebbrowserPopupBack, Button_WebbrowserPopupNext, Button_WebbrowserPopupReload,
+                      WebBrowserPopup);
+    for (QToolButton* secureState : {Button_WebBrowserSecureState, Button_WebBrowserPopupSecureState})
+        connect(secureState, &QToolButton::clicked, WebBrowserPopup, &QWebEngineView::reload);
+    connect(Edit_WebBrowserURL, &QLineEdit::returnPressed, this, &TMain::Edit_WebBrowserURLKeyPress);
+    connect(Edit_WebBrowserPopupURL, &QLineEdit::returnPressed, this, &TMain::Edit_WebBrowserPopupURLKeyPress);
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int index) {
+        if (PageControl->widget(index) == TabSheet_WebBrowserPopup)
+            TabSheet_WebBrowserPopupShow();
+    });
+    connect(Button_TabOturumKutar_OturumuKurtar, &QPushButton::clicked, this,
+            &TMain::Button_TabOturumKutar_OturumuKurtarClick);
 }
 
 void TMain::AttachPortalPages()
 {
     // Each page belongs to its view, and the views go before the profile (FormDestroy). The documents
     // the pop-up page opens land in the download page, which never shows them.
-    m_portalBrowsers = new PortalBrowsers(
-        {.PageControl = PageControl,
-         .TabSheet_WebBrowser = TabSheet_WebBrowser,
-         .TabSheet_WebBrowserPopup = TabSheet_WebBrowserPopup,
-         .TabSheet_YuklemeIslemleri = TabSheet_YuklemeIslemleri,
-         .WebBrowser = WebBrowser,
-         .WebBrowserPopup = WebBrowserPopup,
-         .WebBrowser2 = WebBrowser2,
-         .Button_WebBrowserBack = Button_WebBrowserBack,
-         .Button_WebBrowserNext = Button_WebBrowserNext,
-         .Button_WebBrowserReload = Button_WebBrowserReload,
-         .Button_WebBrowserSecureState = Button_WebBrowserSecureState,
-         .Edit_WebBrowserURL = Edit_WebBrowserURL,
-         .Button_WebbrowserPopupBack = Button_WebbrowserPopupBack,
-         .Button_WebbrowserPopupNext = Button_WebbrowserPopupNext,
-         .Button_WebbrowserPopupReload = Button_WebbrowserPopupReload,
-         .Button_WebBrowserPopupSecureState = Button_WebBrowserPopupSecureState,
-         .Edit_WebBrowserPopupURL = Edit_WebBrowserPopupURL,
-         .ListView_BeyannameListesi = ListView_BeyannameListesi,
-         .Timer_BeyannameController = &Timer_BeyannameController,
-         .Edit_eBeyannameKullaniciKodu = Edit_eBeyannameKullaniciKodu,
-         .Edit_eBeyannameParola = Edit_eBeyannameParola,
-         .Edit_eBeyannameSifre = Edit_eBeyannameSifre,
-         .Edit_TabOturumKurtar_KullaniciKodu = Edit_TabOturumKurtar_KullaniciKodu,
-         .Button_TabOturumKutar_OturumuKurtar = Button_TabOturumKutar_OturumuKurtar,
-         .ActivityIndicator_TabOturumKurtar = ActivityIndicator_TabOturumKurtar,
-         .SetButtonImage = [this](QToolButton* button, int image) { SetButtonImage(button, image); }},
-        m_state, m_settings, m_messages, m_pacing, this);
+    m_portalBrowsers = new PortalBrowsers({WebBrowser, WebBrowserPopup, WebBrowser2}, m_portalControls, m_state,
+                                          m_settings, m_messages, m_pacing, this);
     m_portalBrowsers->SetRestart([this] { m_restartApplication(); });
     m_mainPage = m_portalBrowsers->MainPage();
     m_popupPage = m_portalBrowsers->PopupPage();
@@ -413,6 +414,28 @@ void TMain::WebAyalariUygula()
 void TMain::EBeyanname_Logout()
 {
     m_portalBrowsers->EBeyanname_Logout();
+}
+
+void TMain::Edit_WebBrowserURLKeyPress()
+{
+    m_portalBrowsers->openAddress(PortalBrowsers::Browser::Main, Edit_WebBrowserURL->text());
+}
+
+void TMain::Edit_WebBrowserPopupURLKeyPress()
+{
+    m_portalBrowsers->openAddress(PortalBrowsers::Browser::Popup, Edit_WebBrowserPopupURL->text());
+}
+
+void TMain::TabSheet_WebBrowserPopupShow()
+{
+    // The browser takes the page's current size.
+    if (QLayout* layout = TabSheet_WebBrowserPopup->layout())
+        layout->activate();
+}
+
+void TMain::Button_TabOturumKutar_OturumuKurtarClick()
+{
+    m_portalBrowsers->rescueSession();
 }
 
 void TMain::Image_YuklemeIslemleri_PaneliAcClick()

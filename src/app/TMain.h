@@ -7,6 +7,7 @@
 #include "ListExport.h"
 #include "ListMarking.h"
 #include "Pacing.h"
+#include "PortalControls.h"
 #include "RoutedMessages.h"
 #include "StorageFolder.h"
 #include "TBilgilendirme.h"
@@ -83,6 +84,13 @@ public:
     void Image_YuklemeIslemleri_PaneliKapatClick();
     void Button6Click();
 
+    // The portal pages' own controls: Enter in an address field, the pop-up tab coming to the front,
+    // "Oturumu Kurtar".
+    void Edit_WebBrowserURLKeyPress();
+    void Edit_WebBrowserPopupURLKeyPress();
+    void TabSheet_WebBrowserPopupShow();
+    void Button_TabOturumKutar_OturumuKurtarClick();
+
     // The settings page and the session-rescue page's user code, kept in SettingsDb.
     void TabSheet_AyarlarShow();
     void Button_AyarlarKaydetClick();
@@ -144,10 +152,11 @@ private:
     void setUpPopupMenu();
     void setUpStretching();
     void connectHandlers();
+    void connectPortalHandlers();
     void connectListHandlers();
     void connectDownloadHandlers();
     // Puts the portal's browser pages, all of one profile, into the three portal views, with the
-    // navigation, window routing, login and session closing that go with them.
+    // window routing, login and session closing that go with them.
     void AttachPortalPages();
     BulkSelectionControls bulkSelectionControls() const;
     ListLoader listLoader();
@@ -163,6 +172,7 @@ private:
     MakerService* m_makerService = nullptr;
     std::unique_ptr<TExDB> m_settingsDb; // SettingsDb
     std::function<void()> m_restartApplication;
+    PortalControls m_portalControls{*this};
     PortalBrowsers* m_portalBrowsers = nullptr;
     PortalPage* m_mainPage = nullptr;
     PortalPage* m_popupPage = nullptr;

@@ -1,6 +1,5 @@
 #include "PortalBrowsers.h"
 
-#include "ActivityIndicator.h"
 #include "AppError.h"
 #include "AppState.h"
 #include "BrowserDocument.h"
@@ -14,31 +13,25 @@
 #include "ProcessHelpers.h"
 #include "UserMessages.h"
 
-#include <QLayout>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QTimer>
-#include <QToolButton>
-#include <QTreeWidget>
 #include <QUrl>
 #include <QWebEngineView>
 
 using namespace Qt::StringLiterals;
 
-PortalBrowsers::PortalBrowsers(const PortalWidgets& widgets, AppState& state, const InstallSettings& settings,
-                               UserMessages& messages, const Pacing& pacing, QObject* parent)
-    : QObject(parent), m_widgets(widgets), m_state(state), m_messages(messages), m_pacing(pacing),
+PortalBrowsers::PortalBrowsers(const Views& views, PortalBrowsersUi& ui, AppState& state,
+                               const InstallSettings& settings, UserMessages& messages, const Pacing& pacing,
+                               QObject* parent)
+    : QObject(parent), m_views(views), m_ui(ui), m_state(state), m_messages(messages), m_pacing(pacing),
       m_extraCaFile(settings.extraCaFile), m_addresses(settings.portalHost), m_login(m_addresses),
       m_profile(new PortalProfile(settings.extraCaFile, this)), m_restart([] { RestartApplication(); })
 {
     // Each page belongs to its view, so the views take their pages along before the profile goes.
-    m_mainPage = new PortalPage(*m_profile, widgets.WebBrowser);
-    m_popupPage = new PortalPage(*m_profile, widgets.WebBrowserPopup);
-    m_downloadPage = new PortalPage(*m_profile, widgets.WebBrowser2);
-    widgets.WebBrowser->setPage(m_mainPage);
-    widgets.WebBrowserPopup->setPage(m_popupPage);
-    widgets.WebBrowser2->setPage(m_downloadPage);
+    m_mainPage = new PortalPage(*m_profile, views.main);
+    m_popupPage = new PortalPage(*m_profile, views.popup);
+    m_downloadPage = new PortalPage(*m_profile, views.download);
+    views.main->setPage(m_mainPage);
+    views.popup->setPage(m_popupPage);
+    views.download->setPage(m_downloadPage);
     m_mainPage->setNewWindowTarget(m_popupPage);
     m_popupPage->setNewWindowTarget(m_downloadPage);
 
@@ -53,56 +46,39 @@ PortalBrowsers::PortalBrowsers(const PortalWidgets& widgets, AppState& state, co
             Qt::QueuedConnection);
     connect(m_mainPage, &PortalPage::documentComplete, this, &PortalBrowsers::mainPageLoaded);
     connect(m_popupPage, &PortalPage::documentComplete, this, &PortalBrowsers::popupPageLoaded);
-
-    connectNavigation(widgets.WebBrowser, widgets.Button_WebBrowserBack, widgets.Button_WebBrowserNext,
-                      widgets.Button_WebBrowserReload, widgets.Edit_WebBrowserURL);
-    connectNavigation(widgets.WebBrowserPopup, widgets.Button_WebbrowserPopupBack, widgets.Button_WebbrowserPopupNext,
-                      widgets.Button_WebbrowserPopupReload, widgets.Edit_WebBrowserPopupURL);
-    for (QToolButton* secureState : {widgets.Button_WebBrowserSecureState, widgets.Button_WebBrowserPopupSecureState})
-        connect(secureState, &QToolButton::clicked, widgets.WebBrowserPopup, &QWebEngineView::reload);
-    connect(widgets.PageControl, &QTabWidget::currentChanged, this, [this](int index) {
-        if (m_widgets.PageControl->widget(index) == m_widgets.TabSheet_WebBrowserPopup)
-            fitPopupPage();
-    });
-    connect(widgets.Button_TabOturumKutar_OturumuKurtar, &QPushButton::clicked, this, &PortalBrowsers::rescueSession);
 }
 
-void PortalBrowsers::connectNavigation(QWebEngineView* view, QToolButton* back, QToolButton* next, QToolButton* reload,
-                                       QLineEdit* address)
+void PortalBrowsers::openAddress(Browser browser, const QString& typed)
 {
-    connect(back, &QToolButton::clicked, view, &QWebEngineView::back);
-    connect(next, &QToolButton::clicked, view, &QWebEngineView::forward);
-    connect(reload, &QToolButton::clicked, view, &QWebEngineView::reload);
-    connect(address, &QLineEdit::returnPressed, view,
-            [view, address] { view->setUrl(QUrl::fromUserInput(TrimBlanks(address->text()))); });
+    QWebEngineView* view = browser == Browser::Main ? m_views.main : m_views.popup;
+    view->setUrl(QUrl::fromUserInput(TrimBlanks(typed)));
 }
 
-void PortalBrowsers::showAddress(QLineEdit* field, QToolButton* secureState, const QUrl& url)
+void PortalBrowsers::showAddress(Browser browser, const QUrl& url)
 {
     const QString address = url.toString();
-    field->setText(u' ' + address);
-    m_widgets.SetButtonImage(secureState, address.toLower().contains(u"https://"_s) ? 7 : 6);
+    m_ui.showAddress(browser, u' ' + address);
+    m_ui.showSecureState(browser, address.toLower().contains(u"https://"_s));
 }
 
 void PortalBrowsers::mainPageNavigates(const QUrl& url)
 {
-    showAddress(m_widgets.Edit_WebBrowserURL, m_widgets.Button_WebBrowserSecureState, url);
+    showAddress(Browser::Main, url);
 }
 
 void PortalBrowsers::popupPageNavigates(const QUrl& url)
 {
     m_login.CaptureToken(PortalAddresses::AddressText(url), m_state.SessionToken);
-    showAddress(m_widgets.Edit_WebBrowserPopupURL, m_widgets.Button_WebBrowserPopupSecureState, url);
+    showAddress(Browser::Popup, url);
 }
 
 void PortalBrowsers::mainPageOpensWindow()
 {
-    EBeyanname_AcikOturumKapat(false, m_widgets.Edit_eBeyannameKullaniciKodu->text());
+    EBeyanname_AcikOturumKapat(false, m_ui.credentials().userCode);
     WaitWithMessages(m_pacing.newWindowSettle);
-    m_widgets.ListView_BeyannameListesi->clear();
-    QTabWidget* pages = m_widgets.PageControl;
-    pages->setTabVisible(pages->indexOf(m_widgets.TabSheet_WebBrowserPopup), true);
-    pages->setCurrentWidget(m_widgets.TabSheet_WebBrowserPopup);
+    m_ui.clearList();
+    m_ui.setPopupTabVisible(true);
+    m_ui.bringPopupTabToFront();
 }
 
 void PortalBrowsers::popupPageCloses()
@@ -110,23 +86,21 @@ void PortalBrowsers::popupPageCloses()
     // The pop-up page stays; only its work area is given up.
     m_state.SessionToken.clear();
     m_state.StoredListHtml.clear();
-    m_widgets.WebBrowserPopup->setUrl(QUrl(u"about:blank"_s));
-    QTabWidget* pages = m_widgets.PageControl;
-    pages->setTabVisible(pages->indexOf(m_widgets.TabSheet_WebBrowserPopup), false);
-    pages->setTabVisible(pages->indexOf(m_widgets.TabSheet_WebBrowser), true);
-    pages->setCurrentWidget(m_widgets.TabSheet_WebBrowser);
-    pages->setTabVisible(pages->indexOf(m_widgets.TabSheet_YuklemeIslemleri), false);
-    m_widgets.Timer_BeyannameController->stop();
+    m_views.popup->setUrl(QUrl(u"about:blank"_s));
+    m_ui.setPopupTabVisible(false);
+    m_ui.setMainTabVisible(true);
+    m_ui.bringMainTabToFront();
+    m_ui.setListTabVisible(false);
+    m_ui.setControllerTimerActive(false);
     if (!m_state.AppClosing && !TerminationRequested())
         m_restart();
 }
 
 void PortalBrowsers::switchToPopupPage()
 {
-    QTabWidget* pages = m_widgets.PageControl;
-    pages->setTabVisible(pages->indexOf(m_widgets.TabSheet_WebBrowserPopup), true);
-    pages->setCurrentWidget(m_widgets.TabSheet_WebBrowserPopup);
-    pages->setTabVisible(pages->indexOf(m_widgets.TabSheet_WebBrowser), false);
+    m_ui.setPopupTabVisible(true);
+    m_ui.bringPopupTabToFront();
+    m_ui.setMainTabVisible(false);
 }
 
 void PortalBrowsers::mainPageLoaded(const QUrl& url)
@@ -135,50 +109,39 @@ void PortalBrowsers::mainPageLoaded(const QUrl& url)
         return;
     PortalLogin::OpenLoginWindow(m_mainPage, m_messages);
     switchToPopupPage();
-    m_widgets.Timer_BeyannameController->start();
+    m_ui.setControllerTimerActive(true);
 }
 
 void PortalBrowsers::popupPageLoaded(const QUrl& url)
 {
     try {
         PortalDocumentPage page(m_popupPage, m_messages, m_pacing);
-        m_login.FillLoginForm(page, PortalAddresses::AddressText(url), m_widgets.Edit_eBeyannameKullaniciKodu->text(),
-                              m_widgets.Edit_eBeyannameParola->text(), m_widgets.Edit_eBeyannameSifre->text());
+        const PortalBrowsersUi::Credentials typed = m_ui.credentials();
+        m_login.FillLoginForm(page, PortalAddresses::AddressText(url), typed.userCode, typed.password, typed.pin);
     } catch (const AppError& error) {
         m_messages.showMessage(error.text());
     }
 }
 
-void PortalBrowsers::fitPopupPage()
-{
-    // The browser takes the page's current size.
-    if (QLayout* layout = m_widgets.TabSheet_WebBrowserPopup->layout())
-        layout->activate();
-}
-
 void PortalBrowsers::EBeyanname_AcikOturumKapat(bool wait, const QString& userCode)
 {
-    OpenSessionCloser::EBeyanname_AcikOturumKapat(wait, userCode, m_addresses.Host(), m_extraCaFile,
-                                                  m_widgets.WebBrowserPopup);
+    OpenSessionCloser::EBeyanname_AcikOturumKapat(wait, userCode, m_addresses.Host(), m_extraCaFile, m_views.popup);
 }
 
 void PortalBrowsers::rescueSession()
 {
-    QLineEdit* userCode = m_widgets.Edit_TabOturumKurtar_KullaniciKodu;
-    if (TrimBlanks(userCode->text()).isEmpty()) {
+    if (TrimBlanks(m_ui.rescueUserCode()).isEmpty()) {
         m_messages.showMessage(u"Kullanıcı Kodu Girilmemiş."_s);
         return;
     }
-    userCode->setFocus();
-    m_widgets.ActivityIndicator_TabOturumKurtar->startAnimation();
-    m_widgets.ActivityIndicator_TabOturumKurtar->show();
-    m_widgets.Button_TabOturumKutar_OturumuKurtar->setEnabled(false);
+    m_ui.focusRescueUserCode();
+    m_ui.setRescueIndicatorRunning(true);
+    m_ui.setRescueButtonEnabled(false);
     WaitWithMessages(m_pacing.sessionRescueStart);
-    EBeyanname_AcikOturumKapat(true, userCode->text());
-    m_widgets.ActivityIndicator_TabOturumKurtar->hide();
-    m_widgets.ActivityIndicator_TabOturumKurtar->stopAnimation();
+    EBeyanname_AcikOturumKapat(true, m_ui.rescueUserCode());
+    m_ui.setRescueIndicatorRunning(false);
     m_messages.showMessage(u"Oturum kapatma işlemi tamamlandı."_s);
-    m_widgets.Button_TabOturumKutar_OturumuKurtar->setEnabled(true);
+    m_ui.setRescueButtonEnabled(true);
 }
 
 void PortalBrowsers::EBeyanname_Logout()

@@ -1,20 +1,14 @@
 #pragma once
 
+#include "PortalBrowsersUi.h"
 #include "PortalLogin.h"
 
 #include <QObject>
 #include <QPointer>
 #include <functional>
 
-class ActivityIndicator;
 class PortalPage;
 class PortalProfile;
-class QLineEdit;
-class QPushButton;
-class QTabWidget;
-class QTimer;
-class QToolButton;
-class QTreeWidget;
 class QUrl;
 class QWebEngineView;
 struct AppState;
@@ -22,40 +16,8 @@ struct InstallSettings;
 struct Pacing;
 class UserMessages;
 
-// The main window's controls the portal browsers work with.
-struct PortalWidgets
-{
-    QTabWidget* PageControl = nullptr;
-    QWidget* TabSheet_WebBrowser = nullptr;
-    QWidget* TabSheet_WebBrowserPopup = nullptr;
-    QWidget* TabSheet_YuklemeIslemleri = nullptr;
-    QWebEngineView* WebBrowser = nullptr;
-    QWebEngineView* WebBrowserPopup = nullptr;
-    QWebEngineView* WebBrowser2 = nullptr;
-    QToolButton* Button_WebBrowserBack = nullptr;
-    QToolButton* Button_WebBrowserNext = nullptr;
-    QToolButton* Button_WebBrowserReload = nullptr;
-    QToolButton* Button_WebBrowserSecureState = nullptr;
-    QLineEdit* Edit_WebBrowserURL = nullptr;
-    QToolButton* Button_WebbrowserPopupBack = nullptr;
-    QToolButton* Button_WebbrowserPopupNext = nullptr;
-    QToolButton* Button_WebbrowserPopupReload = nullptr;
-    QToolButton* Button_WebBrowserPopupSecureState = nullptr;
-    QLineEdit* Edit_WebBrowserPopupURL = nullptr;
-    QTreeWidget* ListView_BeyannameListesi = nullptr;
-    QTimer* Timer_BeyannameController = nullptr;
-    QLineEdit* Edit_eBeyannameKullaniciKodu = nullptr;
-    QLineEdit* Edit_eBeyannameParola = nullptr;
-    QLineEdit* Edit_eBeyannameSifre = nullptr;
-    QLineEdit* Edit_TabOturumKurtar_KullaniciKodu = nullptr;
-    QPushButton* Button_TabOturumKutar_OturumuKurtar = nullptr;
-    ActivityIndicator* ActivityIndicator_TabOturumKurtar = nullptr;
-    // Shows picture N of ImageList_WebBrowser on a button.
-    std::function<void(QToolButton*, int)> SetButtonImage;
-};
-
-// The three portal browser pages of the main window and what happens in them: navigation controls
-// and address fields, the secure-state pictures, new windows routed from the main page into the
+// The three portal browser pages of the main window and what happens in them: the addresses and
+// secure states they show, the addresses typed for them, new windows routed from the main page into the
 // pop-up page and from there into the download page, the portal closing its pop-up window, the
 // automatic login and session token, the open-session closing and the logout on exit.
 class PortalBrowsers : public QObject
@@ -63,7 +25,17 @@ class PortalBrowsers : public QObject
     Q_OBJECT
 
 public:
-    PortalBrowsers(const PortalWidgets& widgets, AppState& state, const InstallSettings& settings,
+    using Browser = PortalBrowsersUi::Browser;
+
+    // The main window's three portal views; each gets its page of the portal's profile.
+    struct Views
+    {
+        QWebEngineView* main = nullptr;     // WebBrowser
+        QWebEngineView* popup = nullptr;    // WebBrowserPopup
+        QWebEngineView* download = nullptr; // WebBrowser2
+    };
+
+    PortalBrowsers(const Views& views, PortalBrowsersUi& ui, AppState& state, const InstallSettings& settings,
                    UserMessages& messages, const Pacing& pacing, QObject* parent = nullptr);
 
     PortalPage* MainPage() const { return m_mainPage; }
@@ -83,8 +55,8 @@ public:
     void popupPageCloses();
     void mainPageLoaded(const QUrl& url);
     void popupPageLoaded(const QUrl& url);
-    // The pop-up page takes its tab's current size when the tab is shown.
-    void fitPopupPage();
+    // What Enter in a page's address field does: the page goes to the typed address, trimmed.
+    void openAddress(Browser browser, const QString& typed);
 
     void EBeyanname_AcikOturumKapat(bool wait, const QString& userCode);
     // "Oturumu Kurtar": closes the session of the page's user code, behind the activity indicator.
@@ -93,12 +65,11 @@ public:
     void EBeyanname_Logout();
 
 private:
-    void connectNavigation(QWebEngineView* view, QToolButton* back, QToolButton* next, QToolButton* reload,
-                           QLineEdit* address);
-    void showAddress(QLineEdit* field, QToolButton* secureState, const QUrl& url);
+    void showAddress(Browser browser, const QUrl& url);
     void switchToPopupPage();
 
-    PortalWidgets m_widgets;
+    Views m_views;
+    PortalBrowsersUi& m_ui;
     AppState& m_state;
     UserMessages& m_messages;
     const Pacing& m_pacing;

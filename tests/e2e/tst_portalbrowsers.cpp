@@ -1,26 +1,21 @@
-#include "ActivityIndicator.h"
 #include "AppState.h"
 #include "BrowserDocument.h"
 #include "DemoPortal.h"
 #include "InstallSettings.h"
 #include "Pacing.h"
 #include "PortalBrowsers.h"
+#include "PortalBrowsersUi.h"
 #include "PortalPage.h"
 #include "RecordingMessages.h"
 #include "WaitUntil.h"
 
-#include <QLineEdit>
-#include <QPushButton>
+#include <QHash>
 #include <QSignalSpy>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWebEngineView>
-#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -30,83 +25,77 @@ namespace {
 const DemoPortalOptions demoAccount = DemoPortalOptions::demoAccount();
 const QString demoUser = demoAccount.userCode;
 
-// The main window's portal controls, laid out as plainly as the test needs.
-struct Window
+using Browser = PortalBrowsersUi::Browser;
+
+// What the portal browsers asked of the main window, as plain values, with every call kept in
+// order as well. The window starts as the program shows it: the main tab in front, the pop-up and
+// list tabs hidden, the timer off, the address fields at " about:blank" with open padlocks.
+class RecordingPortalUi : public PortalBrowsersUi
+{
+public:
+    void showAddress(Browser browser, const QString& text) override { addresses[browser] = text; }
+    void showSecureState(Browser browser, bool on) override { secure[browser] = on; }
+    void setMainTabVisible(bool on) override { record(mainTabVisible, on, u"mainTab %1"_s); }
+    void setPopupTabVisible(bool on) override { record(popupTabVisible, on, u"popupTab %1"_s); }
+    void setListTabVisible(bool on) override { record(listTabVisible, on, u"listTab %1"_s); }
+    void bringMainTabToFront() override { bringToFront(u"main"_s); }
+    void bringPopupTabToFront() override { bringToFront(u"popup"_s); }
+    void clearList() override { events << u"clear"_s; }
+    void setControllerTimerActive(bool on) override { record(timerActive, on, u"timer %1"_s); }
+    Credentials credentials() const override { return typed; }
+    QString rescueUserCode() const override { return rescueCode; }
+    void focusRescueUserCode() override { events << u"focus"_s; }
+    void setRescueIndicatorRunning(bool on) override { record(indicatorRunning, on, u"indicator %1"_s); }
+    void setRescueButtonEnabled(bool on) override { record(rescueButtonEnabled, on, u"button %1"_s); }
+
+    Credentials typed;
+    QString rescueCode;
+    QHash<Browser, QString> addresses{{Browser::Main, u" about:blank"_s}, {Browser::Popup, u" about:blank"_s}};
+    QHash<Browser, bool> secure{{Browser::Main, false}, {Browser::Popup, false}};
+    bool mainTabVisible = true;
+    bool popupTabVisible = false;
+    bool listTabVisible = false;
+    QString frontTab = u"main"_s;
+    bool timerActive = false;
+    bool indicatorRunning = false;
+    bool rescueButtonEnabled = true;
+    QStringList events;
+
+private:
+    void record(bool& value, bool on, const QString& event)
+    {
+        value = on;
+        events << event.arg(on);
+    }
+    void bringToFront(const QString& tab)
+    {
+        frontTab = tab;
+        events << u"front "_s + tab;
+    }
+};
+
+// The three views the pages go into, in a window of their own.
+struct Views
 {
     QWidget window;
-    PortalWidgets widgets;
-    QTimer timer;
-    QHash<QToolButton*, int> images;
+    PortalBrowsers::Views views;
 
-    Window()
+    Views()
     {
         auto* layout = new QVBoxLayout(&window);
-        auto* pages = new QTabWidget;
-        layout->addWidget(pages);
-        widgets.PageControl = pages;
-        const auto tab = [pages](const QString& caption, QWebEngineView** view) {
-            auto* page = new QWidget;
-            auto* pageLayout = new QVBoxLayout(page);
-            if (view) {
-                *view = new QWebEngineView;
-                pageLayout->addWidget(*view);
-            }
-            pages->addTab(page, caption);
-            return page;
-        };
-        widgets.TabSheet_WebBrowser = tab(u"E-Beyanname"_s, &widgets.WebBrowser);
-        widgets.TabSheet_WebBrowserPopup = tab(u"E-Beyanname [Popup]"_s, &widgets.WebBrowserPopup);
-        tab(u"E-Beyanname [Download]"_s, &widgets.WebBrowser2);
-        widgets.TabSheet_YuklemeIslemleri = tab(u"Yükleme İşlemleri"_s, nullptr);
-        const auto button = [layout] {
-            auto* b = new QToolButton;
-            layout->addWidget(b);
-            return b;
-        };
-        const auto edit = [layout](const QString& text = {}) {
-            auto* e = new QLineEdit(text);
-            layout->addWidget(e);
-            return e;
-        };
-        widgets.Button_WebBrowserBack = button();
-        widgets.Button_WebBrowserNext = button();
-        widgets.Button_WebBrowserReload = button();
-        widgets.Button_WebBrowserSecureState = button();
-        widgets.Edit_WebBrowserURL = edit(u" about:blank"_s);
-        widgets.Button_WebbrowserPopupBack = button();
-        widgets.Button_WebbrowserPopupNext = button();
-        widgets.Button_WebbrowserPopupReload = button();
-        widgets.Button_WebBrowserPopupSecureState = button();
-        widgets.Edit_WebBrowserPopupURL = edit(u" about:blank"_s);
-        widgets.ListView_BeyannameListesi = new QTreeWidget;
-        layout->addWidget(widgets.ListView_BeyannameListesi);
-        widgets.Timer_BeyannameController = &timer;
-        widgets.Edit_eBeyannameKullaniciKodu = edit(u" "_s + demoUser + u" "_s);
-        widgets.Edit_eBeyannameParola = edit(demoAccount.password + u" "_s);
-        widgets.Edit_eBeyannameSifre = edit(u" "_s + demoAccount.pin);
-        widgets.Edit_TabOturumKurtar_KullaniciKodu = edit();
-        widgets.Button_TabOturumKutar_OturumuKurtar = new QPushButton(u"Oturumu Kurtar"_s);
-        layout->addWidget(widgets.Button_TabOturumKutar_OturumuKurtar);
-        widgets.ActivityIndicator_TabOturumKurtar = new ActivityIndicator;
-        layout->addWidget(widgets.ActivityIndicator_TabOturumKurtar);
-        widgets.SetButtonImage = [this](QToolButton* b, int image) { images[b] = image; };
-        pages->setTabVisible(pages->indexOf(widgets.TabSheet_WebBrowserPopup), false);
-        pages->setTabVisible(pages->indexOf(widgets.TabSheet_YuklemeIslemleri), false);
-        widgets.ActivityIndicator_TabOturumKurtar->hide();
+        for (QWebEngineView** view : {&views.main, &views.popup, &views.download}) {
+            *view = new QWebEngineView;
+            layout->addWidget(*view);
+        }
         window.show();
-    }
-
-    bool tabVisible(QWidget* page) const
-    {
-        return widgets.PageControl->isTabVisible(widgets.PageControl->indexOf(page));
     }
 };
 
 } // namespace
 
-// The portal pages of the main window against the demo portal: the login window, the form, the
-// token, the session close on the main page's new window, the portal closing its window, the
-// "Oturum Kurtar" button and the address fields.
+// The portal pages of the main window against the demo portal, and what they ask of the window:
+// the login window, the form, the token, the session close on the main page's new window, the
+// portal closing its window, "Oturumu Kurtar" and the typed addresses.
 class tst_PortalBrowsers : public QObject
 {
     Q_OBJECT
@@ -119,19 +108,25 @@ private slots:
 
     void loginAndPortalClosedWindow_data();
     void loginAndPortalClosedWindow();
-    void oturumKurtarButton_data();
-    void oturumKurtarButton();
-    void enterInAddressFieldNavigates();
+    void oturumKurtar_data();
+    void oturumKurtar();
+    void typedAddressNavigates_data();
+    void typedAddressNavigates();
     void engineHeldByHandlerGivesEmptyAnswers();
 
 private:
     void logIn();
+    PortalPage* page(Browser browser) const
+    {
+        return browser == Browser::Main ? m_browsers->MainPage() : m_browsers->PopupPage();
+    }
 
     QTemporaryDir m_dir;
     std::unique_ptr<DemoPortal> m_portal;
     InstallSettings m_settings;
     AppState m_state;
-    std::unique_ptr<Window> m_window;
+    std::unique_ptr<Views> m_views;
+    std::unique_ptr<RecordingPortalUi> m_ui;
     PortalBrowsers* m_browsers = nullptr;
     int m_restarts = 0;
     RecordingMessages m_boxes;
@@ -160,8 +155,11 @@ void tst_PortalBrowsers::init()
     m_state.AppClosing = false;
     m_restarts = 0;
     m_boxes.clear();
-    m_window = std::make_unique<Window>();
-    m_browsers = new PortalBrowsers(m_window->widgets, m_state, m_settings, m_boxes, m_pacing, &m_window->window);
+    m_views = std::make_unique<Views>();
+    m_ui = std::make_unique<RecordingPortalUi>();
+    // The settings page's texts as typed, with blanks around them.
+    m_ui->typed = {u" "_s + demoUser + u" "_s, demoAccount.password + u" "_s, u" "_s + demoAccount.pin};
+    m_browsers = new PortalBrowsers(m_views->views, *m_ui, m_state, m_settings, m_boxes, m_pacing, &m_views->window);
     m_browsers->SetRestart([this] { ++m_restarts; });
     m_portal->server().clearReceivedRequests();
 }
@@ -169,17 +167,16 @@ void tst_PortalBrowsers::init()
 void tst_PortalBrowsers::cleanup()
 {
     // The views take their pages along, then the profile goes with its owner.
-    delete m_window->widgets.WebBrowser;
-    delete m_window->widgets.WebBrowserPopup;
-    delete m_window->widgets.WebBrowser2;
-    m_window.reset();
+    delete m_views->views.main;
+    delete m_views->views.popup;
+    delete m_views->views.download;
+    m_views.reset();
+    m_ui.reset();
 }
 
 void tst_PortalBrowsers::logIn()
 {
-    const PortalWidgets& w = m_window->widgets;
-    new QTreeWidgetItem(w.ListView_BeyannameListesi, {u"1"_s});
-    w.WebBrowser->setUrl(QUrl(m_browsers->Addresses().StartPage()));
+    m_views->views.main->setUrl(QUrl(m_browsers->Addresses().StartPage()));
 
     const auto popupValue = [this](const char* id) {
         return BrowserDocument::evaluate(
@@ -193,11 +190,13 @@ void tst_PortalBrowsers::logIn()
     QCOMPARE(popupValue("username"), demoUser);
     QCOMPARE(popupValue("password2"), demoAccount.password);
 
-    // The main page's new window: pages switched, timer on, list cleared, the session close sent.
-    QVERIFY(waitUntil([&] { return w.ListView_BeyannameListesi->topLevelItemCount() == 0; }));
-    QCOMPARE(w.PageControl->currentWidget(), w.TabSheet_WebBrowserPopup);
-    QVERIFY(!m_window->tabVisible(w.TabSheet_WebBrowser));
-    QVERIFY(w.Timer_BeyannameController->isActive());
+    // The start page: the pop-up tab to the front in place of the main one, the timer on. The main
+    // page's new window: the list cleared, the session close sent.
+    QVERIFY(waitUntil([&] { return m_ui->events.contains(u"clear"_s); }));
+    QCOMPARE(m_ui->frontTab, u"popup"_s);
+    QVERIFY(m_ui->popupTabVisible);
+    QVERIFY(!m_ui->mainTabVisible);
+    QVERIFY(m_ui->timerActive);
     QVERIFY(waitUntil([&] { return !m_portal->server().receivedRequests(u"/eyeks?"_s).isEmpty(); }));
     const ReceivedRequest close = m_portal->server().receivedRequests(u"/eyeks?"_s).first();
     const QString address = m_browsers->Addresses().LogoutAddress(demoUser);
@@ -208,8 +207,8 @@ void tst_PortalBrowsers::logIn()
     BrowserDocument::EBeyanname_ControlClick(m_browsers->PopupPage(), u"Giriş"_s, m_pacing);
     QVERIFY(waitUntil([&] { return !m_state.SessionToken.isEmpty(); }));
     QVERIFY2(m_state.SessionToken.endsWith(u"&lang=tr"_s), qPrintable(m_state.SessionToken));
-    QVERIFY(w.Edit_WebBrowserPopupURL->text().startsWith(u" https://"_s + m_portal->host() + u"/dispatch?"_s));
-    QCOMPARE(m_window->images.value(w.Button_WebBrowserPopupSecureState), 7);
+    QVERIFY(m_ui->addresses.value(Browser::Popup).startsWith(u" https://"_s + m_portal->host() + u"/dispatch?"_s));
+    QVERIFY(m_ui->secure.value(Browser::Popup));
     QVERIFY(waitUntil([&] {
         return m_browsers->PopupPage()->url().path() == u"/dispatch"_s && !m_browsers->PopupPage()->isLoading();
     }));
@@ -230,73 +229,83 @@ void tst_PortalBrowsers::loginAndPortalClosedWindow()
     logIn();
     if (QTest::currentTestFailed())
         return;
-    const PortalWidgets& w = m_window->widgets;
     m_state.StoredListHtml = u"<HTML></HTML>"_s;
     m_state.AppClosing = closing;
     m_portal->server().clearReceivedRequests();
+    m_ui->listTabVisible = true;
+    m_ui->events.clear();
 
     m_browsers->EBeyanname_Logout();
     QVERIFY(waitUntil([&] { return m_state.SessionToken.isEmpty(); }));
     QCOMPARE(m_portal->server().receivedRequests(u"/eyeks?"_s).size(), 1);
     QCOMPARE(m_restarts, restarts);
     QVERIFY(m_state.StoredListHtml.isEmpty());
-    QCOMPARE(w.PageControl->currentWidget(), w.TabSheet_WebBrowser);
-    QVERIFY(!m_window->tabVisible(w.TabSheet_WebBrowserPopup));
-    QVERIFY(!m_window->tabVisible(w.TabSheet_YuklemeIslemleri));
-    QVERIFY(!w.Timer_BeyannameController->isActive());
+    // The work area given up: the main tab back in front, the pop-up and list tabs hidden, the timer off.
+    QCOMPARE(m_ui->events,
+             QStringList({u"popupTab 0"_s, u"mainTab 1"_s, u"front main"_s, u"listTab 0"_s, u"timer 0"_s}));
     QVERIFY(waitUntil([&] { return m_browsers->PopupPage()->url() == QUrl(u"about:blank"_s); }));
     QVERIFY(m_messages.isEmpty());
 }
 
-void tst_PortalBrowsers::oturumKurtarButton_data()
+void tst_PortalBrowsers::oturumKurtar_data()
 {
     QTest::addColumn<QString>("userCode");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("requests");
-    QTest::newRow("no user code") << u"   "_s << u"Kullanıcı Kodu Girilmemiş."_s << 0;
-    QTest::newRow("user code") << u" 22222222222 "_s << u"Oturum kapatma işlemi tamamlandı."_s << 1;
+    QTest::addColumn<QStringList>("events");
+    QTest::newRow("no user code") << u"   "_s << u"Kullanıcı Kodu Girilmemiş."_s << 0 << QStringList();
+    QTest::newRow("user code") << u" 22222222222 "_s << u"Oturum kapatma işlemi tamamlandı."_s << 1
+                               << QStringList(
+                                      {u"focus"_s, u"indicator 1"_s, u"button 0"_s, u"indicator 0"_s, u"button 1"_s});
 }
 
-void tst_PortalBrowsers::oturumKurtarButton()
+void tst_PortalBrowsers::oturumKurtar()
 {
     QFETCH(QString, userCode);
     QFETCH(QString, message);
     QFETCH(int, requests);
-    const PortalWidgets& w = m_window->widgets;
-    w.Edit_TabOturumKurtar_KullaniciKodu->setText(userCode);
-    // Handlers run from the event loop, as a user's click would reach them.
-    QTimer::singleShot(0, w.Button_TabOturumKutar_OturumuKurtar, &QPushButton::click);
+    QFETCH(QStringList, events);
+    m_ui->rescueCode = userCode;
+    // Run from the event loop, as a user's click reaches it.
+    QTimer::singleShot(0, m_browsers, &PortalBrowsers::rescueSession);
     QVERIFY(waitUntil([&] { return !m_messages.isEmpty(); }));
     QCOMPARE(m_messages, QStringList{message});
     QCOMPARE(m_portal->server().receivedRequests(u"/eyeks?"_s).size(), requests);
     if (requests > 0)
         QCOMPARE(m_portal->logoutUserCodes().last(), u"22222222222"_s);
-    QVERIFY(w.Button_TabOturumKutar_OturumuKurtar->isEnabled());
-    QVERIFY(w.ActivityIndicator_TabOturumKurtar->isHidden());
-    QVERIFY(w.WebBrowserPopup->isEnabled());
+    // The button comes back after the message.
+    QCOMPARE(m_ui->events, events);
+    QVERIFY(m_ui->rescueButtonEnabled);
+    QVERIFY(!m_ui->indicatorRunning);
+    QVERIFY(m_views->views.popup->isEnabled());
 }
 
-void tst_PortalBrowsers::enterInAddressFieldNavigates()
+void tst_PortalBrowsers::typedAddressNavigates_data()
 {
-    const PortalWidgets& w = m_window->widgets;
-    QSignalSpy loaded(m_browsers->MainPage(), &QWebEnginePage::loadFinished);
-    w.Edit_WebBrowserURL->setText(u"  "_s + m_portal->origin() + u"/giris.html "_s);
-    QTest::keyClick(w.Edit_WebBrowserURL, Qt::Key_Return);
+    QTest::addColumn<bool>("popup");
+    QTest::newRow("main page") << false;
+    QTest::newRow("pop-up page") << true;
+}
+
+void tst_PortalBrowsers::typedAddressNavigates()
+{
+    QFETCH(bool, popup);
+    const Browser browser = popup ? Browser::Popup : Browser::Main;
+    QSignalSpy loaded(page(browser), &QWebEnginePage::loadFinished);
+    m_browsers->openAddress(browser, u"  "_s + m_portal->origin() + u"/giris.html "_s);
     QVERIFY(waitUntil([&] { return loaded.size() > 0; }));
-    QCOMPARE(m_browsers->MainPage()->url().path(), u"/giris.html"_s);
-    QCOMPARE(w.Edit_WebBrowserURL->text(), u" "_s + m_portal->origin() + u"/giris.html"_s);
-    QCOMPARE(m_window->images.value(w.Button_WebBrowserSecureState), 7);
+    QCOMPARE(page(browser)->url().path(), u"/giris.html"_s);
+    QCOMPARE(m_ui->addresses.value(browser), u" "_s + m_portal->origin() + u"/giris.html"_s);
+    QVERIFY(m_ui->secure.value(browser));
 
     const QString plain = u"http://"_s + m_portal->host() + u"/index.html"_s;
-    w.Edit_WebBrowserURL->setText(plain);
-    QTest::keyClick(w.Edit_WebBrowserURL, Qt::Key_Return);
+    m_browsers->openAddress(browser, plain);
     QVERIFY(waitUntil([&] { return loaded.size() > 1; }));
-    QCOMPARE(w.Edit_WebBrowserURL->text(), u" "_s + plain);
-    QCOMPARE(m_window->images.value(w.Button_WebBrowserSecureState), 6);
+    QCOMPARE(m_ui->addresses.value(browser), u" "_s + plain);
+    QVERIFY(!m_ui->secure.value(browser));
 
-    w.Edit_WebBrowserURL->setText(u" about:blank"_s);
-    QTest::keyClick(w.Edit_WebBrowserURL, Qt::Key_Return);
-    QVERIFY(waitUntil([&] { return m_browsers->MainPage()->url() == QUrl(u"about:blank"_s); }));
+    m_browsers->openAddress(browser, u" about:blank"_s);
+    QVERIFY(waitUntil([&] { return page(browser)->url() == QUrl(u"about:blank"_s); }));
 }
 
 void tst_PortalBrowsers::engineHeldByHandlerGivesEmptyAnswers()
