@@ -204,7 +204,8 @@ private slots:
         QFETCH(QString, destination);
         QFETCH(QString, reason);
 
-        const QByteArray newProgram = m_originalProgram + "\nkandil update test\n";
+        // Refused files are never started, so a few bytes stand for the new program.
+        const QByteArray newProgram = "kandil update test\n";
         const UpdateSignature::KeyPair signer = otherKey ? UpdateSignature::generateKeyPair() : m_key;
         m_service->addFile(u"/kandil/guncelleme/surum.txt"_s, "1.4",
                            signatureFor(m_key, u"surum.txt"_s, "1.4").toLatin1());
