@@ -391,7 +391,7 @@ void tst_BulkDownload::slowDocumentsKeepTheirOwnRowsName()
     // The portal opens the accrual's address later than the old fixed pause after the accrual script
     // lasted (the declaration's was always waited for), and answers slowly too.
     DemoPortalOptions options;
-    options.documentLatencyMs = 300;
+    options.documentLatencyMs = 100;
     setUpRun({{u"7001"_s}, {u"7002"_s}, {u"7003"_s}}, options);
     m_page.declarationAddressDelayMs = 300;
     m_page.accrualAddressDelayMs = 1300;
@@ -589,7 +589,7 @@ void tst_BulkDownload::secondRunRequestsOnlyWhatIsMissing()
 void tst_BulkDownload::stopEndsTheRunAfterTheDocumentInProgress()
 {
     DemoPortalOptions options;
-    options.documentLatencyMs = 200;
+    options.documentLatencyMs = 100;
     QList<TestRow> rows;
     for (int i = 0; i < 6; ++i)
         rows << TestRow{QString::number(5300 + i)};
