@@ -1,8 +1,11 @@
-# kandil_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <seconds>])
+# kandil_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <seconds>]
+#                 [COST <seconds>])
 # One Qt Test executable a test class, registered with CTest and run on the offscreen platform
-# with the WebEngine sandbox off, as the machines that run the tests need.
+# with the WebEngine sandbox off, as the machines that run the tests need. COST is about how long the
+# test runs: a parallel run on a machine without CTest's timing record starts the costly tests first,
+# so that a long test does not begin last and run alone.
 function(kandil_add_test)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "" "NAME;TIMEOUT;COST" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE kandil_common Qt6::Test kandil_test_support ${T_LIBS})
     target_compile_definitions(${T_NAME} PRIVATE
@@ -16,4 +19,7 @@ function(kandil_add_test)
         TIMEOUT ${T_TIMEOUT}
         LABELS "${T_LABELS}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-background-networking --disable-component-update;QT_LOGGING_RULES=qt.webenginecontext.info=false")
+    if(T_COST)
+        set_tests_properties(${T_NAME} PROPERTIES COST ${T_COST})
+    endif()
 endfunction()

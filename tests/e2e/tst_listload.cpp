@@ -96,6 +96,8 @@ void tst_ListLoad::initTestCase()
     DemoPortalOptions options;
     options.rows = 112;
     options.pageSize = 25;
+    // Long enough for the walk's reads after the settle pause to find the notice, and no longer.
+    options.waitNoticeMs = 1000;
     m_portal = std::make_unique<DemoPortal>(options);
     m_token = m_portal->openSession(u"11111111111"_s);
     const QString ca = m_dir.filePath(u"ca.pem"_s);
@@ -235,8 +237,8 @@ void tst_ListLoad::listWithoutCounterIsReadAsShown()
 void tst_ListLoad::waitNoticeIsWaitedOut()
 {
     open(DemoListArea::listTarget(u"arsiv"_s, m_token, u"satir=16&boyut=10&bekleme=evet"_s));
-    // The notice stands for two seconds after each pager click; the walk reads the page again
-    // every settle pause until the asked page has replaced it.
+    // The notice stands for a second after each pager click; the walk reads the page again every
+    // settle pause until the asked page has replaced it.
     AppState state;
     PortalDocumentPage page(m_popup.get(), m_boxes, m_pacing);
     RecordingListUi ui;

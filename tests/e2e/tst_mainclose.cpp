@@ -4,6 +4,7 @@
 #include "ExDB.h"
 #include "InstallSettings.h"
 #include "PortalAddresses.h"
+#include "ProcessesInFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,8 +194,9 @@ void tst_MainClose::closingTheWindow()
     }
     QCOMPARE(pageLogouts, session ? 1 : 0);
 
-    // A restart would add a start to the record soon after the first copy ended.
-    QTest::qWait(3000);
+    // A restart is started before the first copy ends and records its start before anything else, so
+    // once no copy runs from the folder the record is complete.
+    QTRY_COMPARE_WITH_TIMEOUT(processesRunningFrom(folder.path()), 0, 30000);
     const QStringList starts = fileLines(folder.filePath(u"starts"_s));
     QCOMPARE(starts.size(), 1);
     QCOMPARE(starts.first(), u"start pid=%1"_s.arg(pid));

@@ -6,7 +6,9 @@
 #include "DocumentFileName.h"
 #include "DocumentPage.h"
 #include "ListViewRows.h"
+#include "WaitUntil.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -14,12 +16,30 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(ListPageKind)
+
+namespace {
+
+// Clicks the button from inside an event loop's exec(), where the application's clicks arrive. Under
+// the test function's own outermost loop the browser engine holds the portal's new windows back until
+// a timer happens to wake the loop, and each document of a bulk run waits for that.
+void clickInEventLoop(QAbstractButton* button)
+{
+    bool returned = false;
+    QTimer::singleShot(0, button, [&] {
+        button->click();
+        returned = true;
+    });
+    QVERIFY(waitUntil([&] { return returned; }, 120000));
+}
+
+} // namespace
 
 // A user's way through the real main window: a portal list of two result pages in the pop-up page,
 // "Beyanname / Tahakkuk Yükle." once the controller timer shows it, a few marks taken back, then
@@ -32,18 +52,25 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
+    void listLoadAtTheProgramsPace();
     void loadThenDownloadMarkedDocuments_data();
     void loadThenDownloadMarkedDocuments();
 
 private:
-    // The program's own pacing: the list load as the user meets it, pager pauses included.
+    // Opens the portal's list of the kind in the rig's pop-up page and loads it with the button that
+    // the controller timer offers; the listed rows, checked against the portal's approved rows.
+    static void loadList(DemoMainWindow& rig, const QString& token, const QString& kind, ListPageKind pageKind,
+                         QList<DeclarationRow>* rows);
+
+    // The brief pacing; the list load at the program's own pace has a window of its own, and the
+    // download keeps the program's pace in tst_maindownload.
     std::unique_ptr<DemoMainWindow> m_rig;
     QString m_token;
 };
 
 void tst_MainListLoad::initTestCase()
 {
-    m_rig = std::make_unique<DemoMainWindow>(DemoPortalOptions{}, Pacing{});
+    m_rig = std::make_unique<DemoMainWindow>();
     m_token = m_rig->portal.openSession(u"11111111111"_s);
     QVERIFY(m_rig->start());
 }
@@ -51,6 +78,59 @@ void tst_MainListLoad::initTestCase()
 void tst_MainListLoad::cleanupTestCase()
 {
     m_rig.reset();
+}
+
+void tst_MainListLoad::loadList(DemoMainWindow& rig, const QString& token, const QString& kind, ListPageKind pageKind,
+                                QList<DeclarationRow>* rows)
+{
+    rig.messages.clear();
+    rig.opened.clear();
+    rig.portal.server().clearReceivedRequests();
+
+    QWebEnginePage* popup = rig.window->WebBrowserPopup->page();
+    QSignalSpy loaded(popup, &QWebEnginePage::loadFinished);
+    popup->load(QUrl(rig.portal.origin() + DemoListArea::listTarget(kind, token, u"satir=7&boyut=4"_s)));
+    QVERIFY(loaded.wait(30000));
+    QVERIFY(loaded.first().first().toBool());
+
+    // The login would have switched the controller timer on; its tick recognises the page and offers
+    // the load (the button may still be on from an earlier list).
+    rig.window->Timer_BeyannameController.start();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window->State().CurrentPageKind, pageKind, 10000);
+    QVERIFY(rig.window->Button_BeyannameTahakkukYukle->isEnabled());
+    clickInEventLoop(rig.window->Button_BeyannameTahakkukYukle);
+
+    QTreeWidget* list = rig.window->ListView_BeyannameListesi;
+    const QList<DemoListArea::Declaration> declarations = DemoListArea::declarations(7);
+    QList<DemoListArea::Declaration> approved;
+    for (const auto& declaration : declarations) {
+        if (declaration.status == u"Onaylandı"_s)
+            approved << declaration;
+    }
+    QCOMPARE(approved.size(), 6);
+    QCOMPARE(list->topLevelItemCount(), int(approved.size()));
+    rows->clear();
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const DeclarationRow row = RowOfItem(list->topLevelItem(i));
+        QCOMPARE(row.SiraNo, QString::number(i + 1));
+        QCOMPARE(row.RowId, approved.at(i).oid);
+        QCOMPARE(row.AdSoyadUnvan, approved.at(i).name);
+        QCOMPARE(row.BIndir, u"Evet"_s);
+        QCOMPARE(row.TIndir, u"Evet"_s);
+        *rows << row;
+    }
+    QCOMPARE(rig.messages.messages, QStringList{});
+}
+
+// The load as the user meets it, pager pauses included: once, since the pauses do not depend on the
+// list's layout.
+void tst_MainListLoad::listLoadAtTheProgramsPace()
+{
+    DemoMainWindow paced(DemoPortalOptions{}, Pacing{});
+    const QString token = paced.portal.openSession(u"11111111111"_s);
+    QVERIFY(paced.start());
+    QList<DeclarationRow> rows;
+    loadList(paced, token, u"beyanname"_s, ListPageKind::DeclarationList, &rows);
 }
 
 void tst_MainListLoad::loadThenDownloadMarkedDocuments_data()
@@ -67,54 +147,22 @@ void tst_MainListLoad::loadThenDownloadMarkedDocuments()
 {
     QFETCH(QString, kind);
     QFETCH(ListPageKind, pageKind);
-    m_rig->messages.clear();
-    m_rig->opened.clear();
-    m_rig->portal.server().clearReceivedRequests();
     const QString folder = m_rig->dir.filePath(kind + u"/Veri/$YIL/"_s);
     m_rig->window->Edit_DepolamaKonumu->setText(QDir::toNativeSeparators(folder));
-
-    QWebEnginePage* popup = m_rig->window->WebBrowserPopup->page();
-    QSignalSpy loaded(popup, &QWebEnginePage::loadFinished);
-    popup->load(QUrl(m_rig->portal.origin() + DemoListArea::listTarget(kind, m_token, u"satir=7&boyut=4"_s)));
-    QVERIFY(loaded.wait(30000));
-    QVERIFY(loaded.first().first().toBool());
-
-    // The login would have switched the controller timer on; its tick recognises the page and offers
-    // the load (the button may still be on from an earlier list).
-    m_rig->window->Timer_BeyannameController.start();
-    QTRY_COMPARE_WITH_TIMEOUT(m_rig->window->State().CurrentPageKind, pageKind, 10000);
-    QVERIFY(m_rig->window->Button_BeyannameTahakkukYukle->isEnabled());
-    m_rig->window->Button_BeyannameTahakkukYukle->click();
-
-    QTreeWidget* list = m_rig->window->ListView_BeyannameListesi;
-    const QList<DemoListArea::Declaration> declarations = DemoListArea::declarations(7);
-    QList<DemoListArea::Declaration> approved;
-    for (const auto& declaration : declarations) {
-        if (declaration.status == u"Onaylandı"_s)
-            approved << declaration;
-    }
-    QCOMPARE(approved.size(), 6);
-    QCOMPARE(list->topLevelItemCount(), int(approved.size()));
     QList<DeclarationRow> rows;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const DeclarationRow row = RowOfItem(list->topLevelItem(i));
-        QCOMPARE(row.SiraNo, QString::number(i + 1));
-        QCOMPARE(row.RowId, approved.at(i).oid);
-        QCOMPARE(row.AdSoyadUnvan, approved.at(i).name);
-        QCOMPARE(row.BIndir, u"Evet"_s);
-        QCOMPARE(row.TIndir, u"Evet"_s);
-        rows << row;
-    }
-    QCOMPARE(m_rig->messages.messages, QStringList{});
+    loadList(*m_rig, m_token, kind, pageKind, &rows);
+    if (QTest::currentTestFailed())
+        return;
 
     // The user takes back the accrual of the second row and both documents of the fourth.
+    QTreeWidget* list = m_rig->window->ListView_BeyannameListesi;
     list->topLevelItem(1)->setText(ColTIndir, u"Hayır"_s);
     list->topLevelItem(3)->setText(ColBIndir, u"Hayır"_s);
     list->topLevelItem(3)->setText(ColTIndir, u"Hayır"_s);
     rows[1].TIndir = u"Hayır"_s;
     rows[3].BIndir = rows[3].TIndir = u"Hayır"_s;
 
-    m_rig->window->Button_YuklemeIslemleriDosyalariIndir->click();
+    clickInEventLoop(m_rig->window->Button_YuklemeIslemleriDosyalariIndir);
 
     QStringList expected;
     for (const DeclarationRow& row : std::as_const(rows)) {

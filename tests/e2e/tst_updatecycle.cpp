@@ -1,4 +1,5 @@
 #include "DemoService.h"
+#include "ProcessesInFolder.h"
 #include "UpdateSignature.h"
 
 #include <QCryptographicHash>
@@ -62,18 +63,7 @@ private:
 
     // Processes whose program lies in the test's folder: the installed copy and the updater copy,
     // which are started detached and end by themselves.
-    int processesRunningHere() const
-    {
-        int count = 0;
-        const QString folder = QDir(m_folder->path()).canonicalPath() + u'/';
-        for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            bool isNumber = false;
-            entry.toInt(&isNumber);
-            if (isNumber && QFileInfo(u"/proc/%1/exe"_s.arg(entry)).symLinkTarget().startsWith(folder))
-                ++count;
-        }
-        return count;
-    }
+    int processesRunningHere() const { return processesRunningFrom(m_folder->path()); }
 
     QProcessEnvironment environment(const QString& answers) const
     {
@@ -214,7 +204,8 @@ private slots:
         QFETCH(QString, destination);
         QFETCH(QString, reason);
 
-        const QByteArray newProgram = m_originalProgram + "\nkandil update test\n";
+        // Refused files are never started, so a few bytes stand for the new program.
+        const QByteArray newProgram = "kandil update test\n";
         const UpdateSignature::KeyPair signer = otherKey ? UpdateSignature::generateKeyPair() : m_key;
         m_service->addFile(u"/kandil/guncelleme/surum.txt"_s, "1.4",
                            signatureFor(m_key, u"surum.txt"_s, "1.4").toLatin1());

@@ -41,7 +41,9 @@ public:
     std::function<void(const QUrl&)> openInDownloadPage;
     QString origin;
     QString token;
-    int addressDelayMs = 0;
+    // How long after its script a declaration's or an accrual's address arrives.
+    int declarationAddressDelayMs = 0;
+    int accrualAddressDelayMs = 0;
     QStringList dropped; // scripts after which no address arrives
     QStringList broken;  // scripts whose address the server does not know
     QStringList failing; // scripts that cannot run
@@ -61,7 +63,8 @@ public:
         const QUrl address(broken.contains(script)
                                ? origin + u"/yok"_s
                                : origin + DemoDocumentArea::documentTarget(kind, match.captured(2), token));
-        QTimer::singleShot(addressDelayMs, [this, address] { openInDownloadPage(address); });
+        const int delayMs = kind == u"BYN"_s ? declarationAddressDelayMs : accrualAddressDelayMs;
+        QTimer::singleShot(delayMs, [this, address] { openInDownloadPage(address); });
         return true;
     }
     void clickByTitle(const QString&) override {}
@@ -385,12 +388,13 @@ void tst_BulkDownload::missingScriptsAreReported()
 
 void tst_BulkDownload::slowDocumentsKeepTheirOwnRowsName()
 {
-    // The portal opens the address later than the old fixed pause after the accrual script lasted,
-    // and answers slowly too.
+    // The portal opens the accrual's address later than the old fixed pause after the accrual script
+    // lasted (the declaration's was always waited for), and answers slowly too.
     DemoPortalOptions options;
-    options.documentLatencyMs = 300;
+    options.documentLatencyMs = 100;
     setUpRun({{u"7001"_s}, {u"7002"_s}, {u"7003"_s}}, options);
-    m_page.addressDelayMs = 1300;
+    m_page.declarationAddressDelayMs = 300;
+    m_page.accrualAddressDelayMs = 1300;
     run();
 
     QCOMPARE(storedFiles().size(), 6);
@@ -585,7 +589,7 @@ void tst_BulkDownload::secondRunRequestsOnlyWhatIsMissing()
 void tst_BulkDownload::stopEndsTheRunAfterTheDocumentInProgress()
 {
     DemoPortalOptions options;
-    options.documentLatencyMs = 200;
+    options.documentLatencyMs = 100;
     QList<TestRow> rows;
     for (int i = 0; i < 6; ++i)
         rows << TestRow{QString::number(5300 + i)};

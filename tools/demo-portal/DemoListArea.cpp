@@ -246,7 +246,7 @@ void DemoListArea::registerRoutes(DemoPortal& portal)
         if (refuse(portal, query, response))
             return;
         if (query.waitNotice)
-            portal.server().pause(waitNoticeMs);
+            portal.server().pause(portal.options().waitNoticeMs);
         const int page = qBound(1, QString::fromStdString(request.get_param_value("no")).toInt(), query.pageCount());
         response.set_content(DemoHtml::utf8(resultPage(query, page)), html);
     });

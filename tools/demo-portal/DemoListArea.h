@@ -14,7 +14,8 @@ class DemoPortal;
 //
 // Options: rows and pageSize, per list overridable with "satir=N" and "boyut=N"; "sayac=yok" shows
 // all rows on one page without pager and counter; the fault "waitNotice" (or "bekleme=evet") shows
-// "Lütfen Bekleyiniz.." in place of the list while a page is being fetched, for waitNoticeMs.
+// "Lütfen Bekleyiniz.." in place of the list while a page is being fetched, for the options'
+// waitNoticeMs.
 class DemoListArea
 {
 public:
@@ -29,9 +30,6 @@ public:
         QString period;
         QString status; // "Onaylandı", "Iptal", "Hatalı" or "Onay Bekliyor"
     };
-
-    // How long the wait notice stays while a page is fetched.
-    static constexpr int waitNoticeMs = 2000;
 
     static void registerRoutes(DemoPortal& portal);
 

@@ -6,9 +6,10 @@
 // What a test, a benchmark or the demo wants of the demo portal.
 struct DemoPortalOptions
 {
-    int rows = 25;     // declarations in the lists
-    int pageSize = 10; // rows a result page shows
-    int latencyMs = 0; // pause before every answer
+    int rows = 25;           // declarations in the lists
+    int pageSize = 10;       // rows a result page shows
+    int latencyMs = 0;       // pause before every answer
+    int waitNoticeMs = 2000; // how long the lists' wait notice stays while a page is fetched
 
     // Documents: a pause before each, the share of answers that fail with one of the document faults
     // listed in faults, and how long the time-out fault keeps silent.
