@@ -1,20 +1,20 @@
 #include "MainWindows.h"
 
 #include "InstallSettings.h"
-#include "ProcessHelpers.h"
+#include "ProcessLifetime.h"
 #include "TBilgilendirme.h"
 #include "TGolgelendirme.h"
 #include "TMain.h"
 
 TMain* CreateMainWindows(const InstallSettings& settings, const DataFolder& dataFolder, UserMessages& messages,
-                         const Pacing& pacing)
+                         ProcessLifetime& lifetime, const Pacing& pacing)
 {
-    auto* mainWindow = new TMain(settings, dataFolder, messages, pacing);
-    RegisterForTeardown(mainWindow);
+    auto* mainWindow = new TMain(settings, dataFolder, messages, lifetime, pacing);
+    lifetime.registerForTeardown(mainWindow);
     auto* noticeWindow = new TBilgilendirme();
-    RegisterForTeardown(noticeWindow);
+    lifetime.registerForTeardown(noticeWindow);
     auto* shadeWindow = new TGolgelendirme();
-    RegisterForTeardown(shadeWindow);
+    lifetime.registerForTeardown(shadeWindow);
     mainWindow->SetNoticeWindow(noticeWindow);
     mainWindow->SetShadeWindow(shadeWindow);
     return mainWindow;

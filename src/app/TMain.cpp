@@ -15,6 +15,7 @@
 #include "PortalDocumentPage.h"
 #include "PortalPage.h"
 #include "ProcessHelpers.h"
+#include "ProcessLifetime.h"
 #include "RightEdgeAnchor.h"
 #include "SettingsPage.h"
 
@@ -64,11 +65,11 @@ QIcon iconFrom(const char* path)
 } // namespace
 
 TMain::TMain(const InstallSettings& settings, const DataFolder& dataFolder, UserMessages& messages,
-             const Pacing& pacing, QWidget* parent)
+             ProcessLifetime& lifetime, const Pacing& pacing, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_settings(settings), m_messages(messages), m_pacing(pacing), m_dataFolder(dataFolder),
-      m_restartApplication([] { RestartApplication(); })
+      m_settings(settings), m_messages(messages), m_lifetime(lifetime), m_pacing(pacing), m_dataFolder(dataFolder),
+      m_restartApplication([&lifetime] { lifetime.restart(); })
 {
     setupUi(this);
     QFont face(QStringLiteral("Tahoma"));
@@ -93,7 +94,7 @@ TMain::TMain(const InstallSettings& settings, const DataFolder& dataFolder, User
     connectHandlers();
     m_makerService =
         new MakerService({this, Tab_OturumKurtar, Chromium_TabOturumKurtar, TabSheet_Iletisim, Chromium_Iletisim},
-                         m_state, m_settings, m_messages, m_dataFolder.isProgramFolder());
+                         m_state, m_settings, m_messages, m_lifetime, m_dataFolder.isProgramFolder());
     FormCreate();
 }
 
@@ -233,7 +234,7 @@ void TMain::AttachPortalPages()
     // Each page belongs to its view, and the views go before the profile (FormDestroy). The documents
     // the pop-up page opens land in the download page, which never shows them.
     m_portalBrowsers = new PortalBrowsers({WebBrowser, WebBrowserPopup, WebBrowser2}, m_portalControls, m_state,
-                                          m_settings, m_messages, m_pacing, this);
+                                          m_settings, m_messages, m_pacing, m_lifetime, this);
     m_portalBrowsers->SetRestart([this] { m_restartApplication(); });
     m_mainPage = m_portalBrowsers->MainPage();
     m_popupPage = m_portalBrowsers->PopupPage();
@@ -386,7 +387,7 @@ void TMain::FormClose()
         Guarded([this] { EBeyanname_Logout(); });
         WaitWithMessages(m_pacing.logoutAtClose);
     }
-    QuitApplication();
+    m_lifetime.quit();
 }
 
 void TMain::FormDestroy()
@@ -497,9 +498,24 @@ void TMain::Button_BeyannameTahakkukYukleClick()
 
 ListLoader TMain::listLoader()
 {
-    ListLoader loader(m_state, *m_popupDocument, *m_listLoaderControls, m_messages, m_pacing);
+    ListLoader::Hooks hooks;
+    hooks.terminating = terminationCheck();
+    ListLoader loader(m_state, *m_popupDocument, *m_listLoaderControls, m_messages, m_pacing, std::move(hooks));
     loader.setDumpFolder(m_dataFolder.path());
     return loader;
+}
+
+std::function<bool()> TMain::terminationCheck() const
+{
+    return [&lifetime = m_lifetime] { return lifetime.terminationRequested(); };
+}
+
+ExportHooks TMain::exportHooks() const
+{
+    ExportHooks hooks = m_exportHooks;
+    if (!hooks.terminating)
+        hooks.terminating = terminationCheck();
+    return hooks;
 }
 
 void TMain::ndir1Click()
@@ -524,12 +540,12 @@ void TMain::ndirme2Click()
 
 void TMain::PanoyaKopyala1Click()
 {
-    PanoyaKopyala(ListView_BeyannameListesi, this, m_messages, m_exportHooks);
+    PanoyaKopyala(ListView_BeyannameListesi, this, m_messages, exportHooks());
 }
 
 void TMain::ExcelDosyasolarakKaydet1Click()
 {
-    ExcelDosyasiKaydet(ListView_BeyannameListesi, this, m_messages, m_exportHooks);
+    ExcelDosyasiKaydet(ListView_BeyannameListesi, this, m_messages, exportHooks());
 }
 
 void TMain::ListView_BeyannameListesiColumnClick(int column)
@@ -568,7 +584,7 @@ void TMain::Button_YuklemeIslemleriDosyalariIndirClick()
         BulkDownloadRun run(m_state, *m_popupDocument, *m_fetcher,
                             {ListView_BeyannameListesi, Panel_YuklemeIslemleri, Button_YuklemeIslemleriDosyalariIndir,
                              TabSheet_WebBrowserPopup, ProgressBar_YuklemeDurumu, Edit_DepolamaKonumu,
-                             Button_YuklemeIslemleriDurdur, ListBox_YuklemeIslemleriMesajlar},
+                             Button_YuklemeIslemleriDurdur, ListBox_YuklemeIslemleriMesajlar, terminationCheck()},
                             m_messages, m_pacing);
         run.setPageMessages(&m_popupMessages);
         run.run();

@@ -30,6 +30,7 @@ class ListViewFetchSource;
 class MakerService;
 class PortalPage;
 class PortalBrowsers;
+class ProcessLifetime;
 class TExDB;
 class TGolgelendirme;
 class QFileDialog;
@@ -44,9 +45,10 @@ class TMain : public QWidget, public Ui::TMain
     Q_OBJECT
 
 public:
-    // The settings file, the default storage folder and the debug dumps go into the data folder.
+    // The settings file, the default storage folder and the debug dumps go into the data folder. The
+    // window's close, the restart and the long runs' checks for the end go through lifetime.
     TMain(const InstallSettings& settings, const DataFolder& dataFolder, UserMessages& messages,
-          const Pacing& pacing = {}, QWidget* parent = nullptr);
+          ProcessLifetime& lifetime, const Pacing& pacing = {}, QWidget* parent = nullptr);
     ~TMain() override;
 
     AppState& State() { return m_state; }
@@ -95,7 +97,7 @@ public:
     void TabSheet_AyarlarShow();
     void Button_AyarlarKaydetClick();
     void Button_TabOturumKurtar_KaydetClick();
-    // What the first complete save of the credentials runs: RestartApplication unless a test
+    // What the first complete save of the credentials runs: the lifetime's restart unless a test
     // observes it instead.
     void SetRestartRoutine(std::function<void()> routine) { m_restartApplication = std::move(routine); }
 
@@ -126,6 +128,7 @@ public:
     void SetPopupDocument(std::unique_ptr<DocumentPage> page);
     DocumentFetcher& Fetcher() { return *m_fetcher; }
     // How the export and "KLASÖRÜ AÇ" reach the desktop; the defaults unless a test records them.
+    // Export hooks without a check for the end of the process get the lifetime's.
     void SetExportHooks(ExportHooks hooks) { m_exportHooks = std::move(hooks); }
     void SetFolderOpener(StorageFolder::Opener opener) { m_folderOpener = std::move(opener); }
 
@@ -160,9 +163,13 @@ private:
     void AttachPortalPages();
     BulkSelectionControls bulkSelectionControls() const;
     ListLoader listLoader();
+    // Whether the process is ending, as the long runs ask it.
+    std::function<bool()> terminationCheck() const;
+    ExportHooks exportHooks() const;
 
     InstallSettings m_settings;
     UserMessages& m_messages;
+    ProcessLifetime& m_lifetime;
     // The pop-up page's messages: boxes, except during a bulk run.
     RoutedMessages m_popupMessages{m_messages};
     const Pacing m_pacing;

@@ -6,6 +6,7 @@
 #include "MessageBoxes.h"
 #include "Pacing.h"
 #include "ProcessHelpers.h"
+#include "ProcessLifetime.h"
 #include "TGuncelle.h"
 #include "TMain.h"
 
@@ -48,10 +49,10 @@ bool argumentIs(const QStringList& arguments, const char* value)
 }
 
 [[noreturn]] void runUpdaterMode(QApplication& app, const QStringList& arguments, UserMessages& messages,
-                                 const Pacing& pacing)
+                                 const Pacing& pacing, ProcessLifetime& lifetime)
 {
-    auto* updater = new TGuncelle(arguments, messages, pacing);
-    RegisterForTeardown(updater);
+    auto* updater = new TGuncelle(arguments, messages, pacing, lifetime);
+    lifetime.registerForTeardown(updater);
     updater->show();
 #ifdef KANDIL_TEST_HOOKS
     StartupProbe::attach(updater, [updater] {
@@ -59,7 +60,7 @@ bool argumentIs(const QStringList& arguments, const char* value)
     });
 #endif
     app.exec();
-    EndProcess();
+    lifetime.end();
 }
 
 // The file an update left behind; whether it could be deleted does not matter.
@@ -96,15 +97,16 @@ QStringList describe(TMain* window)
 }
 #endif
 
-[[noreturn]] void runNormalMode(QApplication& app, UserMessages& messages, const Pacing& pacing)
+[[noreturn]] void runNormalMode(QApplication& app, UserMessages& messages, const Pacing& pacing,
+                                ProcessLifetime& lifetime)
 {
-    TMain* mainWindow = CreateMainWindows(InstallSettings::load(), DataFolder::decide(), messages, pacing);
+    TMain* mainWindow = CreateMainWindows(InstallSettings::load(), DataFolder::decide(), messages, lifetime, pacing);
     mainWindow->show();
 #ifdef KANDIL_TEST_HOOKS
     StartupProbe::attach(mainWindow, [mainWindow] { return describe(mainWindow); });
 #endif
     app.exec();
-    EndProcess();
+    lifetime.end();
 }
 
 } // namespace
@@ -121,15 +123,16 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kandil/images/kandil.svg")));
     QApplication::setEffectEnabled(Qt::UI_AnimateMenu);
     installTurkishTranslations(app);
-    // The process ends inside the run modes, so this outlives every window.
+    // The process ends inside the run modes, so these outlive every window.
     MessageBoxes messages;
     FormLook::apply(app, messages);
+    ProcessLifetime lifetime;
 
     const Pacing pacing = programPacing();
     const QStringList arguments = QCoreApplication::arguments();
     if (argumentIs(arguments, "-update"))
-        runUpdaterMode(app, arguments, messages, pacing);
+        runUpdaterMode(app, arguments, messages, pacing, lifetime);
     if (argumentIs(arguments, "-delete"))
         deleteLeftoverFile(arguments, pacing);
-    runNormalMode(app, messages, pacing);
+    runNormalMode(app, messages, pacing, lifetime);
 }

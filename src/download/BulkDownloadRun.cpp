@@ -98,7 +98,7 @@ void BulkDownloadRun::run()
     list->setEnabled(false);
 
     for (int index = 0; index < rowCount && !m_stopRequested; ++index) {
-        if (TerminationRequested())
+        if (terminating())
             break;
         if (!processRow(index))
             return;
@@ -230,7 +230,7 @@ bool BulkDownloadRun::fetchDocument(const QString& script, const DeclarationRow&
     // A fetch still under way (a late address of an earlier script) would drop this script's address
     // and then pass for its fetch.
     while (m_state.DownloadInProgress) {
-        if (TerminationRequested())
+        if (terminating())
             return false;
         WaitWithMessages(1);
     }
@@ -242,7 +242,7 @@ bool BulkDownloadRun::fetchDocument(const QString& script, const DeclarationRow&
     QElapsedTimer sinceLastActivity;
     sinceLastActivity.start();
     while (!m_state.DownloadDone) {
-        if (TerminationRequested())
+        if (terminating())
             return false;
         WaitWithMessages(1);
         if (m_state.DownloadInProgress) {

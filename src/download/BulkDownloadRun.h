@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QString>
 #include <QTreeWidget>
+#include <functional>
 #include <optional>
 
 struct AppState;
@@ -20,7 +21,8 @@ class DocumentPage;
 class UserMessages;
 struct Pacing;
 
-// The controls a bulk run uses; any may be null where a caller has none.
+// The controls a bulk run uses; any may be null where a caller has none. The run ends at once when
+// terminating says the process is ending; without it the run never stops for the end.
 struct BulkDownloadControls
 {
     QPointer<QTreeWidget> list = {};        // ListView_BeyannameListesi
@@ -31,6 +33,7 @@ struct BulkDownloadControls
     QPointer<QLineEdit> storageFolder = {}; // Edit_DepolamaKonumu: where the journal lives
     QPointer<QAbstractButton> stop = {};    // Button_YuklemeIslemleriDurdur
     QPointer<QListWidget> messageList = {}; // ListBox_YuklemeIslemleriMesajlar
+    std::function<bool()> terminating = {}; // whether the process is ending
 };
 
 // "Dosyaları Indir.": for every row of the list, runs the portal's scripts for the documents the row
@@ -84,6 +87,7 @@ private:
     // Runs a document script and waits until its fetch has ended, or until no address has arrived
     // within the bound; false when the application is terminating.
     bool fetchDocument(const QString& script, const DeclarationRow& row, const QString& documentName);
+    bool terminating() const { return m_controls.terminating && m_controls.terminating(); }
     void record(const DeclarationRow& row, const QString& document, const DocumentOutcome& outcome);
     void journal(JournalEntry entry, const DeclarationRow& row, const QString& document);
 

@@ -4,25 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QPointer>
-#include <QProcess>
 #include <QThread>
 #include <QTimer>
-#include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <vector>
 
 namespace {
-
-std::atomic_bool terminationRequested = false;
-
-std::vector<QPointer<QObject>>& teardownList()
-{
-    static std::vector<QPointer<QObject>> list;
-    return list;
-}
 
 bool onWindowThread()
 {
@@ -52,59 +38,7 @@ void WaitWithMessages(int milliseconds)
         if (!wake.isActive())
             wake.start(std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (terminationRequested)
-            EndProcess();
     } while (!deadline.hasExpired());
-}
-
-void RequestTermination()
-{
-    terminationRequested = true;
-    // exit() rather than quit(): quit() first asks every window to close, and the main window's
-    // close handler is itself a way out of the process.
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    if (onWindowThread())
-        QCoreApplication::exit(0);
-    else
-        QMetaObject::invokeMethod(
-            app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-}
-
-bool TerminationRequested()
-{
-    return terminationRequested;
-}
-
-void RegisterForTeardown(QObject* object)
-{
-    teardownList().emplace_back(object);
-}
-
-void EndProcess()
-{
-    auto& list = teardownList();
-    while (!list.empty()) {
-        QPointer<QObject> object = list.back();
-        list.pop_back();
-        delete object.data();
-    }
-    std::fflush(nullptr);
-    std::_Exit(0);
-}
-
-void QuitApplication()
-{
-    RequestTermination();
-    WaitWithMessages(100);
-    EndProcess();
-}
-
-void RestartApplication()
-{
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
-    QuitApplication();
 }
 
 void ShowMessageEx(UserMessages& messages, const QString& message)

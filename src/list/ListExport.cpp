@@ -3,7 +3,6 @@
 #include "AppError.h"
 #include "ExLib.h"
 #include "ListExportText.h"
-#include "ProcessHelpers.h"
 #include "SpreadsheetProgram.h"
 #include "UserMessages.h"
 
@@ -32,8 +31,6 @@ ExportHooks withDefaults(ExportHooks hooks, QWidget* parent, UserMessages& messa
         hooks.openInExcel = OpenInExcel;
     if (!hooks.askFileName)
         hooks.askFileName = [parent, &messages] { return AskExcelFileName(parent, messages); };
-    if (!hooks.terminating)
-        hooks.terminating = TerminationRequested;
     return hooks;
 }
 

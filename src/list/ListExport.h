@@ -23,7 +23,7 @@ struct ExportHooks
 {
     std::function<void(const QString& path)> openInExcel; // OpenInExcel unless set
     std::function<QString()> askFileName;                 // the ".xls" save dialog unless set
-    std::function<bool()> terminating;                    // TerminationRequested unless set
+    std::function<bool()> terminating;                    // the process is ending; never unless set
 };
 
 // "Panoya Kopyala.": the list onto the clipboard, then the offer to start Excel.

@@ -60,7 +60,7 @@ ListLoader::ListLoader(AppState& state, DocumentPage& popupPage, ListLoaderUi& u
     if (!m_hooks.wait)
         m_hooks.wait = WaitWithMessages;
     if (!m_hooks.terminating)
-        m_hooks.terminating = TerminationRequested;
+        m_hooks.terminating = [] { return false; };
 }
 
 void ListLoader::setWalkLimits(int maxStepsWithoutNewPage, int maxPages)

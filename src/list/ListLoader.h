@@ -16,8 +16,9 @@ struct Pacing;
 class ListLoader
 {
 public:
-    // How the load waits and learns that the application is ending; WaitWithMessages and
-    // TerminationRequested unless a test supplies its own.
+    // How the load waits and learns that the process is ending: WaitWithMessages unless a test
+    // supplies its own wait; a load without the check never stops for the end. The main window hands
+    // in its ProcessLifetime's.
     struct Hooks
     {
         std::function<void(int cycles)> wait;

@@ -4,6 +4,7 @@
 #include "HttpClient.h"
 #include "PortalAddresses.h"
 #include "ProcessHelpers.h"
+#include "ProcessLifetime.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -52,7 +53,8 @@ void closeSession(const std::shared_ptr<SessionCloseJob>& job)
 } // namespace
 
 void OpenSessionCloser::EBeyanname_AcikOturumKapat(bool wait, const QString& userCode, const QString& portalHost,
-                                                   const QString& extraCaFile, QWidget* popupBrowser)
+                                                   const QString& extraCaFile, QWidget* popupBrowser,
+                                                   const ProcessLifetime& lifetime)
 {
     auto job = std::make_shared<SessionCloseJob>();
     job->KullaniciKodu = userCode;
@@ -64,6 +66,6 @@ void OpenSessionCloser::EBeyanname_AcikOturumKapat(bool wait, const QString& use
     std::thread(closeSession, job).detach();
     if (!wait)
         return;
-    while (!TerminationRequested() && !job->ThreadDone)
+    while (!lifetime.terminationRequested() && !job->ThreadDone)
         WaitWithMessages(1);
 }

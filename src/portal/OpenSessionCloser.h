@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class ProcessLifetime;
 class QWidget;
 
 // Closes a portal session left open for a user code: the portal's logout request sent over HTTPS
@@ -11,8 +12,9 @@ class OpenSessionCloser
 {
 public:
     // Starts the close (nothing for a blank code). With wait, returns when the worker has finished,
-    // handling window messages meanwhile; otherwise at once. The outcome is never reported.
-    // Window thread only.
+    // handling window messages meanwhile, or when the process is ending; otherwise at once. The
+    // outcome is never reported. Window thread only.
     static void EBeyanname_AcikOturumKapat(bool wait, const QString& userCode, const QString& portalHost,
-                                           const QString& extraCaFile, QWidget* popupBrowser);
+                                           const QString& extraCaFile, QWidget* popupBrowser,
+                                           const ProcessLifetime& lifetime);
 };

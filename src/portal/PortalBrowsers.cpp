@@ -11,6 +11,7 @@
 #include "PortalPage.h"
 #include "PortalProfile.h"
 #include "ProcessHelpers.h"
+#include "ProcessLifetime.h"
 #include "UserMessages.h"
 
 #include <QUrl>
@@ -20,10 +21,10 @@ using namespace Qt::StringLiterals;
 
 PortalBrowsers::PortalBrowsers(const Views& views, PortalBrowsersUi& ui, AppState& state,
                                const InstallSettings& settings, UserMessages& messages, const Pacing& pacing,
-                               QObject* parent)
+                               ProcessLifetime& lifetime, QObject* parent)
     : QObject(parent), m_views(views), m_ui(ui), m_state(state), m_messages(messages), m_pacing(pacing),
-      m_extraCaFile(settings.extraCaFile), m_addresses(settings.portalHost), m_login(m_addresses),
-      m_profile(new PortalProfile(settings.extraCaFile, this)), m_restart([] { RestartApplication(); })
+      m_lifetime(lifetime), m_extraCaFile(settings.extraCaFile), m_addresses(settings.portalHost), m_login(m_addresses),
+      m_profile(new PortalProfile(settings.extraCaFile, this)), m_restart([&lifetime] { lifetime.restart(); })
 {
     // Each page belongs to its view, so the views take their pages along before the profile goes.
     m_mainPage = new PortalPage(*m_profile, views.main);
@@ -92,7 +93,7 @@ void PortalBrowsers::popupPageCloses()
     m_ui.bringMainTabToFront();
     m_ui.setListTabVisible(false);
     m_ui.setControllerTimerActive(false);
-    if (!m_state.AppClosing && !TerminationRequested())
+    if (!m_state.AppClosing && !m_lifetime.terminationRequested())
         m_restart();
 }
 
@@ -125,7 +126,8 @@ void PortalBrowsers::popupPageLoaded(const QUrl& url)
 
 void PortalBrowsers::EBeyanname_AcikOturumKapat(bool wait, const QString& userCode)
 {
-    OpenSessionCloser::EBeyanname_AcikOturumKapat(wait, userCode, m_addresses.Host(), m_extraCaFile, m_views.popup);
+    OpenSessionCloser::EBeyanname_AcikOturumKapat(wait, userCode, m_addresses.Host(), m_extraCaFile, m_views.popup,
+                                                  m_lifetime);
 }
 
 void PortalBrowsers::rescueSession()

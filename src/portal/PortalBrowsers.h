@@ -9,6 +9,7 @@
 
 class PortalPage;
 class PortalProfile;
+class ProcessLifetime;
 class QUrl;
 class QWebEngineView;
 struct AppState;
@@ -36,14 +37,14 @@ public:
     };
 
     PortalBrowsers(const Views& views, PortalBrowsersUi& ui, AppState& state, const InstallSettings& settings,
-                   UserMessages& messages, const Pacing& pacing, QObject* parent = nullptr);
+                   UserMessages& messages, const Pacing& pacing, ProcessLifetime& lifetime, QObject* parent = nullptr);
 
     PortalPage* MainPage() const { return m_mainPage; }
     PortalPage* PopupPage() const { return m_popupPage; }
     PortalPage* DownloadPage() const { return m_downloadPage; }
     const PortalAddresses& Addresses() const { return m_addresses; }
 
-    // What a closed work area does unless the program is closing; RestartApplication by default.
+    // What a closed work area does unless the program is closing; the lifetime's restart by default.
     void SetRestart(std::function<void()> restart) { m_restart = std::move(restart); }
 
     // The pages' events: an address shown (and the session token taken from the pop-up's), a new
@@ -73,6 +74,7 @@ private:
     AppState& m_state;
     UserMessages& m_messages;
     const Pacing& m_pacing;
+    ProcessLifetime& m_lifetime;
     QString m_extraCaFile;
     PortalAddresses m_addresses;
     PortalLogin m_login;

@@ -6,6 +6,7 @@
 #include "ExLib.h"
 #include "InstallSettings.h"
 #include "ProcessHelpers.h"
+#include "ProcessLifetime.h"
 #include "RemoteCommandRunner.h"
 #include "RemoteCommands.h"
 #include "RemoteSettingsRequest.h"
@@ -41,10 +42,10 @@ void moveIfPlaced(const QPointer<TReklam>& advert, const std::optional<QPoint>& 
 } // namespace
 
 MakerService::MakerService(const Parts& parts, AppState& state, const InstallSettings& settings, UserMessages& messages,
-                           bool programFolderWritable)
+                           ProcessLifetime& lifetime, bool programFolderWritable)
     : QObject(parts.mainWindow), m_parts(parts), m_Chromium_TabOturumKurtar(parts.Chromium_TabOturumKurtar),
       m_Chromium_Iletisim(parts.Chromium_Iletisim), m_state(state), m_settings(settings), m_messages(messages),
-      m_programFolderWritable(programFolderWritable)
+      m_lifetime(lifetime), m_programFolderWritable(programFolderWritable)
 {
     // Off the record and apart from the portal's profile: adverts share no cookies with the portal.
     m_profile = new QWebEngineProfile(this);
@@ -252,5 +253,5 @@ void MakerService::startProgram(const QString& program, const QString& parameter
 
 void MakerService::quitApplication()
 {
-    QuitApplication();
+    m_lifetime.quit();
 }

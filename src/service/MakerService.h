@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
+class ProcessLifetime;
 class QUrl;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -34,8 +35,9 @@ public:
     };
 
     // An installation whose program folder this user cannot write takes no update from the service.
+    // The service's quit command ends the process through lifetime.
     MakerService(const Parts& parts, AppState& state, const InstallSettings& settings, UserMessages& messages,
-                 bool programFolderWritable);
+                 ProcessLifetime& lifetime, bool programFolderWritable);
     ~MakerService() override;
 
     // Starts the request on its worker thread; nothing when no service host is configured. The caller
@@ -80,6 +82,7 @@ private:
     AppState& m_state;
     const InstallSettings& m_settings;
     UserMessages& m_messages;
+    ProcessLifetime& m_lifetime;
     QPointer<TGolgelendirme> m_shade;
     bool m_programFolderWritable;
     QWebEngineProfile* m_profile = nullptr;

@@ -5,6 +5,7 @@
 #include "ExLib.h"
 #include "InstallSettings.h"
 #include "ProcessHelpers.h"
+#include "ProcessLifetime.h"
 #include "RemoteCommands.h"
 #include "UpdateRun.h"
 #include "UserMessages.h"
@@ -33,16 +34,6 @@ QProgressBar* makeBar(QWidget* parent, const QString& name, int top)
     return bar;
 }
 
-// The worker's pauses handle no window messages; once the process is ending they never return, as
-// the window thread ends it. One sleep for the whole pause: counted one-millisecond sleeps would
-// last a timer tick each on Windows.
-void workerPause(int milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    while (TerminationRequested())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
 // The settings of the installation being updated: this copy runs from the temporary folder.
 InstallSettings installationSettings(const QString& AppPath)
 {
@@ -53,10 +44,11 @@ InstallSettings installationSettings(const QString& AppPath)
 
 } // namespace
 
-TGuncelle::TGuncelle(const QStringList& arguments, UserMessages& messages, const Pacing& pacing, QWidget* parent)
+TGuncelle::TGuncelle(const QStringList& arguments, UserMessages& messages, const Pacing& pacing,
+                     ProcessLifetime& lifetime, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_arguments(arguments), m_messages(messages), m_pacing(pacing)
+      m_arguments(arguments), m_messages(messages), m_pacing(pacing), m_lifetime(lifetime)
 {
     setObjectName(u"TGuncelle"_s);
     setFixedSize(275, 40);
@@ -122,28 +114,42 @@ void TGuncelle::runUpdate(const QString& UpdateInfo, const QString& AppPath, con
     hooks.ClientWorkBegin = [this](qint64 announced) { ClientWorkBegin(announced); };
     hooks.ClientWork = [this](qint64 AWorkCount) { ClientWork(AWorkCount); };
     hooks.ClientWorkEnd = [this] { ClientWorkEnd(); };
-    hooks.pause = workerPause;
+    hooks.pause = [this](int milliseconds) { workerPause(milliseconds); };
 
     try {
         UpdateRun({AppPath, AppExe, settings.updatePublicKey, settings.extraCaFile}, hooks, m_pacing).run(UpdateInfo);
     } catch (const AppError& error) {
         onWindowThread([this] { hide(); });
         ShowMessageEx(m_messages, failureMessage(error.text()));
-        QMetaObject::invokeMethod(
-            this, [] { QuitApplication(); }, Qt::QueuedConnection);
+        quitFromWorker();
         return;
     }
     workerPause(m_pacing.updaterRestart);
     onWindowThread([this] { hide(); });
     QProcess::startDetached(AppPath + AppExe,
                             {u"-delete"_s, RemoteCommands::argumentText(QCoreApplication::applicationFilePath())});
-    QMetaObject::invokeMethod(
-        this, [] { QuitApplication(); }, Qt::QueuedConnection);
+    quitFromWorker();
 }
 
 void TGuncelle::onWindowThread(const std::function<void()>& step)
 {
     QMetaObject::invokeMethod(this, step, Qt::BlockingQueuedConnection);
+}
+
+// The worker's pauses handle no window messages; once the process is ending they never return, as
+// the window thread ends it. One sleep for the whole pause: counted one-millisecond sleeps would
+// last a timer tick each on Windows.
+void TGuncelle::workerPause(int milliseconds) const
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    while (m_lifetime.terminationRequested())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void TGuncelle::quitFromWorker()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { m_lifetime.quit(); }, Qt::QueuedConnection);
 }
 
 void TGuncelle::ClientWorkBegin(qint64 announced)
@@ -186,5 +192,5 @@ void TGuncelle::closeEvent(QCloseEvent* event)
 
 void TGuncelle::FormCloseQuery()
 {
-    QuitApplication();
+    m_lifetime.quit();
 }

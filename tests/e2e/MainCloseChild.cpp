@@ -9,7 +9,7 @@
 #include "MainWindows.h"
 #include "MessageBoxes.h"
 #include "Pacing.h"
-#include "ProcessHelpers.h"
+#include "ProcessLifetime.h"
 #include "TBilgilendirme.h"
 #include "TMain.h"
 
@@ -156,10 +156,11 @@ int main(int argc, char* argv[])
     qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"Kandil"_s);
+    ProcessLifetime lifetime;
     if (restarted) {
         // A restart: say so and go, so that a faulty close cannot start copies for ever.
         mark(u"restarted"_s);
-        QuitApplication();
+        lifetime.quit();
     }
     mark(u"started"_s);
 
@@ -168,7 +169,7 @@ int main(int argc, char* argv[])
         return 2;
 
     MessageBoxes messages; // answered as KANDIL_TEST_ANSWERS says
-    TMain* mainWindow = CreateMainWindows(InstallSettings::load(), DataFolder::decide(), messages, Pacing{});
+    TMain* mainWindow = CreateMainWindows(InstallSettings::load(), DataFolder::decide(), messages, lifetime, Pacing{});
 
     NoticeWatch noticeWatch(mainWindow);
     app.installEventFilter(&noticeWatch);
@@ -176,5 +177,5 @@ int main(int argc, char* argv[])
     mainWindow->show();
     app.exec();
     mark(u"loop-ended"_s);
-    EndProcess();
+    lifetime.end();
 }

@@ -6,6 +6,7 @@
 #include "PortalBrowsers.h"
 #include "PortalBrowsersUi.h"
 #include "PortalPage.h"
+#include "ProcessLifetime.h"
 #include "RecordingMessages.h"
 #include "WaitUntil.h"
 
@@ -125,6 +126,7 @@ private:
     std::unique_ptr<DemoPortal> m_portal;
     InstallSettings m_settings;
     AppState m_state;
+    ProcessLifetime m_lifetime;
     std::unique_ptr<Views> m_views;
     std::unique_ptr<RecordingPortalUi> m_ui;
     PortalBrowsers* m_browsers = nullptr;
@@ -159,7 +161,8 @@ void tst_PortalBrowsers::init()
     m_ui = std::make_unique<RecordingPortalUi>();
     // The settings page's texts as typed, with blanks around them.
     m_ui->typed = {u" "_s + demoUser + u" "_s, demoAccount.password + u" "_s, u" "_s + demoAccount.pin};
-    m_browsers = new PortalBrowsers(m_views->views, *m_ui, m_state, m_settings, m_boxes, m_pacing, &m_views->window);
+    m_browsers =
+        new PortalBrowsers(m_views->views, *m_ui, m_state, m_settings, m_boxes, m_pacing, m_lifetime, &m_views->window);
     m_browsers->SetRestart([this] { ++m_restarts; });
     m_portal->server().clearReceivedRequests();
 }

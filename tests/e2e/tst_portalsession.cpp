@@ -7,6 +7,7 @@
 #include "PortalLogin.h"
 #include "PortalPage.h"
 #include "PortalProfile.h"
+#include "ProcessLifetime.h"
 #include "RecordingMessages.h"
 #include "WaitUntil.h"
 
@@ -70,6 +71,7 @@ private:
     std::unique_ptr<DemoPortal> m_portal;
     std::unique_ptr<PortalProfile> m_profile;
     RecordingMessages m_boxes;
+    ProcessLifetime m_lifetime;
     QStringList& m_messages = m_boxes.messages;
     const Pacing m_pacing = briefPacing();
 };
@@ -177,7 +179,7 @@ void tst_PortalSession::sessionCloseSendsTheExactAddress()
 {
     QFETCH(QString, userCode);
     QWidget popup;
-    OpenSessionCloser::EBeyanname_AcikOturumKapat(true, userCode, m_portal->host(), m_caFile, &popup);
+    OpenSessionCloser::EBeyanname_AcikOturumKapat(true, userCode, m_portal->host(), m_caFile, &popup, m_lifetime);
     const QList<ReceivedRequest> received = m_portal->server().receivedRequests();
     QCOMPARE(received.size(), 1);
     QCOMPARE(received.first().target, logoutTarget(userCode));
@@ -194,7 +196,7 @@ void tst_PortalSession::popupTakesNoInputWhileClosing()
     QVERIFY(slow.writeCaPem(caFile));
     QVERIFY(slow.start());
     QWidget popup;
-    OpenSessionCloser::EBeyanname_AcikOturumKapat(false, u"12345678901"_s, slow.host(), caFile, &popup);
+    OpenSessionCloser::EBeyanname_AcikOturumKapat(false, u"12345678901"_s, slow.host(), caFile, &popup, m_lifetime);
     QVERIFY(waitUntil([&] { return !slow.server().receivedRequests().isEmpty(); }));
     QVERIFY(!popup.isEnabled());
     QVERIFY(waitUntil([&] { return popup.isEnabled(); }));
@@ -203,8 +205,8 @@ void tst_PortalSession::popupTakesNoInputWhileClosing()
 void tst_PortalSession::blankCodeSendsNothing()
 {
     QWidget popup;
-    OpenSessionCloser::EBeyanname_AcikOturumKapat(true, u" \t "_s, m_portal->host(), m_caFile, &popup);
-    OpenSessionCloser::EBeyanname_AcikOturumKapat(false, QString(), m_portal->host(), m_caFile, &popup);
+    OpenSessionCloser::EBeyanname_AcikOturumKapat(true, u" \t "_s, m_portal->host(), m_caFile, &popup, m_lifetime);
+    OpenSessionCloser::EBeyanname_AcikOturumKapat(false, QString(), m_portal->host(), m_caFile, &popup, m_lifetime);
     waitUntil([] { return false; }, 200);
     QVERIFY(m_portal->server().receivedRequests().isEmpty());
     QVERIFY(popup.isEnabled());
@@ -217,7 +219,7 @@ void tst_PortalSession::unreachablePortalStillEnds()
     const QString host = gone.host();
     gone.stop();
     QWidget popup;
-    OpenSessionCloser::EBeyanname_AcikOturumKapat(true, u"12345678901"_s, host, m_caFile, &popup);
+    OpenSessionCloser::EBeyanname_AcikOturumKapat(true, u"12345678901"_s, host, m_caFile, &popup, m_lifetime);
     QVERIFY(popup.isEnabled());
 }
 

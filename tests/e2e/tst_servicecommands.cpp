@@ -1,6 +1,7 @@
 #include "DemoService.h"
 #include "MakerService.h"
 #include "Pacing.h"
+#include "ProcessLifetime.h"
 #include "RecordingMessages.h"
 #include "TGolgelendirme.h"
 #include "TMain.h"
@@ -33,7 +34,8 @@ private slots:
         settings.serviceHost = service.host();
         TGolgelendirme shade;
         RecordingMessages boxes;
-        auto main = std::make_unique<TMain>(settings, DataFolder::decide(), boxes, briefPacing());
+        ProcessLifetime lifetime;
+        auto main = std::make_unique<TMain>(settings, DataFolder::decide(), boxes, lifetime, briefPacing());
         main->SetShadeWindow(&shade);
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));

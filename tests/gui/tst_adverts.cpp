@@ -2,6 +2,7 @@
 #include "DemoService.h"
 #include "InstallSettings.h"
 #include "MakerService.h"
+#include "ProcessLifetime.h"
 #include "RecordingMessages.h"
 #include "RemoteCommandRunner.h"
 #include "TGolgelendirme.h"
@@ -37,6 +38,7 @@ class tst_Adverts : public QObject
 private:
     DemoService m_service;
     UrlRecorder m_recorder;
+    ProcessLifetime m_lifetime;
     std::unique_ptr<QWidget> m_main;
     std::unique_ptr<TGolgelendirme> m_shade;
     QWidget* m_tab = nullptr;
@@ -78,7 +80,7 @@ private slots:
         m_shade = std::make_unique<TGolgelendirme>();
         m_state = std::make_unique<AppState>();
         m_maker = new MakerService({m_main.get(), m_tab, m_tabBrowser, m_contactSheet, m_contactBrowser}, *m_state,
-                                   m_settings, m_boxes, true);
+                                   m_settings, m_boxes, m_lifetime, true);
         m_maker->setShade(m_shade.get());
         m_main->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));

@@ -2,6 +2,7 @@
 #include "FormLook.h"
 #include "ListViewRows.h"
 #include "Pacing.h"
+#include "ProcessLifetime.h"
 #include "RecordingMessages.h"
 #include "TMain.h"
 
@@ -50,6 +51,7 @@ private:
     static std::pair<int, int> captionWidths(QWidget* control);
 
     RecordingMessages m_boxes;
+    ProcessLifetime m_lifetime;
     std::unique_ptr<TMain> m_window;
 };
 
@@ -59,7 +61,7 @@ void tst_CaptionFit::initTestCase()
     QCOMPARE(m_boxes.messages, QStringList{});
     InstallSettings settings;
     settings.portalHost = u"127.0.0.1:1"_s; // refused at once, nothing leaves the machine
-    m_window = std::make_unique<TMain>(settings, DataFolder::decide(), m_boxes, briefPacing());
+    m_window = std::make_unique<TMain>(settings, DataFolder::decide(), m_boxes, m_lifetime, briefPacing());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     // Every page as the user may meet it, the debug-only download page included, each shown once so

@@ -6,6 +6,7 @@
 #include "ListViewRows.h"
 #include "Pacing.h"
 #include "PortalPage.h"
+#include "ProcessLifetime.h"
 #include "RecordingMessages.h"
 #include "TMain.h"
 
@@ -133,6 +134,7 @@ private:
     void fillList(const QList<DeclarationRow>& rows);
     ListPageOptions pageOptions() const;
 
+    ProcessLifetime m_lifetime;
     std::unique_ptr<TMain> m_window;
     ScriptedPopup* m_popup = nullptr;
     RecordingMessages m_boxes;
@@ -165,7 +167,7 @@ void tst_MainList::makeWindow()
 {
     InstallSettings settings;
     settings.portalHost = u"127.0.0.1:1"_s; // refused at once, nothing leaves the machine
-    m_window = std::make_unique<TMain>(settings, DataFolder::decide(), m_boxes, briefPacing());
+    m_window = std::make_unique<TMain>(settings, DataFolder::decide(), m_boxes, m_lifetime, briefPacing());
     auto popup = std::make_unique<ScriptedPopup>(m_window->State());
     m_popup = popup.get();
     m_popup->list = m_window->ListView_BeyannameListesi;

@@ -1,6 +1,7 @@
 #include "AnsiCodePage.h"
 #include "ExDB.h"
 #include "Pacing.h"
+#include "ProcessLifetime.h"
 #include "RecordingMessages.h"
 #include "TMain.h"
 
@@ -48,6 +49,7 @@ private:
 
     InstallSettings m_settings;
     RecordingMessages m_boxes;
+    ProcessLifetime m_lifetime;
     QStringList& m_messages = m_boxes.messages;
     int m_restarts = 0;
 };
@@ -77,7 +79,7 @@ std::unique_ptr<TMain> tst_MainSettings::makeWindow()
 {
     InstallSettings settings;
     settings.portalHost = u"127.0.0.1:1"_s; // refused at once, nothing leaves the machine
-    return std::make_unique<TMain>(settings, DataFolder::decide(), m_boxes, briefPacing());
+    return std::make_unique<TMain>(settings, DataFolder::decide(), m_boxes, m_lifetime, briefPacing());
 }
 
 void tst_MainSettings::watchRestarts(TMain* window)

@@ -1,4 +1,5 @@
 #include "Pacing.h"
+#include "ProcessLifetime.h"
 #include "RecordingMessages.h"
 #include "TMain.h"
 
@@ -54,6 +55,7 @@ private:
 
     // The layout checks share one window that is never shown; the checks that show or change a
     // window make their own.
+    ProcessLifetime m_lifetime;
     std::unique_ptr<TMain> m_window;
     RecordingMessages m_boxes;
     QStringList& m_messages = m_boxes.messages;
@@ -63,7 +65,7 @@ std::unique_ptr<TMain> tst_MainWindow::makeWindow()
 {
     InstallSettings settings;
     settings.portalHost = QStringLiteral("127.0.0.1:1"); // refused at once, nothing leaves the machine
-    return std::make_unique<TMain>(settings, DataFolder::decide(), m_boxes, briefPacing());
+    return std::make_unique<TMain>(settings, DataFolder::decide(), m_boxes, m_lifetime, briefPacing());
 }
 
 void tst_MainWindow::initTestCase()

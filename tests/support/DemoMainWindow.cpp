@@ -28,8 +28,9 @@ bool DemoMainWindow::start()
         return false;
     settings.portalHost = portal.host();
     // The settings file and the default storage folder stay inside the test's folder.
-    window = std::make_unique<TMain>(
-        settings, DataFolder::decide(dir.filePath(u"program/"_s), dir.filePath(u"user/"_s)), messages, pacing);
+    window =
+        std::make_unique<TMain>(settings, DataFolder::decide(dir.filePath(u"program/"_s), dir.filePath(u"user/"_s)),
+                                messages, lifetime, pacing);
     window->Fetcher().setTempFolder(dir.filePath(u"tmp/"_s));
     window->Fetcher().setOpener([this](const QString& path) { opened << path; });
     return true;

@@ -2,6 +2,7 @@
 
 #include "DemoPortal.h"
 #include "Pacing.h"
+#include "ProcessLifetime.h"
 #include "RecordingMessages.h"
 #include "TMain.h"
 
@@ -25,5 +26,6 @@ public:
     Pacing pacing;
     RecordingMessages messages;
     QStringList opened;
+    ProcessLifetime lifetime;
     std::unique_ptr<TMain> window;
 };

@@ -2,6 +2,7 @@
 // comes from the environment because a restarted copy gets no arguments); PROCESS_END_DIR is a
 // folder for its marker files. Markers go to stdout, one a line.
 #include "ProcessHelpers.h"
+#include "ProcessLifetime.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -20,12 +22,11 @@ void mark(const char* text)
     std::fflush(stdout);
 }
 
-// Says so when the teardown deletes it, with how many event passes ran after the termination
-// request.
+// Says so when the teardown deletes it, with how many event passes saw the termination request.
 class TeardownWitness : public QObject
 {
 public:
-    int passesAfterRequest = -1;
+    int passesAfterRequest = 0;
 
     ~TeardownWitness() override { std::printf("teardown passes-after-request=%d\n", passesAfterRequest); }
 };
@@ -41,19 +42,22 @@ void touch(const QString& path)
     file.open(QIODevice::WriteOnly);
 }
 
-// A termination request arrives while WaitWithMessages(2000) runs.
-void terminateDuringWait(TeardownWitness* witness)
+// A termination request arrives while WaitWithMessages(2000) runs, made on the window thread or on
+// a worker.
+void terminateDuringWait(ProcessLifetime& lifetime, TeardownWitness* witness, bool fromWorker)
 {
     auto* passes = new QTimer(witness);
     passes->setInterval(0);
-    QObject::connect(passes, &QTimer::timeout, witness, [witness] {
-        if (witness->passesAfterRequest >= 0)
+    QObject::connect(passes, &QTimer::timeout, witness, [&lifetime, witness] {
+        if (lifetime.terminationRequested())
             ++witness->passesAfterRequest;
     });
     passes->start();
-    QTimer::singleShot(50, witness, [witness] {
-        RequestTermination();
-        witness->passesAfterRequest = 0;
+    QTimer::singleShot(50, witness, [&lifetime, fromWorker] {
+        if (fromWorker)
+            std::thread([&lifetime] { lifetime.requestTermination(); }).detach();
+        else
+            lifetime.requestTermination();
     });
     QTimer::singleShot(0, [] {
         mark("waiting");
@@ -64,38 +68,38 @@ void terminateDuringWait(TeardownWitness* witness)
 
 // Quits while browser views are loading, one on the default profile and one on an off-the-record
 // profile that is registered before its page, as the portal does.
-void quitWithBrowsers()
+void quitWithBrowsers(ProcessLifetime& lifetime)
 {
     auto* profile = new QWebEngineProfile();
-    RegisterForTeardown(profile);
+    lifetime.registerForTeardown(profile);
     auto* portalView = new QWebEngineView();
     portalView->setPage(new QWebEnginePage(profile, portalView));
-    RegisterForTeardown(portalView);
+    lifetime.registerForTeardown(portalView);
     auto* plainView = new QWebEngineView();
-    RegisterForTeardown(plainView);
+    lifetime.registerForTeardown(plainView);
     const QUrl page(QStringLiteral("data:text/html,<html><body><p>Kandil</p></body></html>"));
     portalView->setUrl(page);
     plainView->setUrl(page);
     portalView->show();
     plainView->show();
-    QObject::connect(portalView, &QWebEngineView::loadFinished, [] {
+    QObject::connect(portalView, &QWebEngineView::loadFinished, [&lifetime] {
         mark("loaded");
         std::fprintf(stderr, "quitting\n");
         std::fflush(stderr);
-        QuitApplication();
+        lifetime.quit();
     });
 }
 
 // The first copy restarts itself; the copy it starts leaves a marker and quits.
-void restartOnce()
+void restartOnce(ProcessLifetime& lifetime)
 {
-    QTimer::singleShot(0, [] {
+    QTimer::singleShot(0, [&lifetime] {
         if (QFile::exists(markerPath("first"))) {
             touch(markerPath("second"));
-            QuitApplication();
+            lifetime.quit();
         }
         touch(markerPath("first"));
-        RestartApplication();
+        lifetime.restart();
     });
 }
 
@@ -105,19 +109,22 @@ int main(int argc, char* argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    ProcessLifetime lifetime;
     auto* witness = new TeardownWitness;
-    RegisterForTeardown(witness);
+    lifetime.registerForTeardown(witness);
 
     const QString mode = qEnvironmentVariable("PROCESS_END_MODE");
     if (mode == QLatin1String("terminate-during-wait"))
-        terminateDuringWait(witness);
+        terminateDuringWait(lifetime, witness, false);
+    else if (mode == QLatin1String("terminate-from-worker-during-wait"))
+        terminateDuringWait(lifetime, witness, true);
     else if (mode == QLatin1String("quit-with-browsers"))
-        quitWithBrowsers();
+        quitWithBrowsers(lifetime);
     else if (mode == QLatin1String("restart"))
-        restartOnce();
+        restartOnce(lifetime);
     else
         return 2;
     app.exec();
     mark("loop-ended");
-    EndProcess();
+    lifetime.end();
 }

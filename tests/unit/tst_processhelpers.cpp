@@ -20,6 +20,7 @@ private slots:
     void waitHandlesQueuedWork();
     void showMessageExFromWorkerBlocksUntilOk();
     void showMessageExOnWindowThreadShowsDirectly();
+    void terminationDuringWaitEndsTheProcess_data();
     void terminationDuringWaitEndsTheProcess();
     void quitWithBrowsersEndsCleanly();
     void restartStartsANewCopy();
@@ -127,10 +128,19 @@ void tst_ProcessHelpers::showMessageExOnWindowThreadShowsDirectly()
     QCOMPARE(boxes.messages, QStringList{QStringLiteral("Bilgi")});
 }
 
+void tst_ProcessHelpers::terminationDuringWaitEndsTheProcess_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("asked on the window thread") << QStringLiteral("terminate-during-wait");
+    QTest::newRow("asked on a worker") << QStringLiteral("terminate-from-worker-during-wait");
+}
+
 void tst_ProcessHelpers::terminationDuringWaitEndsTheProcess()
 {
+    QFETCH(QString, mode);
+
     QTemporaryDir folder;
-    const ChildRun run = runChild(QStringLiteral("terminate-during-wait"), folder.path());
+    const ChildRun run = runChild(mode, folder.path());
 
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QCOMPARE(run.exitCode, 0);
