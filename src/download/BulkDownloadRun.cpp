@@ -96,17 +96,21 @@ void BulkDownloadRun::run()
     });
     m_state.BulkDownloadActive = true;
     list->setEnabled(false);
+    // A run ended by an error gives the list and the panel back all the same.
+    auto restore = qScopeGuard([this] { restoreControls(); });
 
     for (int index = 0; index < rowCount && !m_stopRequested; ++index) {
-        if (terminating())
+        if (terminating() || !processRow(index))
             break;
-        if (!processRow(index))
-            return;
     }
-    finish();
+    restore.dismiss();
+    restoreControls();
+    m_messages.showMessage(u"İndirme bitti. İndirilen: %1, atlanan: %2, başarısız: %3."_s.arg(m_counts.downloaded)
+                               .arg(m_counts.skipped)
+                               .arg(m_counts.failed));
 }
 
-void BulkDownloadRun::finish()
+void BulkDownloadRun::restoreControls()
 {
     if (m_controls.list)
         m_controls.list->setEnabled(true);
@@ -115,13 +119,9 @@ void BulkDownloadRun::finish()
         m_controls.stop->hide();
         m_controls.stop->setEnabled(false);
     }
-    setEnabled(m_controls.popupTab, true);
     if (m_controls.progress)
         m_controls.progress->hide();
     setControlsEnabled(true);
-    m_messages.showMessage(u"İndirme bitti. İndirilen: %1, atlanan: %2, başarısız: %3."_s.arg(m_counts.downloaded)
-                               .arg(m_counts.skipped)
-                               .arg(m_counts.failed));
 }
 
 void BulkDownloadRun::setControlsEnabled(bool enabled)
@@ -230,7 +230,7 @@ bool BulkDownloadRun::fetchDocument(const QString& script, const DeclarationRow&
     // A fetch still under way (a late address of an earlier script) would drop this script's address
     // and then pass for its fetch.
     while (m_state.DownloadInProgress) {
-        if (terminating())
+        if (terminating() || m_stopRequested)
             return false;
         WaitWithMessages(1);
     }

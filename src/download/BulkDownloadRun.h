@@ -77,15 +77,17 @@ public:
 private:
     void setControlsEnabled(bool enabled);
     void openJournal();
-    void finish();
-    // Returns false when the application is terminating and the run must end at once.
+    // The list, the panel, "Durdur" and the progress bar as they are outside a run.
+    void restoreControls();
+    // Returns false when the run must end at once: the process is ending, or "Durdur" was pressed
+    // while an earlier fetch was still under way.
     bool processRow(int index);
     // One marked document: skipped when stored, failed with the message when its script is missing
     // (told unless the row's message already was), fetched otherwise.
     bool handleDocument(const DeclarationRow& row, const QString& document, const QString& script,
                         const QString& missingMessage, bool missingShown, bool fixedPause);
     // Runs a document script and waits until its fetch has ended, or until no address has arrived
-    // within the bound; false when the application is terminating.
+    // within the bound; false when the run must end at once.
     bool fetchDocument(const QString& script, const DeclarationRow& row, const QString& documentName);
     bool terminating() const { return m_controls.terminating && m_controls.terminating(); }
     void record(const DeclarationRow& row, const QString& document, const DocumentOutcome& outcome);

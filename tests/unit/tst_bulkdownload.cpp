@@ -1,3 +1,4 @@
+#include "AppError.h"
 #include "AppState.h"
 #include "BulkDownloadRun.h"
 #include "DemoDocumentArea.h"
@@ -11,7 +12,6 @@
 #include "ListViewFetchSource.h"
 #include "ListViewRows.h"
 #include "Pacing.h"
-#include "ProcessHelpers.h"
 #include "RecordingMessages.h"
 
 #include <QCryptographicHash>
@@ -44,15 +44,18 @@ public:
     // How long after its script a declaration's or an accrual's address arrives.
     int declarationAddressDelayMs = 0;
     int accrualAddressDelayMs = 0;
-    QStringList dropped; // scripts after which no address arrives
-    QStringList broken;  // scripts whose address the server does not know
-    QStringList failing; // scripts that cannot run
+    QStringList dropped;          // scripts after which no address arrives
+    QStringList broken;           // scripts whose address the server does not know
+    QStringList failing;          // scripts that cannot run
+    bool lostItsDocument = false; // every script throws, as a page without a document does
     QStringList executed;
 
     QString documentHtml() override { return QString(); }
     bool executeScript(const QString& script) override
     {
         executed << script;
+        if (lostItsDocument)
+            throw AppError(u"Sayfada HTML belgesi yok."_s);
         if (failing.contains(script))
             return false;
         static const QRegularExpression call(u"^(beyanname|tahakkuk)Goruntule\\('([^']*)'"_s);
@@ -112,6 +115,8 @@ private slots:
     void failingDocumentIsJournalledAndTheRunGoesOn();
     void secondRunRequestsOnlyWhatIsMissing();
     void stopEndsTheRunAfterTheDocumentInProgress();
+    void stopEndsTheWaitForAnEarlierFetch();
+    void errorInTheRunGivesTheControlsBack();
     void damagedJournalIsLeftUntouched_data();
     void damagedJournalIsLeftUntouched();
     void journalBytesOfASmallRun();
@@ -625,6 +630,34 @@ void tst_BulkDownload::stopEndsTheRunAfterTheDocumentInProgress()
     QCOMPARE(m_boxes.messages, QStringList{summary(10, 2, 0)});
     QCOMPARE(storedFiles().size(), 12);
     verifyEndState();
+}
+
+void tst_BulkDownload::stopEndsTheWaitForAnEarlierFetch()
+{
+    setUpRun({{u"5401"_s}});
+    // A fetch that never ends (started by hand, its page gone) holds the run before its first document.
+    m_state->DownloadInProgress = true;
+    QTimer::singleShot(50, m_stop, &QPushButton::click);
+    m_boxes.clear();
+    m_run->run();
+    QCOMPARE(m_page.executed, QStringList{});
+    QCOMPARE(m_boxes.messages, QStringList{summary(0, 0, 0)});
+    QVERIFY(!m_state->BulkDownloadActive && m_list->isEnabled() && m_panelButton->isEnabled());
+    QVERIFY(m_stop->isHidden() && m_progress->isHidden());
+}
+
+void tst_BulkDownload::errorInTheRunGivesTheControlsBack()
+{
+    setUpRun({{u"5501"_s}});
+    m_page.lostItsDocument = true;
+    m_boxes.clear();
+    QVERIFY_THROWS_EXCEPTION(AppError, m_run->run());
+    QVERIFY(!m_state->BulkDownloadActive);
+    QVERIFY(m_list->isEnabled() && m_panel->isEnabled() && m_panelButton->isEnabled() && m_button->isEnabled() &&
+            m_popupTab->isEnabled());
+    QVERIFY(m_stop->isHidden() && !m_stop->isEnabled() && m_progress->isHidden());
+    // No counts for a run that did not end by itself.
+    QCOMPARE(m_boxes.messages, QStringList{});
 }
 
 void tst_BulkDownload::damagedJournalIsLeftUntouched_data()
