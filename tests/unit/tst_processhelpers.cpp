@@ -3,6 +3,7 @@
 #include "SpreadsheetProgram.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -18,6 +19,8 @@ class tst_ProcessHelpers : public QObject
 private slots:
     void waitHandlesQueuedWork_data();
     void waitHandlesQueuedWork();
+    void waitLastsItsMilliseconds_data();
+    void waitLastsItsMilliseconds();
     void showMessageExFromWorkerBlocksUntilOk();
     void showMessageExOnWindowThreadShowsDirectly();
     void terminationDuringWaitEndsTheProcess_data();
@@ -94,6 +97,34 @@ void tst_ProcessHelpers::waitHandlesQueuedWork()
     WaitWithMessages(cycles);
     QCOMPARE(ran, handled);
     QCoreApplication::processEvents(); // leave nothing queued for the next row
+}
+
+void tst_ProcessHelpers::waitLastsItsMilliseconds_data()
+{
+    QTest::addColumn<int>("milliseconds");
+    QTest::addColumn<int>("timerInterval");
+
+    QTest::newRow("idle") << 60 << 0;
+    QTest::newRow("events keep coming") << 60 << 1;
+}
+
+// Events that wake the wait must not end it early; only the lower bound is checked, so a loaded
+// machine cannot fail it.
+void tst_ProcessHelpers::waitLastsItsMilliseconds()
+{
+    QFETCH(int, milliseconds);
+    QFETCH(int, timerInterval);
+
+    QTimer events;
+    int handled = 0;
+    connect(&events, &QTimer::timeout, this, [&handled] { ++handled; });
+    if (timerInterval > 0)
+        events.start(timerInterval);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    WaitWithMessages(milliseconds);
+    QVERIFY2(elapsed.elapsed() >= milliseconds, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(handled > 1, timerInterval > 0);
 }
 
 void tst_ProcessHelpers::showMessageExFromWorkerBlocksUntilOk()
