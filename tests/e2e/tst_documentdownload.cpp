@@ -12,7 +12,6 @@
 #include "PortalDocumentPage.h"
 #include "PortalPage.h"
 #include "PortalProfile.h"
-#include "ProcessHelpers.h"
 #include "RecordingMessages.h"
 
 #include <QDir>
