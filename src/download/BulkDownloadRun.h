@@ -56,7 +56,7 @@ public:
     void setAddressWaitMs(int ms) { m_addressWaitMs = ms; }
     // A fixed pause after the accrual script instead of waiting for its fetch, as the portal's
     // first assistants paced it; 0 (the default) waits for the fetch. For comparison measurements.
-    void setAccrualFixedPause(int cycles) { m_accrualFixedPause = cycles; }
+    void setAccrualFixedPause(int milliseconds) { m_accrualFixedPause = milliseconds; }
     // The messages of the pop-up page, which the run takes into its list while it runs.
     void setPageMessages(RoutedMessages* messages) { m_pageMessages = messages; }
 

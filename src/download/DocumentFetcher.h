@@ -13,14 +13,6 @@ class FetchRowSource;
 class UserMessages;
 struct Pacing;
 
-// Fetches the documents whose addresses the portal opens in the hidden download page, and stores
-// them: during a bulk run under their systematic name in the storage folder, otherwise under the
-// server's own name in the temporary folder, opened for the user unless it is a program or script.
-//
-// Each attempt runs the request on a worker thread of its own while the window thread keeps
-// handling events; a failed attempt is repeated, at most maxAttempts times an address. However a
-// fetch ends, DownloadInProgress goes false and DownloadDone true, so the bulk run and later
-// addresses go on.
 // What became of one document: stored (its path, size and the SHA-256 of its content) or failed with
 // the message that told why.
 struct DocumentOutcome
@@ -33,6 +25,14 @@ struct DocumentOutcome
     bool stored() const { return !storedPath.isEmpty(); }
 };
 
+// Fetches the documents whose addresses the portal opens in the hidden download page, and stores
+// them: during a bulk run under their systematic name in the storage folder, otherwise under the
+// server's own name in the temporary folder, opened for the user unless it is a program or script.
+//
+// Each attempt runs the request on a worker thread of its own while the window thread keeps
+// handling events; a failed attempt is repeated, at most maxAttempts times an address. However a
+// fetch ends, DownloadInProgress goes false and DownloadDone true, so the bulk run and later
+// addresses go on.
 class DocumentFetcher : public QObject
 {
     Q_OBJECT

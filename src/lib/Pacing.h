@@ -1,6 +1,6 @@
 #pragma once
 
-// Every pause Kandil makes on purpose, in milliseconds of WaitWithMessages (its wait cycles).
+// Every pause Kandil makes on purpose, in milliseconds (WaitWithMessages).
 // The defaults are the pauses the portal, the session closing and the updater were paced with, and
 // the program always runs with them; tests shorten them so that the suite stays fast.
 struct Pacing
@@ -38,7 +38,7 @@ struct Pacing
 };
 
 #ifdef KANDIL_TEST_HOOKS
-// The pacing most tests run with: every pause a few wait cycles, so that events still run in between
+// The pacing most tests run with: every pause a few milliseconds, so that events still run in between
 // but the suite does not sit through the portal's pauses. One end-to-end test per flow keeps the
 // program's own pacing. Process-level tests ask a child program for it with KANDIL_TEST_PACING=brief.
 Pacing briefPacing();

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "DeclarationRow.h"
-
-#include <QList>
 #include <QString>
 #include <functional>
 

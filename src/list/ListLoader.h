@@ -21,7 +21,7 @@ public:
     // in its ProcessLifetime's.
     struct Hooks
     {
-        std::function<void(int cycles)> wait;
+        std::function<void(int milliseconds)> wait;
         std::function<bool()> terminating;
     };
 

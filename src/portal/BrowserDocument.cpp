@@ -137,7 +137,9 @@ void BrowserDocument::EBeyanname_ControlClick(QWebEnginePage* page, const QStrin
     if (found->toInt() == -3)
         throw AppError(u"EBeyanname_ControlClick: Can't find <body> element"_s);
     while (found && found->toInt() >= 0) {
-        WaitWithMessages(pacing.clickPause + int(QRandomGenerator::global()->bounded(pacing.clickPauseSpread)));
+        const int spread =
+            pacing.clickPauseSpread > 0 ? int(QRandomGenerator::global()->bounded(pacing.clickPauseSpread)) : 0;
+        WaitWithMessages(pacing.clickPause + spread);
         const std::optional<QVariant> clicked = evaluate(page, uR"~((function () {
     var target = window.kandilClickTarget;
     window.kandilClickTarget = null;

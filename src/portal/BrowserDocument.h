@@ -20,9 +20,8 @@ public:
                               UserMessages& messages);
 
     // Clicks the first element under the body whose title equals the text exactly, after the random
-    // click pause of the pacing (1000 to 1499 wait cycles in the program); a failing element is
-    // skipped. Throws AppError for a page
-    // without an HTML document or without a body.
+    // click pause of the pacing (1000 to 1499 ms in the program); a failing element is skipped.
+    // Throws AppError for a page without an HTML document or without a body.
     static void EBeyanname_ControlClick(QWebEnginePage* page, const QString& title, const Pacing& pacing);
 
     // The whole document in the old browser's serialised form; empty on any failure.

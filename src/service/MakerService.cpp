@@ -13,8 +13,8 @@
 #include "TGolgelendirme.h"
 #include "TReklam.h"
 
-#include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QWebEngineProfile>
@@ -241,9 +241,9 @@ void MakerService::showOturumKurtarAdvert(const QString& url, int width, int hei
     view->load(QUrl(url));
 }
 
-void MakerService::waitWithMessages(int cycles)
+void MakerService::waitWithMessages(int milliseconds)
 {
-    WaitWithMessages(cycles);
+    WaitWithMessages(milliseconds);
 }
 
 void MakerService::startProgram(const QString& program, const QString& parameters)

@@ -66,7 +66,7 @@ public:
     void setAdvertUrl(AdvertSlot slot, const QString& url) override;
     void showAdvert(AdvertSlot slot, int width, int height) override;
     void showOturumKurtarAdvert(const QString& url, int width, int height) override;
-    void waitWithMessages(int cycles) override;
+    void waitWithMessages(int milliseconds) override;
     void startProgram(const QString& program, const QString& parameters) override;
     void quitApplication() override;
 

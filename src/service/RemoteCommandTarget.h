@@ -40,7 +40,7 @@ public:
     virtual void showOturumKurtarAdvert(const QString& url, int width, int height) = 0;
     virtual void placeOturumKurtarAdvert() = 0;
 
-    virtual void waitWithMessages(int cycles) = 0;
+    virtual void waitWithMessages(int milliseconds) = 0;
     // Starts a program with a parameter text of blank-separated arguments; the outcome is ignored.
     virtual void startProgram(const QString& program, const QString& parameters) = 0;
     // Ends the process; a test target returns, and then no further command is handled.

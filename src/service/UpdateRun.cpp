@@ -157,8 +157,8 @@ QByteArray UpdateRun::fetchSignature(const QString& address)
     }
 }
 
-void UpdateRun::pause(int cycles)
+void UpdateRun::pause(int milliseconds)
 {
     if (m_hooks.pause)
-        m_hooks.pause(cycles);
+        m_hooks.pause(milliseconds);
 }

@@ -21,7 +21,7 @@ public:
         std::function<void(qint64 announced)> ClientWorkBegin; // -1: no size announced
         std::function<void(qint64 AWorkCount)> ClientWork;
         std::function<void()> ClientWorkEnd;
-        std::function<void(int cycles)> pause; // about a millisecond a cycle
+        std::function<void(int milliseconds)> pause;
     };
 
     struct Settings
@@ -57,7 +57,7 @@ private:
     void fetchAndVerify(const QString& item);
     void downloadInto(const QString& address, const QString& temporaryFile);
     QByteArray fetchSignature(const QString& address);
-    void pause(int cycles);
+    void pause(int milliseconds);
 
     Settings m_settings;
     Hooks m_hooks;
