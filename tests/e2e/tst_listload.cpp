@@ -247,7 +247,7 @@ void tst_ListLoad::waitNoticeIsWaitedOut()
     loader.load();
 
     QCOMPARE(ui.rows, expectedRows(u"arsiv"_s, 16));
-    // The notice was read (it stands in the text once, between the pages) and not mistaken for the end.
+    // The notice was read (stored once, as a page read twice is) and not mistaken for the end.
     QVERIFY(state.StoredListHtml.contains(u"Lütfen Bekleyiniz.."_s));
     QCOMPARE(m_messages, QStringList{});
 }
