@@ -281,7 +281,6 @@ bool DownloadJournal::append(const JournalEntry& entry, QString* error)
         return false;
     }
     QFile file(m_path);
-    const bool fresh = m_validSize <= 0;
     // A new journal is made only where none has appeared since it was read.
     const QIODevice::OpenMode mode = m_validSize < 0 ? QIODevice::WriteOnly | QIODevice::NewOnly : QIODevice::ReadWrite;
     if (!file.open(mode)) {
@@ -294,7 +293,9 @@ bool DownloadJournal::append(const JournalEntry& entry, QString* error)
         *error = file.errorString();
         return false;
     }
-    QByteArray bytes = fresh ? headerBytes() : QByteArray();
+    // An empty file gets the header first: a new journal, an empty one, or one deleted during the run
+    // and made again by the open.
+    QByteArray bytes = file.size() == 0 ? headerBytes() : QByteArray();
     bytes += lineBytes(entry);
     if (!file.seek(file.size()) || file.write(bytes) != bytes.size() || !syncToDisk(file)) {
         *error = file.errorString();

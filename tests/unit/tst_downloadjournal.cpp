@@ -157,6 +157,13 @@ void tst_DownloadJournal::cutLastLineIsLeftOutAndReplaced()
     QFile file(journal.filePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), kHeader + kStoredLine + kStoredLine);
+    file.close();
+
+    // Deleted during the run, it is begun again as a journal, header first.
+    QVERIFY(QFile::remove(journal.filePath()));
+    QVERIFY2(journal.append(storedEntry(), &error), qPrintable(error));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), kHeader + kStoredLine);
 }
 
 void tst_DownloadJournal::appendCreatesTheJournal()
