@@ -71,6 +71,7 @@ void BulkDownloadRun::run()
     const int rowCount = list->topLevelItemCount();
     m_counts = {};
     m_stopRequested = false;
+    m_stopBox.clear();
     m_runMessages.clear();
     setControlsEnabled(false);
     if (m_controls.progress) {
@@ -105,9 +106,16 @@ void BulkDownloadRun::run()
     }
     restore.dismiss();
     restoreControls();
-    m_messages.showMessage(u"İndirme bitti. İndirilen: %1, atlanan: %2, başarısız: %3."_s.arg(m_counts.downloaded)
+    const QString counts = u"İndirilen: %1, atlanan: %2, başarısız: %3."_s.arg(m_counts.downloaded)
                                .arg(m_counts.skipped)
-                               .arg(m_counts.failed));
+                               .arg(m_counts.failed);
+    if (m_stopBox.isEmpty()) {
+        m_messages.showMessage(u"İndirme bitti. "_s + counts);
+        return;
+    }
+    // The box says why the run stopped; the counts stay in the list.
+    m_runMessages.showMessage(u"İndirme durduruldu. "_s + counts);
+    m_messages.showMessage(m_stopBox);
 }
 
 void BulkDownloadRun::restoreControls()
@@ -180,20 +188,25 @@ bool BulkDownloadRun::processRow(int index)
         m_runMessages.showMessage(message);
         declarationMissing = accrualMissing = message;
     }
+    // The item may have been deleted while events were handled.
+    const auto deselect = [&] {
+        if (m_controls.list && index < m_controls.list->topLevelItemCount() &&
+            m_controls.list->topLevelItem(index) == item)
+            item->setSelected(false);
+    };
     bool goOn = true;
     if (row.BIndir == kMarked && !m_stopRequested)
         goOn = handleDocument(row, kDeclaration, scripts.declaration, declarationMissing, !scripts.found, false);
+    if (goOn && m_stopBox.isEmpty()) {
+        WaitWithMessages(1);
+        if (row.TIndir == kMarked && !m_stopRequested)
+            goOn =
+                handleDocument(row, kAccrual, scripts.accrual, accrualMissing, !scripts.found, m_accrualFixedPause > 0);
+    }
     if (!goOn)
         return false;
-    WaitWithMessages(1);
-    if (row.TIndir == kMarked && !m_stopRequested)
-        goOn = handleDocument(row, kAccrual, scripts.accrual, accrualMissing, !scripts.found, m_accrualFixedPause > 0);
-    if (!goOn)
-        return false;
-    // The item may have been deleted while events were handled.
-    if (m_controls.list && index < m_controls.list->topLevelItemCount() && m_controls.list->topLevelItem(index) == item)
-        item->setSelected(false);
-    return true;
+    deselect();
+    return m_stopBox.isEmpty();
 }
 
 bool BulkDownloadRun::handleDocument(const DeclarationRow& row, const QString& document, const QString& script,
@@ -221,8 +234,26 @@ bool BulkDownloadRun::handleDocument(const DeclarationRow& row, const QString& d
     } else if (!fetchDocument(script, row, document)) {
         return false;
     }
-    record(row, document, m_outcome.value_or(DocumentOutcome{}));
+    const DocumentOutcome outcome = m_outcome.value_or(DocumentOutcome{});
+    const bool journalled = record(row, document, outcome);
+    m_stopBox = stopBox(outcome, journalled);
     return true;
+}
+
+QString BulkDownloadRun::stopBox(const DocumentOutcome& outcome, bool journalled) const
+{
+    switch (outcome.stop) {
+    case DocumentOutcome::RunStop::None:
+        return QString();
+    case DocumentOutcome::RunStop::Disk:
+        break;
+    }
+    QString box = u"İndirme durduruldu: "_s + outcome.unwritableFolder + u" klasörüne yazılamıyor: "_s +
+                  outcome.writeReason + u'.';
+    // The journal shares the disk: when it too refused, the user learns that this document is not in it.
+    if (!journalled)
+        box += u"\r\rİndirme günlüğüne de yazılamadı; bu belge günlükte yer almıyor."_s;
+    return box;
 }
 
 bool BulkDownloadRun::fetchDocument(const QString& script, const DeclarationRow& row, const QString& documentName)
@@ -260,7 +291,7 @@ bool BulkDownloadRun::fetchDocument(const QString& script, const DeclarationRow&
     return true;
 }
 
-void BulkDownloadRun::record(const DeclarationRow& row, const QString& document, const DocumentOutcome& outcome)
+bool BulkDownloadRun::record(const DeclarationRow& row, const QString& document, const DocumentOutcome& outcome)
 {
     JournalEntry entry;
     if (outcome.stored()) {
@@ -275,13 +306,13 @@ void BulkDownloadRun::record(const DeclarationRow& row, const QString& document,
         entry.result = DownloadJournal::kFailed;
         entry.description = outcome.failure;
     }
-    journal(entry, row, document);
+    return journal(entry, row, document);
 }
 
-void BulkDownloadRun::journal(JournalEntry entry, const DeclarationRow& row, const QString& document)
+bool BulkDownloadRun::journal(JournalEntry entry, const DeclarationRow& row, const QString& document)
 {
     if (!m_journal || !m_journal->isUsable())
-        return;
+        return false;
     entry.time = QDateTime::currentDateTime();
     entry.rowId = row.RowId;
     entry.siraNo = row.SiraNo;
@@ -295,5 +326,7 @@ void BulkDownloadRun::journal(JournalEntry entry, const DeclarationRow& row, con
                                   QDir::toNativeSeparators(m_journal->filePath()) + u"\r\r"_s + error);
         // Told once: the run goes on without the journal.
         m_journal.reset();
+        return false;
     }
+    return true;
 }

@@ -90,8 +90,11 @@ private:
     // within the bound; false when the run must end at once.
     bool fetchDocument(const QString& script, const DeclarationRow& row, const QString& documentName);
     bool terminating() const { return m_controls.terminating && m_controls.terminating(); }
-    void record(const DeclarationRow& row, const QString& document, const DocumentOutcome& outcome);
-    void journal(JournalEntry entry, const DeclarationRow& row, const QString& document);
+    // Journals the document; false when the journal could not take its line.
+    bool record(const DeclarationRow& row, const QString& document, const DocumentOutcome& outcome);
+    bool journal(JournalEntry entry, const DeclarationRow& row, const QString& document);
+    // The one box of a run that cannot go on after this document; empty when it can.
+    QString stopBox(const DocumentOutcome& outcome, bool journalled) const;
 
     AppState& m_state;
     DocumentPage& m_popupPage;
@@ -104,6 +107,8 @@ private:
     int m_accrualFixedPause = 0;
     RoutedMessages* m_pageMessages = nullptr;
     bool m_stopRequested = false;
+    // Set when the run had to stop: told instead of the counts.
+    QString m_stopBox;
     Counts m_counts;
     std::optional<DownloadJournal> m_journal;
     std::optional<DocumentOutcome> m_outcome;

@@ -13,6 +13,7 @@
 #include "ProcessHelpers.h"
 #include "ProgramFileTypes.h"
 #include "UserMessages.h"
+#include "WriteFailure.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -212,13 +213,17 @@ DocumentFetcher::Outcome DocumentFetcher::storeBulk(const QString& serverFileNam
     const QString path = BuildBulkFilePath(m_rows.storageFolder(), serverFileName, fieldsOf(*row));
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        return giveUp(u"Belge kaydedilemedi"_s + rowLabel(row) + u": klasör oluşturulamadı.\r\r"_s +
-                      QDir::toNativeSeparators(folder));
+        const QString reason = WriteFailure::diagnose(folder, body.size(), QString()).reason();
+        return cannotWrite(u"Belge kaydedilemedi"_s + rowLabel(row) + u": klasör oluşturulamadı.\r\r"_s +
+                               QDir::toNativeSeparators(folder) + u"\r\r"_s + reason,
+                           folder, reason);
     }
     QString error;
     if (!writeReplacing(path, body, &error)) {
-        return giveUp(u"Belge kaydedilemedi"_s + rowLabel(row) + u": dosya yazılamadı.\r\r"_s +
-                      QDir::toNativeSeparators(path) + u"\r\r"_s + error);
+        const QString reason = WriteFailure::diagnose(folder, body.size(), error).reason();
+        return cannotWrite(u"Belge kaydedilemedi"_s + rowLabel(row) + u": dosya yazılamadı.\r\r"_s +
+                               QDir::toNativeSeparators(path) + u"\r\r"_s + reason,
+                           folder, reason);
     }
     WaitWithMessages(m_pacing.storedFileCheck);
     if (!QFile::exists(path))
@@ -232,21 +237,43 @@ DocumentFetcher::Outcome DocumentFetcher::storeBulk(const QString& serverFileNam
 DocumentFetcher::Outcome DocumentFetcher::storeSingle(const QString& serverFileName, const QByteArray& body)
 {
     const QString path = m_tempFolder + serverFileName;
-    QString error = u"Geçersiz dosya adı."_s;
-    if (!isUsableFileName(serverFileName) || !writeReplacing(path, body, &error))
+    if (!isUsableFileName(serverFileName))
+        return giveUp(u"Belge kaydedilemedi: dosya yazılamadı.\r\r"_s + QDir::toNativeSeparators(path) +
+                      u"\r\rGeçersiz dosya adı."_s);
+    QString error;
+    if (!writeReplacing(path, body, &error))
         return giveUp(u"Belge kaydedilemedi: dosya yazılamadı.\r\r"_s + QDir::toNativeSeparators(path) + u"\r\r"_s +
-                      error);
+                      WriteFailure::diagnose(m_tempFolder, body.size(), error).reason());
     WaitWithMessages(m_pacing.openSingleDocument);
     if (QFile::exists(path) && !IsProgramOrScriptFile(serverFileName))
         m_opener(path);
     return {};
 }
 
+DocumentFetcher::Outcome DocumentFetcher::cannotWrite(const QString& message, const QString& folder,
+                                                      const QString& reason)
+{
+    Outcome outcome = giveUp(message);
+    outcome.document.stop = DocumentOutcome::RunStop::Disk;
+    outcome.document.unwritableFolder = QDir::toNativeSeparators(folder);
+    outcome.document.writeReason = reason;
+    return outcome;
+}
+
 bool DocumentFetcher::writeReplacing(const QString& path, const QByteArray& body, QString* error)
 {
+    // Unbuffered: Qt 6.4's QSaveFile commits a file whose buffered last bytes could not be written
+    // out (a full disk), so every byte goes to the disk in write() itself, where a failure shows.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(body) != body.size() || !file.commit()) {
         *error = file.errorString();
+        return false;
+    }
+    // What the disk holds now is the document only when it is as long as the answer.
+    const qint64 stored = QFileInfo(path).size();
+    if (stored != body.size()) {
+        QFile::remove(path);
+        *error = u"Kaydedilen dosya %1 bayt yerine %2 bayt."_s.arg(body.size()).arg(stored);
         return false;
     }
     return true;

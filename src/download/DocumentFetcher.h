@@ -14,13 +14,23 @@ class UserMessages;
 struct Pacing;
 
 // What became of one document: stored (its path, size and the SHA-256 of its content) or failed with
-// the message that told why.
+// the message that told why, and whether a bulk run can go on after it.
 struct DocumentOutcome
 {
+    // Why a bulk run must stop after this document: the storage folder cannot be written.
+    enum class RunStop
+    {
+        None,
+        Disk
+    };
+
     QString storedPath;
     qint64 size = -1;
     QString sha256; // lower-case hex
     QString failure;
+    RunStop stop = RunStop::None;
+    QString unwritableFolder; // Disk: the folder, as the user reads it
+    QString writeReason;      // Disk: why it cannot be written
 
     bool stored() const { return !storedPath.isEmpty(); }
 };
@@ -97,8 +107,10 @@ private:
     Outcome storeBulk(const QString& serverFileName, const QByteArray& body);
     Outcome storeSingle(const QString& serverFileName, const QByteArray& body);
     // Writes the whole body beside the path and renames it over the path, so a file of that path is
-    // either the old one or the complete new one; false with the reason otherwise.
+    // either the old one or the complete new one; false with the system's text otherwise.
     static bool writeReplacing(const QString& path, const QByteArray& body, QString* error);
+    // A document the storage folder refused: told, and the run stops after it.
+    Outcome cannotWrite(const QString& message, const QString& folder, const QString& reason);
 
     AppState& m_state;
     FetchRowSource& m_rows;

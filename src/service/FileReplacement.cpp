@@ -1,6 +1,7 @@
 #include "FileReplacement.h"
 
 #include "AppError.h"
+#include "WriteFailure.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,18 +64,23 @@ void writeNewFile(const FileReplacement::Item& item, QStringList& madeFolders)
     QFile source(item.source);
     if (!source.open(QIODevice::ReadOnly))
         fail(source.errorString());
+    const auto failWriting = [&](const QString& systemText) {
+        fail(WriteFailure::diagnose(folder, source.size(), systemText).reason());
+    };
+    // Unbuffered, so that a disk that runs full fails the write itself rather than a last flush
+    // whose failure Qt 6.4's QSaveFile would commit regardless.
     QSaveFile out(name);
     out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        fail(out.errorString());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        failWriting(out.errorString());
     for (QByteArray piece = source.read(kCopyPiece); !piece.isEmpty(); piece = source.read(kCopyPiece)) {
         if (out.write(piece) != piece.size())
-            fail(out.errorString());
+            failWriting(out.errorString());
     }
     if (source.error() != QFile::NoError)
         fail(source.errorString());
     if (!out.commit())
-        fail(out.errorString());
+        failWriting(out.errorString());
     if (QFile::exists(item.target))
         QFile::setPermissions(name, QFile::permissions(item.target));
 }

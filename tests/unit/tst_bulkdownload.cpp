@@ -13,6 +13,7 @@
 #include "ListViewRows.h"
 #include "Pacing.h"
 #include "RecordingMessages.h"
+#include "SmallFilesystem.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -120,6 +121,8 @@ private slots:
     void damagedJournalIsLeftUntouched_data();
     void damagedJournalIsLeftUntouched();
     void journalBytesOfASmallRun();
+    void unwritableDiskStopsTheRun_data();
+    void unwritableDiskStopsTheRun();
 
 private:
     void setUpRun(const QList<TestRow>& rows, DemoPortalOptions options = {});
@@ -133,6 +136,8 @@ private:
     QList<JournalEntry> journalEntries() const;
     QString summary(int downloaded, int skipped, int failed) const;
     void verifyEndState();
+    // The controls are back and the one box is the stop's.
+    void verifyStoppedWith(const QString& box);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DemoPortal> m_portal;
@@ -330,6 +335,22 @@ void tst_BulkDownload::verifyEndState()
     QCOMPARE(m_boxes.messages.first(), summary(counts.downloaded, counts.skipped, counts.failed));
     // Each document the run handled has its line.
     QCOMPARE(journalEntries().size() - m_journalLinesBefore, counts.downloaded + counts.skipped + counts.failed);
+}
+
+void tst_BulkDownload::verifyStoppedWith(const QString& box)
+{
+    QVERIFY(!m_state->BulkDownloadActive);
+    QVERIFY(!m_state->DownloadInProgress);
+    QVERIFY(m_list->isEnabled() && m_panel->isEnabled() && m_button->isEnabled() && m_popupTab->isEnabled());
+    QVERIFY(m_progress->isHidden());
+    QVERIFY(m_stop->isHidden());
+    QCOMPARE(m_list->selectedItems().size(), 0);
+    QCOMPARE(m_boxes.messages, QStringList{box});
+    const BulkDownloadRun::Counts counts = m_run->counts();
+    QCOMPARE(m_messages.last(),
+             u"İndirme durduruldu. İndirilen: %1, atlanan: %2, başarısız: %3."_s.arg(counts.downloaded)
+                 .arg(counts.skipped)
+                 .arg(counts.failed));
 }
 
 void tst_BulkDownload::marksDecideWhatIsStored()
@@ -728,6 +749,76 @@ void tst_BulkDownload::journalBytesOfASmallRun()
         u"\"Beyanname/Tahakkuk JS.OnClick Bulunamadı! (5502;\"\"x\"\")\"\r\n"_s;
     QCOMPARE(text, expected);
     QVERIFY(stored.startsWith(u"2017/"_s));
+}
+
+void tst_BulkDownload::unwritableDiskStopsTheRun_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    // A full disk: the documents before fit, the journal (one page of its own) still takes its lines.
+    QTest::newRow("disk runs full") << false;
+    // A read-only disk: not even the journal can be written, and the box says so.
+    QTest::newRow("read-only disk") << true;
+}
+
+// The storage folder on a real small disk: the run stops at the first document it cannot write, with
+// one box naming the folder and the reason; every file it left is complete, and no short one stays.
+void tst_BulkDownload::unwritableDiskStopsTheRun()
+{
+    QFETCH(bool, readOnly);
+
+    SmallFilesystem disk(128 * 1024);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.problem()));
+    QList<TestRow> rows;
+    for (int i = 0; i < 12; ++i)
+        rows << TestRow{u"%1"_s.arg(9300 + i)};
+    setUpRun(rows);
+    m_folderEdit->setText(disk.path() + u"Veri/$YIL/"_s);
+    if (readOnly) {
+        QVERIFY(disk.remountReadOnly());
+    } else {
+        QVERIFY(QDir().mkpath(disk.path() + u"Veri/2017"_s));
+        // Four pages: the journal's and three documents'.
+        QVERIFY(disk.fillLeaving(4 * 4096));
+    }
+    run();
+
+    const BulkDownloadRun::Counts counts = m_run->counts();
+    const QString folder = QDir::toNativeSeparators(disk.path() + u"Veri/2017"_s);
+    const QString reason = readOnly ? u"Disk salt okunur"_s : u"Diskte yer kalmadı"_s;
+    QString box = u"İndirme durduruldu: "_s + folder + u" klasörüne yazılamıyor: "_s + reason + u'.';
+    if (readOnly)
+        box += u"\r\rİndirme günlüğüne de yazılamadı; bu belge günlükte yer almıyor."_s;
+    verifyStoppedWith(box);
+    QCOMPARE(counts.failed, 1);
+    QCOMPARE(counts.downloaded, readOnly ? 0 : 3);
+    // Only the document that failed was asked for after the last stored one.
+    QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), counts.downloaded + 1);
+
+    // Every stored file is whole; nothing else lies in the folder.
+    QStringList expected;
+    for (int document = 0; document < counts.downloaded; ++document) {
+        const QString kind = document % 2 == 0 ? u"BYN"_s : u"THK"_s;
+        QFile file(expectedPath(document / 2, kind));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        QCOMPARE(file.readAll(), expectedBody(document / 2, kind));
+        expected << QFileInfo(file).fileName();
+    }
+    QStringList stored = QDir(disk.path() + u"Veri/2017"_s).entryList(QDir::Files | QDir::Hidden);
+    expected.sort();
+    stored.sort();
+    QCOMPARE(stored, expected);
+
+    QFile journalFile(disk.path() + u"Veri/Kandil-Indirmeler.csv"_s);
+    if (readOnly) {
+        QVERIFY(!journalFile.exists());
+        return;
+    }
+    QVERIFY(journalFile.open(QIODevice::ReadOnly));
+    const QList<JournalEntry> entries = DownloadJournal::parse(journalFile.readAll()).value_or(QList<JournalEntry>{});
+    QCOMPARE(entries.size(), counts.downloaded + 1);
+    QCOMPARE(entries.last().result, u"Başarısız"_s);
+    QVERIFY2(entries.last().description.contains(reason), qPrintable(entries.last().description));
 }
 
 QTEST_MAIN(tst_BulkDownload)

@@ -8,6 +8,7 @@
 #include "Pacing.h"
 #include "ProcessHelpers.h"
 #include "RecordingMessages.h"
+#include "SmallFilesystem.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -72,6 +73,8 @@ private slots:
     void bulkModeReplacesAnExistingFileWhole();
     void bulkModeStoreFailuresAreReported_data();
     void bulkModeStoreFailuresAreReported();
+    void fullDiskNeverLeavesAShortFile_data();
+    void fullDiskNeverLeavesAShortFile();
     void addressesWhileAFetchRunsAreDropped();
     void onlyWebAddressesAreFetched_data();
     void onlyWebAddressesAreFetched();
@@ -140,6 +143,11 @@ void tst_DocumentFetcher::initTestCase()
         }
         response.set_header("Content-Disposition", "attachment; filename=flaky.pdf");
         response.set_content(kBody.toStdString(), "application/pdf");
+    });
+    // A document of the asked size.
+    http.Get("/big", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_header("Content-Disposition", "attachment; filename=AA_BB_CC_DD_EE_BYN.pdf");
+        response.set_content(std::string(std::stoul(request.get_param_value("size")), 'd'), "application/pdf");
     });
     http.Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
         m_server->pause(400);
@@ -417,6 +425,47 @@ void tst_DocumentFetcher::bulkModeStoreFailuresAreReported()
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.first().startsWith(message), qPrintable(m_messages.first()));
     QVERIFY(!m_state.DownloadInProgress);
+    QVERIFY(m_state.DownloadDone);
+}
+
+void tst_DocumentFetcher::fullDiskNeverLeavesAShortFile_data()
+{
+    QTest::addColumn<qint64>("freeBytes");
+    QTest::addColumn<int>("size");
+
+    // A small document fits into the write buffer: the disk refuses it only when the buffer is
+    // written out, at the end.
+    QTest::newRow("small document, disk full") << qint64(0) << 6000;
+    QTest::newRow("small document, some room left") << qint64(4096) << 9000;
+    QTest::newRow("document larger than the write buffer") << qint64(8192) << 40000;
+}
+
+// A storage folder on a disk that runs full: the document is not stored, nothing short stays under
+// its name or beside it, and the failure is told with its reason.
+void tst_DocumentFetcher::fullDiskNeverLeavesAShortFile()
+{
+    QFETCH(qint64, freeBytes);
+    QFETCH(int, size);
+
+    SmallFilesystem disk(256 * 1024);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.problem()));
+    m_rows.folder = disk.path() + u"Veri/$YIL/"_s;
+    QVERIFY(QDir().mkpath(disk.path() + u"Veri/2017"_s));
+    QVERIFY(disk.fillLeaving(freeBytes));
+
+    m_state.BulkDownloadActive = true;
+    auto fetcher = makeFetcher();
+    QList<DocumentOutcome> outcomes;
+    RecordingMessages runMessages;
+    fetcher->beginBulkRun(runMessages, [&](const DocumentOutcome& outcome) { outcomes << outcome; });
+    fetcher->BeyannameIndir(url(u"/big?size=%1"_s.arg(size)));
+
+    QCOMPARE(QDir(disk.path() + u"Veri/2017"_s).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    QCOMPARE(outcomes.size(), 1);
+    QVERIFY(!outcomes.first().stored());
+    QVERIFY2(outcomes.first().failure.contains(u"Diskte yer kalmadı"_s), qPrintable(outcomes.first().failure));
+    QCOMPARE(requestsTo(u"/big"_s), 1);
     QVERIFY(m_state.DownloadDone);
 }
 

@@ -1,6 +1,7 @@
 #include "AppError.h"
 #include "ExDBTestFiles.h"
 #include "FileReplacement.h"
+#include "SmallFilesystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,6 +146,41 @@ private slots:
         QVERIFY2(error.startsWith(reason.arg(QDir::toNativeSeparators(m_install))), qPrintable(error));
         QCOMPARE(installation(), before);
         QVERIFY(QFileInfo(m_install + u"Kandil"_s).isExecutable());
+    }
+
+    // On a real disk that runs full, small files included: the reason is told in Turkish and nothing
+    // short is left in place.
+    void fullDiskIsToldInTurkish_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("file within the write buffer") << 6000;
+        QTest::newRow("file larger than the write buffer") << 100 * 1024;
+    }
+
+    void fullDiskIsToldInTurkish()
+    {
+        QFETCH(int, size);
+        SmallFilesystem disk(64 * 1024);
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.problem()));
+        const QString target = disk.path() + u"Kandil"_s;
+        QVERIFY(writeBytes(target, "old program"));
+        QVERIFY(disk.fillLeaving(0));
+        const QString source = m_dir->filePath(u"buyuk.tmp"_s);
+        QVERIFY(writeBytes(source, QByteArray(size, 'n')));
+
+        QString error;
+        try {
+            FileReplacement::replaceAll({{source, target}}, {});
+        } catch (const AppError& e) {
+            error = e.text();
+        }
+        QCOMPARE(error,
+                 u"Yeni dosya hazırlanamadı: \"%1\" (Diskte yer kalmadı)"_s.arg(QDir::toNativeSeparators(target)));
+        QCOMPARE(fileBytes(target), QByteArray("old program"));
+        QStringList files = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+        files.sort();
+        QCOMPARE(files, (QStringList{u"Kandil"_s, u"filler.bin"_s}));
     }
 };
 
