@@ -20,6 +20,8 @@ namespace {
 const QString kMarked = u"Evet"_s;
 const QString kDeclaration = u"Beyanname"_s;
 const QString kAccrual = u"Tahakkuk"_s;
+const QString kSessionEndedBox =
+    u"Portal oturumu sona erdi. Yeniden giriş yapıp \"Dosyaları Indir.\" ile kaldığı yerden devam edebilirsiniz."_s;
 
 void setEnabled(QWidget* widget, bool enabled)
 {
@@ -71,6 +73,7 @@ void BulkDownloadRun::run()
     const int rowCount = list->topLevelItemCount();
     m_counts = {};
     m_stopRequested = false;
+    m_sessionEnded = false;
     m_stopBox.clear();
     m_runMessages.clear();
     setControlsEnabled(false);
@@ -87,7 +90,9 @@ void BulkDownloadRun::run()
     }
     const auto disconnectStop = qScopeGuard([&stopClicked] { QObject::disconnect(stopClicked); });
     openJournal();
-    m_fetcher.beginBulkRun(m_runMessages, [this](const DocumentOutcome& outcome) { m_outcome = outcome; });
+    m_fetcher.beginBulkRun(
+        m_runMessages, [this](const DocumentOutcome& outcome) { m_outcome = outcome; },
+        [this] { return m_stopRequested || terminating(); });
     const auto endFetcherRun = qScopeGuard([this] { m_fetcher.endBulkRun(); });
     if (m_pageMessages)
         m_pageMessages->routeTo(&m_runMessages);
@@ -101,6 +106,11 @@ void BulkDownloadRun::run()
     auto restore = qScopeGuard([this] { restoreControls(); });
 
     for (int index = 0; index < rowCount && !m_stopRequested; ++index) {
+        // The session ended between documents (or over documents the journal skipped).
+        if (m_sessionEnded) {
+            m_stopBox = kSessionEndedBox;
+            break;
+        }
         if (terminating() || !processRow(index))
             break;
     }
@@ -237,6 +247,8 @@ bool BulkDownloadRun::handleDocument(const DeclarationRow& row, const QString& d
     const DocumentOutcome outcome = m_outcome.value_or(DocumentOutcome{});
     const bool journalled = record(row, document, outcome);
     m_stopBox = stopBox(outcome, journalled);
+    if (m_stopBox.isEmpty() && m_sessionEnded)
+        m_stopBox = kSessionEndedBox;
     return true;
 }
 
@@ -244,7 +256,13 @@ QString BulkDownloadRun::stopBox(const DocumentOutcome& outcome, bool journalled
 {
     switch (outcome.stop) {
     case DocumentOutcome::RunStop::None:
+    case DocumentOutcome::RunStop::Stopped:
         return QString();
+    case DocumentOutcome::RunStop::Outage:
+        return u"Portala ulaşılamıyor; indirme durduruldu. Bağlantı geri gelince \"Dosyaları Indir.\" ile kaldığı "
+               u"yerden devam edebilirsiniz."_s;
+    case DocumentOutcome::RunStop::Session:
+        return kSessionEndedBox;
     case DocumentOutcome::RunStop::Disk:
         break;
     }
@@ -278,6 +296,10 @@ bool BulkDownloadRun::fetchDocument(const QString& script, const DeclarationRow&
         WaitWithMessages(1);
         if (m_state.DownloadInProgress) {
             sinceLastActivity.restart();
+        } else if (m_sessionEnded) {
+            // The page went to the login page: no address will come.
+            m_outcome = DocumentOutcome{{}, -1, {}, documentName + u" belgesi alınamadı: portal oturumu sona erdi."_s};
+            return true;
         } else if (!m_state.DownloadDone && sinceLastActivity.elapsed() > m_addressWaitMs) {
             const QString message = documentName + u" belgesi alınamadı (Sıra No "_s + row.SiraNo + u", "_s +
                                     row.AdSoyadUnvan + u"): portal "_s + QString::number(m_addressWaitMs / 1000) +

@@ -43,7 +43,9 @@ struct BulkDownloadControls
 // The run goes on unattended: its messages and those of its fetches go into the message list, every
 // document gets a line in the storage folder's journal, a document the journal shows as stored is
 // not asked for again, "Durdur" ends the run after the document in progress, and one box at the end
-// tells how many documents were downloaded, skipped and failed.
+// tells how many documents were downloaded, skipped and failed. A run that cannot go on (the storage
+// folder cannot be written, the portal stays out of reach, its session has ended) stops after the
+// document in progress with one box that says why; the journal lets the next run resume.
 class BulkDownloadRun
 {
 public:
@@ -61,8 +63,12 @@ public:
     void setPageMessages(RoutedMessages* messages) { m_pageMessages = messages; }
 
     void run();
-    // "Durdur": the run ends once the document in progress has been dealt with.
+    // "Durdur": the run ends once the document in progress has been dealt with; a wait for an
+    // unreachable portal ends at once.
     void stop() { m_stopRequested = true; }
+    // The pop-up page has left the portal's work area for its login page: the run stops after the
+    // document in progress and says that the session has ended.
+    void sessionEnded() { m_sessionEnded = true; }
 
     struct Counts
     {
@@ -107,6 +113,7 @@ private:
     int m_accrualFixedPause = 0;
     RoutedMessages* m_pageMessages = nullptr;
     bool m_stopRequested = false;
+    bool m_sessionEnded = false;
     // Set when the run had to stop: told instead of the counts.
     QString m_stopBox;
     Counts m_counts;

@@ -8,15 +8,18 @@
 #include "ExLib.h"
 #include "FetchRowSource.h"
 #include "HttpClient.h"
+#include "HttpError.h"
 #include "InstallSettings.h"
 #include "Pacing.h"
 #include "ProcessHelpers.h"
 #include "ProgramFileTypes.h"
+#include "RetrySchedule.h"
 #include "UserMessages.h"
 #include "WriteFailure.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -32,7 +35,10 @@ struct DocumentFetcher::Attempt
     QString URL;
     std::shared_ptr<HttpClient> Client;
     HttpResponse Response;
-    QString error; // written by the worker before ThreadDone
+    QString error; // written by the worker before ThreadDone, as the rest below
+    QString passingReason;
+    QStringList errorHeaderLines;
+    std::atomic_bool cancel = false;
     std::atomic_bool ThreadDone = false;
     std::atomic_bool TekrarIndir = false;
 };
@@ -52,6 +58,14 @@ QString rowLabel(const std::optional<DeclarationRow>& row)
     return u" (Sıra No "_s + row->SiraNo + u", "_s + row->AdSoyadUnvan + u')';
 }
 
+// An answer of the portal's own pages (its login page once the session has ended) rather than a
+// document: HTML, and without Content-Disposition.
+bool isPortalPage(const HttpResponse& response)
+{
+    const QString line = response.header(u"Content-Type"_s);
+    return line.mid(line.indexOf(u':') + 1).trimmed().startsWith(u"text/html"_s, Qt::CaseInsensitive);
+}
+
 // "." and ".." name folders, not files.
 bool isUsableFileName(const QString& name)
 {
@@ -63,7 +77,8 @@ bool isUsableFileName(const QString& name)
 DocumentFetcher::DocumentFetcher(AppState& state, const InstallSettings& settings, FetchRowSource& rows,
                                  UserMessages& messages, const Pacing& pacing, Opener opener, QObject* parent)
     : QObject(parent), m_state(state), m_rows(rows), m_messages(messages), m_pacing(pacing),
-      m_extraCaFile(settings.extraCaFile), m_tempFolder(GetTempFolder()), m_opener(std::move(opener))
+      m_extraCaFile(settings.extraCaFile), m_outageBudgetMs(qint64(settings.outageMinutes) * 60 * 1000),
+      m_tempFolder(GetTempFolder()), m_opener(std::move(opener))
 {
 }
 
@@ -75,10 +90,11 @@ void DocumentFetcher::setTimeouts(int connectMs, int readMs)
     m_readTimeoutMs = readMs;
 }
 
-void DocumentFetcher::beginBulkRun(UserMessages& messages, OutcomeReport report)
+void DocumentFetcher::beginBulkRun(UserMessages& messages, OutcomeReport report, std::function<bool()> stopping)
 {
     m_runMessages = &messages;
     m_report = std::move(report);
+    m_stopping = std::move(stopping);
     m_runClient = std::make_shared<HttpClient>(m_extraCaFile);
 }
 
@@ -86,6 +102,7 @@ void DocumentFetcher::endBulkRun()
 {
     m_runMessages = nullptr;
     m_report = nullptr;
+    m_stopping = nullptr;
     m_runClient.reset();
 }
 
@@ -138,16 +155,53 @@ void DocumentFetcher::BeyannameIndir(const QString& address)
         m_state.DownloadDone = true;
     });
 
+    // A bulk run waits out an outage on this document; a single download keeps to its attempts.
+    const bool bridgeOutages = m_runMessages != nullptr;
+    const RetrySchedule schedule(m_pacing);
+    QElapsedTimer outage; // since the first of the passing failures in a row
+    int passingInARow = 0;
+    int attempts = 0;
     QString failure;
-    for (int attempt = 1; attempt <= m_maxAttempts; ++attempt) {
-        const bool lastAttempt = attempt == m_maxAttempts;
-        const std::shared_ptr<Attempt> current = runAttempt(address, !lastAttempt);
+    for (;;) {
+        const std::shared_ptr<Attempt> current = runAttempt(address, passingInARow > 0);
+        if (current->cancel) {
+            report(endedOutage(DocumentOutcome::RunStop::Stopped, failure));
+            return;
+        }
         const Outcome outcome = storeAnswer(*current);
         if (!outcome.repeat) {
             report(outcome.document);
             return;
         }
         failure = outcome.failure;
+        int pause = 0;
+        if (outcome.passing) {
+            if (!outage.isValid())
+                outage.start();
+            pause = schedule.pauseMs(++passingInARow, RetrySchedule::retryAfterMs(current->errorHeaderLines,
+                                                                                  QDateTime::currentDateTimeUtc()));
+        } else {
+            // The portal answered: whatever went wrong, it is reachable again.
+            passingInARow = 0;
+            outage.invalidate();
+        }
+        if (bridgeOutages && outcome.passing) {
+            if (outage.elapsed() + pause > m_outageBudgetMs) {
+                report(endedOutage(DocumentOutcome::RunStop::Outage, current->passingReason));
+                return;
+            }
+            messages().showMessage(u"Bağlantı sorunu: %1. %2 sn sonra yeniden denenecek."_s.arg(current->passingReason)
+                                       .arg((pause + 999) / 1000));
+        } else {
+            if (++attempts >= m_maxAttempts)
+                break;
+            if (!current->error.isNull())
+                ShowMessageEx(messages(), u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s + current->error);
+        }
+        if (!pauseUnlessStopped(pause)) {
+            report(endedOutage(DocumentOutcome::RunStop::Stopped, failure));
+            return;
+        }
     }
     const QString label = m_state.BulkDownloadActive ? rowLabel(m_rows.currentRow()) : QString();
     report(giveUp(u"Belge indirilemedi"_s + label + u": "_s + QString::number(m_maxAttempts) +
@@ -155,7 +209,31 @@ void DocumentFetcher::BeyannameIndir(const QString& address)
                .document);
 }
 
-std::shared_ptr<DocumentFetcher::Attempt> DocumentFetcher::runAttempt(const QString& address, bool announceFailure)
+bool DocumentFetcher::pauseUnlessStopped(int ms)
+{
+    QElapsedTimer paused;
+    paused.start();
+    while (paused.elapsed() < ms) {
+        if (stopping())
+            return false;
+        WaitWithMessages(int(qMin<qint64>(m_pacing.busyPoll, ms - paused.elapsed())));
+    }
+    return !stopping() || ms == 0;
+}
+
+DocumentOutcome DocumentFetcher::endedOutage(DocumentOutcome::RunStop stop, const QString& reason)
+{
+    const QString label = rowLabel(m_rows.currentRow());
+    const QString message =
+        stop == DocumentOutcome::RunStop::Outage
+            ? QString(u"Belge indirilemedi"_s + label + u": portala ulaşılamıyor ("_s + reason + u")."_s)
+            : QString(u"Belge indirilmedi"_s + label + u": indirme durduruldu."_s);
+    DocumentOutcome outcome = giveUp(message).document;
+    outcome.stop = stop;
+    return outcome;
+}
+
+std::shared_ptr<DocumentFetcher::Attempt> DocumentFetcher::runAttempt(const QString& address, bool cancelOnStop)
 {
     auto attempt = std::make_shared<Attempt>();
     attempt->URL = address;
@@ -165,35 +243,44 @@ std::shared_ptr<DocumentFetcher::Attempt> DocumentFetcher::runAttempt(const QStr
     attempt->Client->setConnectTimeout(m_connectTimeoutMs);
     attempt->Client->setReadTimeout(m_readTimeoutMs);
     attempt->Client->setMaxBodyBytes(m_maxDocumentBytes);
+    attempt->Client->setCancelFlag(&attempt->cancel);
 
-    // The window thread waits for the worker below, so the messages outlive it.
-    std::thread([attempt, announceFailure, &messages = messages()] {
+    std::thread([attempt] {
         try {
             attempt->Response = attempt->Client->get(attempt->URL);
+        } catch (const HttpError& error) {
+            attempt->error = error.text();
+            attempt->passingReason = error.passingReason();
+            attempt->errorHeaderLines = error.headerLines();
         } catch (const AppError& error) {
             attempt->error = error.text();
         } catch (const std::exception& error) {
             attempt->error = QString::fromLocal8Bit(error.what());
         }
-        if (!attempt->error.isNull()) {
-            // The last attempt's failure is told in the message that gives the address up.
-            if (announceFailure)
-                ShowMessageEx(messages, u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s + attempt->error);
-            attempt->TekrarIndir = true;
-        }
+        attempt->Client->setCancelFlag(nullptr);
+        attempt->TekrarIndir = !attempt->error.isNull();
         attempt->ThreadDone = true;
     }).detach();
 
-    while (!attempt->ThreadDone)
+    while (!attempt->ThreadDone) {
+        // A request into an outage may hang until its time limit; "Durdur" need not wait for it.
+        if (cancelOnStop && stopping())
+            attempt->cancel = true;
         WaitWithMessages(m_pacing.busyPoll);
+    }
+    // Raised after the request had succeeded, the flag does not stand.
+    if (!attempt->TekrarIndir)
+        attempt->cancel = false;
     return attempt;
 }
 
 DocumentFetcher::Outcome DocumentFetcher::storeAnswer(const Attempt& attempt)
 {
     if (attempt.TekrarIndir)
-        return {true, attempt.error, {}};
+        return {true, attempt.error, {}, !attempt.passingReason.isEmpty()};
     const QString headerLine = FindContentDispositionLine(attempt.Response.headerLines);
+    if (headerLine.isEmpty() && isPortalPage(attempt.Response))
+        return sessionEnded();
     if (headerLine.isEmpty())
         return {true, u"Sunucunun cevabında \"Content-Disposition\" başlığı yok."_s, {}};
     const QString serverFileName = ServerFileName(headerLine);
@@ -248,6 +335,15 @@ DocumentFetcher::Outcome DocumentFetcher::storeSingle(const QString& serverFileN
     if (QFile::exists(path) && !IsProgramOrScriptFile(serverFileName))
         m_opener(path);
     return {};
+}
+
+DocumentFetcher::Outcome DocumentFetcher::sessionEnded()
+{
+    const QString label = m_state.BulkDownloadActive ? rowLabel(m_rows.currentRow()) : QString();
+    Outcome outcome = giveUp(u"Belge alınamadı"_s + label +
+                             u": portal belge yerine bir sayfa gönderdi; portal oturumu sona ermiş olabilir."_s);
+    outcome.document.stop = DocumentOutcome::RunStop::Session;
+    return outcome;
 }
 
 DocumentFetcher::Outcome DocumentFetcher::cannotWrite(const QString& message, const QString& folder,

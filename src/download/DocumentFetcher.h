@@ -17,11 +17,16 @@ struct Pacing;
 // the message that told why, and whether a bulk run can go on after it.
 struct DocumentOutcome
 {
-    // Why a bulk run must stop after this document: the storage folder cannot be written.
+    // Why a bulk run must stop after this document: the storage folder cannot be written, the portal
+    // stayed out of reach past the outage budget, the portal's session has ended, or "Durdur" ended
+    // a wait for the portal.
     enum class RunStop
     {
         None,
-        Disk
+        Disk,
+        Outage,
+        Session,
+        Stopped
     };
 
     QString storedPath;
@@ -40,9 +45,12 @@ struct DocumentOutcome
 // server's own name in the temporary folder, opened for the user unless it is a program or script.
 //
 // Each attempt runs the request on a worker thread of its own while the window thread keeps
-// handling events; a failed attempt is repeated, at most maxAttempts times an address. However a
-// fetch ends, DownloadInProgress goes false and DownloadDone true, so the bulk run and later
-// addresses go on.
+// handling events; a failed attempt is repeated, at most maxAttempts times an address. A failure
+// that passes by itself (no connection, a busy portal) is repeated after a growing pause; during a
+// bulk run such failures do not count against the attempts: the run waits on the document for up to
+// the outage budget. An answer that is the portal's page instead of a document (its session ended)
+// is not repeated. However a fetch ends, DownloadInProgress goes false and DownloadDone true, so the
+// bulk run and later addresses go on.
 class DocumentFetcher : public QObject
 {
     Q_OBJECT
@@ -66,6 +74,8 @@ public:
     ~DocumentFetcher() override;
 
     void setMaxAttempts(int attempts) { m_maxAttempts = qMax(1, attempts); }
+    // How long a bulk run waits for a portal it cannot reach (default: Download/OutageMinutes).
+    void setOutageBudgetMs(qint64 ms) { m_outageBudgetMs = ms; }
     void setTimeouts(int connectMs, int readMs);
     void setMaxDocumentBytes(qint64 bytes) { m_maxDocumentBytes = bytes; }
     // The folder single mode stores into, ending with a separator (default: the temporary folder).
@@ -75,7 +85,8 @@ public:
     // From here until endBulkRun() the fetch tells its messages to the given ones instead of the
     // fetcher's own, and reports each document's outcome, so that a bulk run can go on unattended
     // and journal every document. The run's requests share one client and so one connection.
-    void beginBulkRun(UserMessages& messages, OutcomeReport report);
+    // `stopping` says when "Durdur" (or the process's end) should end a wait for the portal.
+    void beginBulkRun(UserMessages& messages, OutcomeReport report, std::function<bool()> stopping = {});
     void endBulkRun();
 
     // The download page's before-navigate: every navigation is cancelled; an http(s) address that
@@ -89,12 +100,14 @@ public:
 
 private:
     struct Attempt;
-    // What an attempt came to: stored or ended (no repetition), or to be repeated for a reason.
+    // What an attempt came to: stored or ended (no repetition), or to be repeated for a reason
+    // (passing: after a pause of the retry schedule).
     struct Outcome
     {
         bool repeat = false;
         QString failure;
         DocumentOutcome document;
+        bool passing = false;
     };
 
     UserMessages& messages() { return m_runMessages ? *m_runMessages : m_messages; }
@@ -102,13 +115,21 @@ private:
     Outcome giveUp(const QString& message);
     void report(const DocumentOutcome& outcome);
 
-    std::shared_ptr<Attempt> runAttempt(const QString& address, bool announceFailure);
+    bool stopping() const { return m_stopping && m_stopping(); }
+    // Pauses between attempts; false when "Durdur" ended the pause.
+    bool pauseUnlessStopped(int ms);
+    // The document given up on: the portal stayed out of reach, or "Durdur" ended the wait.
+    DocumentOutcome endedOutage(DocumentOutcome::RunStop stop, const QString& reason);
+    // Waits for the attempt's worker; an attempt into an outage ends at once with "Durdur".
+    std::shared_ptr<Attempt> runAttempt(const QString& address, bool cancelOnStop);
     Outcome storeAnswer(const Attempt& attempt);
     Outcome storeBulk(const QString& serverFileName, const QByteArray& body);
     Outcome storeSingle(const QString& serverFileName, const QByteArray& body);
     // Writes the whole body beside the path and renames it over the path, so a file of that path is
     // either the old one or the complete new one; false with the system's text otherwise.
     static bool writeReplacing(const QString& path, const QByteArray& body, QString* error);
+    // The portal answered with a page of its own: its session has ended, repeating will not help.
+    Outcome sessionEnded();
     // A document the storage folder refused: told, and the run stops after it.
     Outcome cannotWrite(const QString& message, const QString& folder, const QString& reason);
 
@@ -117,10 +138,12 @@ private:
     UserMessages& m_messages;
     UserMessages* m_runMessages = nullptr;
     OutcomeReport m_report;
+    std::function<bool()> m_stopping;
     std::shared_ptr<HttpClient> m_runClient;
     const Pacing& m_pacing;
     QString m_extraCaFile;
     int m_maxAttempts = kDefaultMaxAttempts;
+    qint64 m_outageBudgetMs;
     int m_connectTimeoutMs = kConnectTimeoutMs;
     int m_readTimeoutMs = kReadTimeoutMs;
     qint64 m_maxDocumentBytes = kMaxDocumentBytes;

@@ -1,6 +1,7 @@
 #include "HttpClient.h"
 
 #include "AppError.h"
+#include "HttpError.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -89,6 +90,46 @@ bool isSuccess(int status)
     return status >= 200 && status < 300;
 }
 
+// The failures of the network that pass by themselves, in the user's words; empty for the others
+// (a certificate that does not verify, a refused protocol, …), which trying again would not mend.
+QString passingReason(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("sunucu adı çözülemedi");
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("bağlantı kurulamadı");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("zaman aşımı");
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return QStringLiteral("bağlantı kesildi");
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("TLS bağlantısı kurulamadı");
+    default:
+        return QString();
+    }
+}
+
+// A busy or briefly failing server: the answers whose request may succeed later as it is.
+QString passingReason(int status)
+{
+    switch (status) {
+    case 408:
+    case 429:
+    case 500:
+    case 502:
+    case 503:
+    case 504:
+        return QStringLiteral("portal yanıt veremiyor (HTTP %1)").arg(status);
+    default:
+        return QString();
+    }
+}
+
 } // namespace
 
 QString HttpResponse::header(const QString& name) const
@@ -115,6 +156,8 @@ struct HttpClient::Transfer
     Clock::time_point lastActivity = Clock::now();
     bool readTimedOut = false;
     bool sinkFailed = false;
+    const std::atomic_bool* cancel = nullptr;
+    bool cancelled = false;
 
     int currentStatus() const
     {
@@ -191,6 +234,10 @@ struct HttpClient::Transfer
     static int onTick(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
         auto* t = static_cast<Transfer*>(self);
+        if (t->cancel && *t->cancel) {
+            t->cancelled = true;
+            return 1;
+        }
         if (t->readTimeoutMs <= 0 || !t->connected)
             return 0;
         const auto silence = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t->lastActivity);
@@ -250,6 +297,7 @@ HttpResponse HttpClient::perform(const QString& url, Transfer& transfer)
     transfer.curl = c;
     transfer.readTimeoutMs = m_readTimeoutMs;
     transfer.maxBodyBytes = m_maxBodyBytes;
+    transfer.cancel = m_cancel;
 
     char errorText[CURL_ERROR_SIZE] = {};
     const QByteArray address = url.toUtf8();
@@ -282,27 +330,35 @@ HttpResponse HttpClient::perform(const QString& url, Transfer& transfer)
     long opened = 0;
     curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &opened);
     m_connectionsOpened += opened;
+    if (transfer.cancelled)
+        throw HttpError(QStringLiteral("İstek durduruldu."), QString());
     if (transfer.readTimedOut)
-        throw AppError(QStringLiteral("Read timed out: no data for %1 ms.").arg(m_readTimeoutMs));
+        throw HttpError(QStringLiteral("Read timed out: no data for %1 ms.").arg(m_readTimeoutMs),
+                        passingReason(CURLE_OPERATION_TIMEDOUT));
     if (transfer.bodyTooLong)
-        throw AppError(QStringLiteral("Sunucunun yanıtı çok uzun: en çok %1 bayt kabul edilir.").arg(m_maxBodyBytes));
+        throw HttpError(QStringLiteral("Sunucunun yanıtı çok uzun: en çok %1 bayt kabul edilir.").arg(m_maxBodyBytes),
+                        QString());
     if (transfer.sinkFailed)
-        throw AppError(QStringLiteral("The received data could not be written: ") + transfer.sink->errorString());
+        throw HttpError(QStringLiteral("The received data could not be written: ") + transfer.sink->errorString(),
+                        QString());
     if (result != CURLE_OK) {
         const QString detail =
             errorText[0] ? QString::fromUtf8(errorText).trimmed() : QString::fromUtf8(curl_easy_strerror(result));
-        throw AppError(result == CURLE_OPERATION_TIMEDOUT ? QStringLiteral("Connect timed out: ") + detail : detail);
+        throw HttpError(result == CURLE_OPERATION_TIMEDOUT ? QStringLiteral("Connect timed out: ") + detail : detail,
+                        passingReason(result));
     }
 
     HttpResponse& response = transfer.response;
     response.status = transfer.currentStatus();
     if (response.status >= 300 && response.status < 400) {
         const QString location = response.header(QStringLiteral("Location"));
-        throw AppError(location.isEmpty() ? response.statusLine
-                                          : response.statusLine + QStringLiteral(" (") + location + QLatin1Char(')'));
+        throw HttpError(location.isEmpty() ? response.statusLine
+                                           : response.statusLine + QStringLiteral(" (") + location + QLatin1Char(')'),
+                        QString(), response.status, response.headerLines);
     }
     if (!isSuccess(response.status))
-        throw AppError(response.statusLine.isEmpty() ? QStringLiteral("HTTP status %1").arg(response.status)
-                                                     : response.statusLine);
+        throw HttpError(response.statusLine.isEmpty() ? QStringLiteral("HTTP status %1").arg(response.status)
+                                                      : response.statusLine,
+                        passingReason(response.status), response.status, response.headerLines);
     return std::move(response);
 }

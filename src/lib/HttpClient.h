@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -24,9 +25,9 @@ struct HttpResponse
 // Every request Kandil makes itself goes through this client: one blocking GET at a time (meant for
 // worker threads; any thread, never two at once), the fixed user-agent value, no cookies, redirects not followed, TLS
 // peers always verified against the system's roots plus the installation's optional extra CA. Every failure
-// (connection, TLS, time limit, redirect, a status other than 2xx, a failing sink) throws AppError
-// with a readable text. A client keeps its connection open between its requests, so the requests of
-// one client to one server pay for the TLS handshake once; every request is set up afresh.
+// (connection, TLS, time limit, redirect, a status other than 2xx, a failing sink) throws HttpError
+// with a readable text and whether its cause passes by itself. A client keeps its connection open between its requests,
+// so the requests of one client to one server pay for the TLS handshake once; every request is set up afresh.
 class HttpClient
 {
 public:
@@ -54,6 +55,9 @@ public:
     // The longest body accepted, in bytes; 0 accepts any. A longer answer (announced or received)
     // ends the request with an error as soon as it shows, before the excess is stored.
     void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
+    // A flag another thread may raise to end the request under way (within about a second, also while
+    // it connects); null for none.
+    void setCancelFlag(const std::atomic_bool* flag) { m_cancel = flag; }
 
     // How many connections the client has opened so far; a request over a kept connection opens none.
     long connectionsOpened() const { return m_connectionsOpened; }
@@ -80,6 +84,7 @@ private:
     QString m_userAgent = defaultUserAgent();
     QString m_accept;
     qint64 m_maxBodyBytes = 0;
+    const std::atomic_bool* m_cancel = nullptr;
     int m_connectTimeoutMs = 30000;
     int m_readTimeoutMs = 30000;
 };

@@ -25,5 +25,10 @@ InstallSettings InstallSettings::load(const QString& path)
     read("Store/Key", settings.storeKey);
     read("Tls/ExtraCaFile", settings.extraCaFile);
     read("Update/PublicKey", settings.updatePublicKey);
+    // A value that is no number of minutes keeps the default.
+    bool isNumber = false;
+    const int minutes = ini.value(QStringLiteral("Download/OutageMinutes")).toInt(&isNumber);
+    if (isNumber && minutes >= 0)
+        settings.outageMinutes = minutes;
     return settings;
 }

@@ -12,6 +12,10 @@ struct InstallSettings
     QString storeKey = QStringLiteral("Rq9#Vb2!Xm&Kz7$");             // Store/Key
     QString extraCaFile;                                              // Tls/ExtraCaFile (PEM)
     QString updatePublicKey;                                          // Update/PublicKey (Base64 Ed25519)
+    // Download/OutageMinutes: how long a bulk run waits for a portal it cannot reach before it stops.
+    int outageMinutes = kDefaultOutageMinutes;
+
+    static constexpr int kDefaultOutageMinutes = 5;
 
     // The file the settings come from: KANDIL_CONFIG when set, else Kandil.ini beside the executable.
     static QString configFilePath();

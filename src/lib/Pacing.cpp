@@ -22,6 +22,10 @@ Pacing briefPacing()
     pacing.updaterReplaceStep = 1;
     pacing.updaterRestart = 50;
     pacing.leftoverDelete = 50;
+    // Short, but a Retry-After of a second (as the tests' busy portal sends) is still honoured.
+    pacing.retryFirstMs = 10;
+    pacing.retryLongestMs = 80;
+    pacing.retryAfterLongestMs = 1500;
     return pacing;
 }
 #endif

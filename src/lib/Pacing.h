@@ -35,6 +35,13 @@ struct Pacing
     int updaterRestart = 2000;
     // Before a start with "-delete" removes the file an update left behind.
     int leftoverDelete = 1000;
+
+    // A document whose fetch failed in a way that passes by itself (no connection, a busy portal):
+    // the first pause before the next attempt, doubled after each failure up to the longest; a
+    // Retry-After of the portal is honoured up to retryAfterLongestMs.
+    int retryFirstMs = 2000;
+    int retryLongestMs = 30000;
+    int retryAfterLongestMs = 120000;
 };
 
 #ifdef KANDIL_TEST_HOOKS

@@ -13,11 +13,13 @@
 #include "ListViewRows.h"
 #include "Pacing.h"
 #include "RecordingMessages.h"
+#include "RetrySchedule.h"
 #include "SmallFilesystem.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -123,6 +125,10 @@ private slots:
     void journalBytesOfASmallRun();
     void unwritableDiskStopsTheRun_data();
     void unwritableDiskStopsTheRun();
+    void passingFailuresAreWaitedOut_data();
+    void passingFailuresAreWaitedOut();
+    void endedSessionStopsTheRun();
+    void stopEndsAWaitForThePortal();
 
 private:
     void setUpRun(const QList<TestRow>& rows, DemoPortalOptions options = {});
@@ -138,6 +144,10 @@ private:
     void verifyEndState();
     // The controls are back and the one box is the stop's.
     void verifyStoppedWith(const QString& box);
+    // The stored files of the first `documents` documents (declaration, accrual, row by row) are
+    // complete, and nothing else is stored.
+    void verifyStoredWhole(int documents);
+    int messagesStartingWith(const QString& start) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DemoPortal> m_portal;
@@ -511,7 +521,8 @@ void tst_BulkDownload::faultsEndStoredOrReported()
     QCOMPARE(storedFiles(), expected); // nothing else, nothing twice, no temporary leftovers
     for (const QString& message : std::as_const(m_messages))
         QVERIFY2(message.startsWith(u"Belge indirilemedi ("_s) ||
-                     message.startsWith(u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s),
+                     message.startsWith(u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s) ||
+                     message.startsWith(u"Bağlantı sorunu: "_s),
                  qPrintable(message));
     qInfo("%d stored, %d reported, %lld messages", stored, reported, qsizetype(m_messages.size()));
     QVERIFY(stored > 0);
@@ -819,6 +830,170 @@ void tst_BulkDownload::unwritableDiskStopsTheRun()
     QCOMPARE(entries.size(), counts.downloaded + 1);
     QCOMPARE(entries.last().result, u"Başarısız"_s);
     QVERIFY2(entries.last().description.contains(reason), qPrintable(entries.last().description));
+}
+
+void tst_BulkDownload::verifyStoredWhole(int documents)
+{
+    QStringList expected;
+    for (int document = 0; document < documents; ++document) {
+        const QString kind = document % 2 == 0 ? u"BYN"_s : u"THK"_s;
+        QFile file(expectedPath(document / 2, kind));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        QCOMPARE(file.readAll(), expectedBody(document / 2, kind));
+        expected << QDir(m_dir->filePath(u"Veri"_s)).relativeFilePath(file.fileName());
+    }
+    expected.sort();
+    QCOMPARE(storedFiles(), expected);
+}
+
+int tst_BulkDownload::messagesStartingWith(const QString& start) const
+{
+    return int(std::count_if(m_messages.cbegin(), m_messages.cend(),
+                             [&](const QString& message) { return message.startsWith(start); }));
+}
+
+void tst_BulkDownload::passingFailuresAreWaitedOut_data()
+{
+    QTest::addColumn<int>("outageMs");        // connections refused after the second document
+    QTest::addColumn<int>("busyAnswers");     // 503 with "Retry-After: 1" at the start
+    QTest::addColumn<qint64>("budgetMs");     // the outage budget
+    QTest::addColumn<int>("storedDocuments"); // of 12
+    QTest::addColumn<QString>("reason");
+
+    // A request that reaches the server as the outage begins has its connection cut instead.
+    QTest::newRow("outage within the budget") << 1000 << 0 << qint64(20000) << 12 << u"bağlantı"_s;
+    QTest::newRow("outage past the budget") << 20000 << 0 << qint64(600) << 2 << u"bağlantı kurulamadı"_s;
+    QTest::newRow("busy portal asks for a second")
+        << 0 << 2 << qint64(20000) << 12 << u"portal yanıt veremiyor (HTTP 503)"_s;
+}
+
+// The network gone for a while, or a busy portal: the run waits on the same document with growing
+// pauses and goes on when the portal answers again; past the budget it stops with one box, the
+// journal holding every document stored so far.
+void tst_BulkDownload::passingFailuresAreWaitedOut()
+{
+    QFETCH(int, outageMs);
+    QFETCH(int, busyAnswers);
+    QFETCH(qint64, budgetMs);
+    QFETCH(int, storedDocuments);
+    QFETCH(QString, reason);
+
+    DemoPortalOptions options;
+    options.outageAfterDocuments = 2;
+    options.outageMs = outageMs;
+    options.busyAnswers = busyAnswers;
+    QList<TestRow> rows;
+    for (int i = 0; i < 6; ++i)
+        rows << TestRow{u"%1"_s.arg(9400 + i)};
+    setUpRun(rows, options);
+    m_fetcher->setOutageBudgetMs(budgetMs);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    run();
+    const qint64 runMs = elapsed.elapsed();
+
+    verifyStoredWhole(storedDocuments);
+    const int waits = messagesStartingWith(u"Bağlantı sorunu: "_s);
+    QVERIFY(waits >= 1);
+    QVERIFY2(m_messages.filter(u"Bağlantı sorunu: "_s).last().startsWith(u"Bağlantı sorunu: "_s + reason),
+             qPrintable(m_messages.filter(u"Bağlantı sorunu: "_s).last()));
+    // At most one request a pause: the requests into the outage are bounded by the time the run took.
+    int bound = 1;
+    for (qint64 paused = 0; paused <= runMs; ++bound)
+        paused += RetrySchedule(m_pacing).pauseMs(bound);
+    QVERIFY2(waits <= bound, qPrintable(u"%1 waits in %2 ms"_s.arg(waits).arg(runMs)));
+    if (busyAnswers > 0) {
+        QCOMPARE(waits, busyAnswers);
+        // The portal's Retry-After of a second was honoured before each new request.
+        QVERIFY2(runMs >= busyAnswers * 1000, qPrintable(QString::number(runMs)));
+    }
+    const QList<JournalEntry> entries = journalEntries();
+    if (storedDocuments == 12) {
+        verifyEndState();
+        QCOMPARE(m_run->counts().downloaded, 12);
+        return;
+    }
+    verifyStoppedWith(u"Portala ulaşılamıyor; indirme durduruldu. Bağlantı geri gelince \"Dosyaları Indir.\" ile "
+                      u"kaldığı yerden devam edebilirsiniz."_s);
+    QCOMPARE(m_run->counts().downloaded, storedDocuments);
+    QCOMPARE(m_run->counts().failed, 1);
+    QCOMPARE(entries.size(), storedDocuments + 1);
+    QCOMPARE(entries.last().result, u"Başarısız"_s);
+    QVERIFY2(entries.last().description.contains(reason), qPrintable(entries.last().description));
+}
+
+// Once the portal answers its login page instead of a document, the run stops after that document
+// without repeating it, says that the session ended, and the next run resumes after a new login.
+void tst_BulkDownload::endedSessionStopsTheRun()
+{
+    DemoPortalOptions options;
+    options.sessionEndsAfterDocuments = 3;
+    QList<TestRow> rows;
+    for (int i = 0; i < 5; ++i)
+        rows << TestRow{u"%1"_s.arg(9500 + i)};
+    setUpRun(rows, options);
+    run();
+
+    verifyStoppedWith(u"Portal oturumu sona erdi. Yeniden giriş yapıp \"Dosyaları Indir.\" ile kaldığı yerden "
+                      u"devam edebilirsiniz."_s);
+    verifyStoredWhole(3);
+    QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), 4);
+    QList<JournalEntry> entries = journalEntries();
+    QCOMPARE(entries.size(), 4);
+    QCOMPARE(entries.last().result, u"Başarısız"_s);
+    QCOMPARE(entries.last().rowId, u"9501"_s);
+    QCOMPARE(entries.last().document, u"Tahakkuk"_s);
+    QVERIFY2(entries.last().description.contains(u"oturumu sona ermiş"_s), qPrintable(entries.last().description));
+
+    // A new login: the next run asks only for what is missing.
+    m_page.token = m_portal->openSession(u"demo"_s);
+    m_portal->server().clearReceivedRequests();
+    run();
+    verifyEndState();
+    QCOMPARE(m_run->counts().skipped, 3);
+    QCOMPARE(m_run->counts().downloaded, 7);
+    QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), 7);
+    verifyStoredWhole(10);
+}
+
+// "Durdur" while the run waits for a portal that cannot be reached ends the wait at once.
+void tst_BulkDownload::stopEndsAWaitForThePortal()
+{
+    DemoPortalOptions options;
+    options.outageAfterDocuments = 2;
+    options.outageMs = 30000;
+    QList<TestRow> rows;
+    for (int i = 0; i < 4; ++i)
+        rows << TestRow{u"%1"_s.arg(9600 + i)};
+    setUpRun(rows, options);
+    Pacing slow = m_pacing;
+    slow.retryFirstMs = slow.retryLongestMs = 20000;
+    m_fetcher =
+        std::make_unique<DocumentFetcher>(*m_state, m_settings, *m_source, m_boxes, slow, [](const QString&) {});
+    m_run = std::make_unique<BulkDownloadRun>(*m_state, m_page, *m_fetcher,
+                                              BulkDownloadControls{m_list.get(), m_panel.get(), m_button.get(),
+                                                                   m_popupTab.get(), m_progress.get(),
+                                                                   m_folderEdit.get(), m_stop, m_messageList},
+                                              m_boxes, m_pacing);
+    QElapsedTimer sinceStop;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (!sinceStop.isValid() && m_messageList->count() > 0 &&
+            m_messageList->item(m_messageList->count() - 1)->text().startsWith(u"Bağlantı sorunu: "_s)) {
+            sinceStop.start();
+            m_stop->click();
+        }
+    });
+    watch.start(5);
+    run();
+    const qint64 afterStop = sinceStop.elapsed();
+
+    QVERIFY(sinceStop.isValid());
+    QVERIFY2(afterStop < 5000, qPrintable(QString::number(afterStop)));
+    verifyEndState();
+    QCOMPARE(m_run->counts().downloaded, 2);
+    QCOMPARE(m_run->counts().failed, 1);
+    verifyStoredWhole(2);
 }
 
 QTEST_MAIN(tst_BulkDownload)

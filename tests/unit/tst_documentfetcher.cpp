@@ -179,6 +179,7 @@ std::unique_ptr<DocumentFetcher> tst_DocumentFetcher::makeFetcher()
                                                      [this](const QString& path) { m_opened << path; });
     fetcher->setTempFolder(m_singleFolder);
     fetcher->setTimeouts(2000, 1000);
+    fetcher->setOutageBudgetMs(3000);
     return fetcher;
 }
 
@@ -539,7 +540,8 @@ void tst_DocumentFetcher::bulkRunGetsTheMessagesAndOutcomes()
     fetcher->beginBulkRun(runMessages, [&](const DocumentOutcome& outcome) { outcomes << outcome; });
 
     fetcher->BeyannameIndir(headerUrl(u"Content-Disposition"_s, u"attachment; filename=AA_BB_CC_DD_EE_BYN.pdf"_s));
-    fetcher->BeyannameIndir(url(u"/flaky?how=status&fail=1000"_s));
+    // A redirect is no passing failure: the run too keeps to the attempts.
+    fetcher->BeyannameIndir(url(u"/flaky?how=redirect&fail=1000"_s));
     m_rows.row.reset();
     fetcher->BeyannameIndir(headerUrl(u"Content-Disposition"_s, u"attachment; filename=AA_BB_CC_DD_EE_BYN.pdf"_s));
 

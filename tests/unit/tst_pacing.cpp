@@ -26,6 +26,9 @@ private slots:
         QTest::newRow("new portal window") << pacing.newWindowSettle << 500;
         QTest::newRow("session rescue") << pacing.sessionRescueStart << 2000;
         QTest::newRow("logout at close") << pacing.logoutAtClose << 2000;
+        QTest::newRow("first pause after a passing failure") << pacing.retryFirstMs << 2000;
+        QTest::newRow("longest pause after passing failures") << pacing.retryLongestMs << 30000;
+        QTest::newRow("longest Retry-After honoured") << pacing.retryAfterLongestMs << 120000;
     }
 
     void programPausesAreTheDescribedOnes()

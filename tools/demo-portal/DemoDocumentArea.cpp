@@ -1,9 +1,12 @@
 #include "DemoDocumentArea.h"
 
 #include "DemoHtml.h"
+#include "DemoLoginArea.h"
 #include "DemoPortal.h"
 
+#include <QDeadlineTimer>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 #include <memory>
@@ -45,11 +48,94 @@ private:
     int m_percent = 100;
 };
 
-void answerDocument(DemoPortal& portal, FaultDice& dice, const httplib::Request& request, httplib::Response& response)
+// The deadline-day faults: a busy portal, an outage and a session that ends, counted over the
+// document answers.
+class DeadlineDay
+{
+public:
+    explicit DeadlineDay(const DemoPortalOptions& options) : m_options(options) {}
+
+    // Answers 503 with Retry-After while the busy answers last; true when it did.
+    bool answeredBusy(httplib::Response& response)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_busyAnswered >= m_options.busyAnswers)
+                return false;
+            ++m_busyAnswered;
+        }
+        response.status = 503;
+        response.set_header("Retry-After", m_options.busyRetryAfter.toStdString());
+        response.set_content("<html><body>Sistem yoğun</body></html>", "text/html");
+        return true;
+    }
+
+    // A request that slipped in between the outage's start and the listener's close: its connection
+    // ends without a complete answer, as it would with the network gone. True when it did.
+    bool answeredCutOff(httplib::Response& response)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_outageUntil.hasExpired())
+                return false;
+        }
+        response.set_header("Connection", "close");
+        response.set_content_provider(1024, "application/pdf",
+                                      [](size_t, size_t, httplib::DataSink&) { return false; });
+        return true;
+    }
+
+    // Whether the login page stands in for a document of this ended session.
+    bool endedSession(DemoPortal& portal, const QString& token) const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_options.sessionEndsAfterDocuments >= 0 && m_endedTokens.contains(token) &&
+               !portal.isSessionOpen(token);
+    }
+
+    // After a document was answered: the outage or the session's end may begin now.
+    void documentServed(DemoPortal& portal, const QString& token)
+    {
+        bool outage = false;
+        bool sessionEnds = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            ++m_served;
+            outage = m_served == m_options.outageAfterDocuments && m_options.outageMs > 0;
+            sessionEnds = m_served == m_options.sessionEndsAfterDocuments;
+            if (sessionEnds)
+                m_endedTokens.insert(token);
+            if (outage)
+                m_outageUntil = QDeadlineTimer(m_options.outageMs);
+        }
+        if (sessionEnds)
+            portal.closeSession(token);
+        if (outage)
+            portal.server().refuseConnectionsFor(m_options.outageMs);
+    }
+
+private:
+    const DemoPortalOptions& m_options;
+    mutable std::mutex m_mutex;
+    int m_busyAnswered = 0;
+    int m_served = 0;
+    QSet<QString> m_endedTokens;
+    QDeadlineTimer m_outageUntil; // expired until an outage begins
+};
+
+void answerDocument(DemoPortal& portal, FaultDice& dice, DeadlineDay& deadlineDay, const httplib::Request& request,
+                    httplib::Response& response)
 {
     const QString kind = QString::fromStdString(request.get_param_value("tur"));
     const QString oid = QString::fromStdString(request.get_param_value("oid"));
     const QString token = QString::fromStdString(request.get_param_value("TOKEN"));
+    if (deadlineDay.answeredBusy(response) || deadlineDay.answeredCutOff(response))
+        return;
+    if (deadlineDay.endedSession(portal, token)) {
+        // As the portal does once a session has ended: its login page instead of the document.
+        response.set_content(DemoHtml::utf8(DemoLoginArea::loginPage()), "text/html; charset=utf-8");
+        return;
+    }
     if ((kind != u"BYN"_s && kind != u"THK"_s) || oid.isEmpty() || !portal.isSessionOpen(token)) {
         response.status = 403;
         response.set_content(DemoHtml::utf8(DemoHtml::page(u"e-Beyanname"_s, {}, u"<p>Oturum geçersiz.</p>\n"_s)),
@@ -93,6 +179,7 @@ void answerDocument(DemoPortal& portal, FaultDice& dice, const httplib::Request&
         return;
     }
     response.set_content(*body, "application/pdf");
+    deadlineDay.documentServed(portal, token);
 }
 
 } // namespace
@@ -100,9 +187,11 @@ void answerDocument(DemoPortal& portal, FaultDice& dice, const httplib::Request&
 void DemoDocumentArea::registerRoutes(DemoPortal& portal)
 {
     auto dice = std::make_shared<FaultDice>(portal.options());
-    portal.http().Get("/belge", [&portal, dice](const httplib::Request& request, httplib::Response& response) {
-        answerDocument(portal, *dice, request, response);
-    });
+    auto deadlineDay = std::make_shared<DeadlineDay>(portal.options());
+    portal.http().Get("/belge",
+                      [&portal, dice, deadlineDay](const httplib::Request& request, httplib::Response& response) {
+                          answerDocument(portal, *dice, *deadlineDay, request, response);
+                      });
 }
 
 QString DemoDocumentArea::documentScript()

@@ -13,7 +13,9 @@ class DemoPortal;
 // Options: documentLatencyMs delays every document; the faults "documentStatus500",
 // "documentNoDisposition", "documentRedirect", "documentTimeout" (silence for documentStallMs) and
 // "documentTruncated" (the connection ends half way through the announced body) strike
-// documentFaultPercent of the answers, one of the listed faults at random each time.
+// documentFaultPercent of the answers, one of the listed faults at random each time. The deadline-day
+// options bring a busy portal (503 with Retry-After), an outage after some documents (connections
+// refused) and a session that ends after some documents (the login page instead of a document).
 class DemoDocumentArea
 {
 public:

@@ -42,7 +42,9 @@ function openLoginPopup() {
     return DemoHtml::page(u"e-Beyanname"_s, head, body);
 }
 
-QString loginPage()
+} // namespace
+
+QString DemoLoginArea::loginPage()
 {
     const QString head = uR"~(<script>
 function girisYap() {
@@ -72,6 +74,8 @@ function girisYap() {
 )~"_s;
     return DemoHtml::page(u"e-Beyanname Giriş"_s, head, body);
 }
+
+namespace {
 
 bool accepts(const QString& expected, const QString& given)
 {
@@ -145,7 +149,7 @@ void DemoLoginArea::registerRoutes(DemoPortal& portal)
         response.set_content(DemoHtml::utf8(startPage()), html);
     });
     http.Get("/giris.html", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(DemoHtml::utf8(loginPage()), html);
+        response.set_content(DemoHtml::utf8(DemoLoginArea::loginPage()), html);
     });
     http.Post("/login", [&portal](const httplib::Request& request, httplib::Response& response) {
         answerLogin(portal, request, response);

@@ -16,6 +16,9 @@ public:
     // page's session and then closes the page's window.
     static QString sessionScript(const QString& token);
 
+    // The login page with its three inputs, as "/giris.html" serves it.
+    static QString loginPage();
+
     // The user code named by a logout TOKEN of the "0,0,0,0,<code>" form (Base64, padding dropped,
     // "%3D%3D" appended); empty when the token is not of that form.
     static QString userCodeFromLogoutToken(const QString& rawToken);

@@ -26,6 +26,16 @@ struct DemoPortalOptions
     // "timeout", "redirect", "waitNotice").
     QSet<QString> faults;
 
+    // A deadline day in the document area. After outageAfterDocuments documents the server refuses
+    // every connection for outageMs; the first busyAnswers document requests are answered 503 with
+    // "Retry-After: <busyRetryAfter>"; after sessionEndsAfterDocuments documents the session ends
+    // and document requests get the login page (HTML, no Content-Disposition). Negative or 0: off.
+    int outageAfterDocuments = -1;
+    int outageMs = 0;
+    int busyAnswers = 0;
+    QString busyRetryAfter = QStringLiteral("1");
+    int sessionEndsAfterDocuments = -1;
+
     bool hasFault(const QString& name) const { return faults.contains(name); }
 
     // The account that the demo and the end-to-end tests of the login log in with.

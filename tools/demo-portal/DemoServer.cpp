@@ -72,10 +72,44 @@ void DemoServer::stop()
         m_stopped = true;
     }
     m_stopping.notify_all();
+    // The outage's thread ends its pause at once and does not listen again.
+    {
+        const std::lock_guard outageLock(m_outageMutex);
+        if (m_outage.joinable())
+            m_outage.join();
+    }
     if (m_thread.joinable()) {
         m_server->stop();
         m_thread.join();
     }
+}
+
+void DemoServer::refuseConnectionsFor(int ms)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_outageUnderWay || m_stopped)
+            return;
+        m_outageUnderWay = true;
+    }
+    // A handler cannot stop the server it runs in (the stop waits for it): the outage has a thread.
+    const std::lock_guard outageLock(m_outageMutex);
+    if (m_outage.joinable())
+        m_outage.join(); // the last outage's thread, long done
+    m_outage = std::thread([this, ms] {
+        m_server->stop();
+        if (m_thread.joinable())
+            m_thread.join();
+        pause(ms);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_outageUnderWay = false;
+            if (m_stopped)
+                return;
+        }
+        // stop() joins this thread before it stops the server, so it also ends this new listening.
+        listenOnLoopback(*m_server, m_port, m_thread);
+    });
 }
 
 QString DemoServer::host() const

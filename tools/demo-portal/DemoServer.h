@@ -59,10 +59,17 @@ public:
     void pause(int ms);
     // A pause before every answer.
     void setLatency(int ms) { m_latencyMs = ms; }
+    // From now on, for the given time, connections are refused (the listening socket is closed and
+    // open connections end), as when the network is gone; then the server listens again on its port.
+    // Callable from a handler; an outage already under way is not extended.
+    void refuseConnectionsFor(int ms);
 
 private:
     std::unique_ptr<httplib::SSLServer> m_server;
     std::thread m_thread;
+    std::thread m_outage;
+    std::mutex m_outageMutex; // guards m_outage
+    bool m_outageUnderWay = false;
     int m_port = 0;
     mutable std::mutex m_mutex;
     std::condition_variable m_stopping;

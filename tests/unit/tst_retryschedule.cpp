@@ -1,0 +1,85 @@
+#include "Pacing.h"
+#include "RetrySchedule.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+using namespace Qt::StringLiterals;
+
+// The pauses between attempts at a document whose failure passes by itself, and the Retry-After
+// values a busy portal sends.
+class tst_RetrySchedule : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pausesGrowToTheLongest_data()
+    {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<qint64>("retryAfterMs"); // -1: none
+        QTest::addColumn<int>("pauseMs");
+
+        QTest::newRow("first failure") << 1 << qint64(-1) << 2000;
+        QTest::newRow("second") << 2 << qint64(-1) << 4000;
+        QTest::newRow("third") << 3 << qint64(-1) << 8000;
+        QTest::newRow("fourth") << 4 << qint64(-1) << 16000;
+        QTest::newRow("fifth reaches the longest") << 5 << qint64(-1) << 30000;
+        QTest::newRow("sixth stays at the longest") << 6 << qint64(-1) << 30000;
+        QTest::newRow("hundredth, no overflow") << 100 << qint64(-1) << 30000;
+        QTest::newRow("Retry-After longer than the schedule") << 1 << qint64(60000) << 60000;
+        QTest::newRow("Retry-After shorter: the schedule wins") << 4 << qint64(1000) << 16000;
+        QTest::newRow("Retry-After bounded") << 1 << qint64(3600000) << 120000;
+        QTest::newRow("Retry-After of nothing") << 2 << qint64(0) << 4000;
+    }
+
+    void pausesGrowToTheLongest()
+    {
+        QFETCH(int, failures);
+        QFETCH(qint64, retryAfterMs);
+        QFETCH(int, pauseMs);
+
+        const RetrySchedule schedule{Pacing{}};
+        QCOMPARE(schedule.pauseMs(failures, retryAfterMs < 0 ? std::nullopt : std::optional<qint64>(retryAfterMs)),
+                 pauseMs);
+    }
+
+    void retryAfterIsRead_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<qint64>("ms"); // -1: not readable
+
+        QTest::newRow("seconds") << u"120"_s << qint64(120000);
+        QTest::newRow("seconds with blanks") << u" 5 "_s << qint64(5000);
+        QTest::newRow("zero") << u"0"_s << qint64(0);
+        QTest::newRow("negative") << u"-3"_s << qint64(-1);
+        QTest::newRow("fraction") << u"1.5"_s << qint64(-1);
+        QTest::newRow("HTTP date, 90 s ahead") << u"Tue, 14 Mar 2023 10:01:30 GMT"_s << qint64(90000);
+        QTest::newRow("HTTP date in the past") << u"Tue, 14 Mar 2023 09:00:00 GMT"_s << qint64(0);
+        QTest::newRow("RFC 2822 date with offset") << u"Tue, 14 Mar 2023 13:02:00 +0300"_s << qint64(120000);
+        QTest::newRow("garbage") << u"soon"_s << qint64(-1);
+        QTest::newRow("empty") << u""_s << qint64(-1);
+    }
+
+    void retryAfterIsRead()
+    {
+        QFETCH(QString, value);
+        QFETCH(qint64, ms);
+
+        const QDateTime now(QDate(2023, 3, 14), QTime(10, 0), QTimeZone::utc());
+        const std::optional<qint64> read = RetrySchedule::retryAfterMs(value, now);
+        QCOMPARE(read.value_or(-1), ms);
+        // From an answer's header lines, the name in any letter case.
+        const std::optional<qint64> fromLines =
+            RetrySchedule::retryAfterMs(QStringList{u"Content-Type: text/html"_s, u"retry-after: "_s + value}, now);
+        QCOMPARE(fromLines.value_or(-1), ms);
+    }
+
+    void noRetryAfterLine()
+    {
+        QVERIFY(
+            !RetrySchedule::retryAfterMs(QStringList{u"Content-Type: text/html"_s}, QDateTime::currentDateTimeUtc()));
+    }
+};
+
+QTEST_APPLESS_MAIN(tst_RetrySchedule)
+#include "tst_retryschedule.moc"
