@@ -13,6 +13,7 @@
 #include "MakerService.h"
 #include "PortalBrowsers.h"
 #include "PortalDocumentPage.h"
+#include "PortalLogin.h"
 #include "PortalPage.h"
 #include "ProcessHelpers.h"
 #include "ProcessLifetime.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QToolButton>
 #include <QUrl>
@@ -587,6 +589,14 @@ void TMain::Button_YuklemeIslemleriDosyalariIndirClick()
                              Button_YuklemeIslemleriDurdur, ListBox_YuklemeIslemleriMesajlar, terminationCheck()},
                             m_messages, m_pacing);
         run.setPageMessages(&m_popupMessages);
+        // The pop-up page showing the portal's login page during the run: the session has ended.
+        const PortalLogin login{PortalAddresses(m_settings.portalHost)};
+        const QMetaObject::Connection leftWorkArea =
+            connect(m_popupPage, &PortalPage::documentComplete, this, [&run, &login](const QUrl& url) {
+                if (login.IsLoginPage(PortalAddresses::AddressText(url)))
+                    run.sessionEnded();
+            });
+        const auto disconnectPage = qScopeGuard([&leftWorkArea] { disconnect(leftWorkArea); });
         run.run();
     });
 }
