@@ -8,6 +8,10 @@
 // It also prints the time of one document GET with a new client (and so a new TLS connection) per
 // request against one client whose connection is kept, as a bulk run's requests share it, and the
 // time of a second run over the same rows, which the journal lets skip every stored document.
+//
+// Last, a run of 12 rows with the program's own pauses through a 60 s outage that begins after the
+// second document (the demo portal refuses connections): the requests sent into the outage and the
+// run's time beside the outage plus the pauses it waited. It takes about a minute and a half.
 
 #include "AppState.h"
 #include "BulkDownloadRun.h"
@@ -69,19 +73,25 @@ public:
     bool isBusy() const override { return false; }
 };
 
+constexpr int kOutageRows = 12;
+constexpr int kOutageMs = 60000;
+
 struct RunFigures
 {
     double msPerRow = 0;
     qsizetype messages = 0;
     BulkDownloadRun::Counts counts;
+    double totalMs = 0;
+    QStringList runMessages;
 };
 
-RunFigures runOnce(DemoPortal& portal, const InstallSettings& settings, const QString& folder, int accrualFixedPause)
+RunFigures runOnce(DemoPortal& portal, const InstallSettings& settings, const QString& folder, int accrualFixedPause,
+                   int rowCount = kRows)
 {
     AppState state;
     QString html;
     QList<DeclarationRow> rows;
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < rowCount; ++i) {
         DeclarationRow row;
         row.SiraNo = ZeroPad(i + 1, 2);
         row.BIndir = row.TIndir = u"Evet"_s;
@@ -119,7 +129,45 @@ RunFigures runOnce(DemoPortal& portal, const InstallSettings& settings, const QS
     timer.start();
     run.run();
     const double elapsed = double(timer.nsecsElapsed()) / 1e6;
-    return {elapsed / kRows, qsizetype(run.runMessages().size()), run.counts()};
+    return {elapsed / rowCount, qsizetype(run.runMessages().size()), run.counts(), elapsed, run.runMessages()};
+}
+
+// The run through an outage, with the program's pauses: the requests into the outage are the
+// failed attempts the run told of.
+void printOutageRun(const QString& folder)
+{
+    DemoPortalOptions options;
+    options.outageAfterDocuments = 2;
+    options.outageMs = kOutageMs;
+    DemoPortal portal(options);
+    InstallSettings settings;
+    settings.extraCaFile = folder + u"ca.pem"_s;
+    if (!portal.writeCaPem(settings.extraCaFile) || !portal.start()) {
+        std::fprintf(stderr, "cannot start the demo portal for the outage\n");
+        return;
+    }
+    const RunFigures figures = runOnce(portal, settings, folder + u"Veri/$YIL/"_s, 0, kOutageRows);
+    const Pacing pacing;
+    int waitedMs = 0;
+    int requests = 0;
+    static const QRegularExpression pause(u"^Bağlantı sorunu: .*\\. (\\d+) sn sonra yeniden denenecek\\.$"_s);
+    for (const QString& message : figures.runMessages) {
+        const QRegularExpressionMatch match = pause.match(message);
+        if (match.hasMatch()) {
+            ++requests;
+            waitedMs += match.captured(1).toInt() * 1000;
+        }
+    }
+    std::printf("\n%d rows through a %d s outage after the second document, the program's pauses (first %d ms, "
+                "longest %d ms)\n",
+                kOutageRows, kOutageMs / 1000, pacing.retryFirstMs, pacing.retryLongestMs);
+    std::printf("  requests into the outage:  %d (failed attempts, one a pause)\n", requests);
+    std::printf("  pauses waited:             %8.1f s\n", waitedMs / 1000.0);
+    std::printf("  run time:                  %8.1f s  (outage %d s; run time over the pauses waited: %.2fx)\n",
+                figures.totalMs / 1000, kOutageMs / 1000, figures.totalMs / waitedMs);
+    std::printf("  downloaded %d, skipped %d, failed %d\n", figures.counts.downloaded, figures.counts.skipped,
+                figures.counts.failed);
+    portal.stop();
 }
 
 double msPerCycle()
@@ -211,5 +259,7 @@ int main(int argc, char* argv[])
                 resumed.msPerRow, resumed.counts.downloaded, resumed.counts.skipped, resumed.counts.failed,
                 100.0 * resumed.msPerRow / waiting.msPerRow);
     portal.stop();
+    std::fflush(stdout);
+    printOutageRun(dir.filePath(u"outage/"_s));
     return 0;
 }
