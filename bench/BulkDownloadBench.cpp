@@ -29,6 +29,7 @@
 #include "RecordingMessages.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -142,7 +143,7 @@ void printOutageRun(const QString& folder)
     DemoPortal portal(options);
     InstallSettings settings;
     settings.extraCaFile = folder + u"ca.pem"_s;
-    if (!portal.writeCaPem(settings.extraCaFile) || !portal.start()) {
+    if (!QDir().mkpath(folder) || !portal.writeCaPem(settings.extraCaFile) || !portal.start()) {
         std::fprintf(stderr, "cannot start the demo portal for the outage\n");
         return;
     }
