@@ -22,6 +22,9 @@ Pacing briefPacing()
     pacing.updaterReplaceStep = 1;
     pacing.updaterRestart = 50;
     pacing.leftoverDelete = 50;
+    pacing.startPageRetryFirst = 100;
+    pacing.startPageRetryMax = 400;
+    pacing.listPageRecheck = 100;
     return pacing;
 }
 #endif

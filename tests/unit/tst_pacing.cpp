@@ -26,6 +26,9 @@ private slots:
         QTest::newRow("new portal window") << pacing.newWindowSettle << 500;
         QTest::newRow("session rescue") << pacing.sessionRescueStart << 2000;
         QTest::newRow("logout at close") << pacing.logoutAtClose << 2000;
+        QTest::newRow("first retry of the start page") << pacing.startPageRetryFirst << 5000;
+        QTest::newRow("longest pause between start page tries") << pacing.startPageRetryMax << 30000;
+        QTest::newRow("first look again at a result page without the list") << pacing.listPageRecheck << 2000;
     }
 
     void programPausesAreTheDescribedOnes()
