@@ -22,6 +22,17 @@ void PortalControls::showSecureState(Browser browser, bool secure)
                           secure ? ClosedPadlock : OpenPadlock);
 }
 
+void PortalControls::showPortalNotice(const QString& text)
+{
+    m_form.Label_WebBrowserUyari->setText(text);
+    m_form.Label_WebBrowserUyari->show();
+}
+
+void PortalControls::hidePortalNotice()
+{
+    m_form.Label_WebBrowserUyari->hide();
+}
+
 void PortalControls::setTabVisible(QWidget* page, bool visible)
 {
     m_form.PageControl->setTabVisible(m_form.PageControl->indexOf(page), visible);

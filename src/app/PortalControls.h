@@ -13,6 +13,8 @@ public:
 
     void showAddress(Browser browser, const QString& text) override;
     void showSecureState(Browser browser, bool secure) override;
+    void showPortalNotice(const QString& text) override;
+    void hidePortalNotice() override;
     void setMainTabVisible(bool visible) override;
     void setPopupTabVisible(bool visible) override;
     void setListTabVisible(bool visible) override;

@@ -20,6 +20,7 @@
 #include "RightEdgeAnchor.h"
 #include "SettingsPage.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -92,6 +94,7 @@ TMain::TMain(const InstallSettings& settings, const DataFolder& dataFolder, User
     setUpListView();
     setUpPopupMenu();
     setUpStretching();
+    setUpPortalNotice();
     AttachPortalPages();
     connectHandlers();
     m_makerService =
@@ -194,6 +197,20 @@ void TMain::setUpStretching()
     new RightEdgeAnchor(Memo1, MemoRightGap);
 }
 
+void TMain::setUpPortalNotice()
+{
+    Label_WebBrowserUyari = new QLabel(TabSheet_WebBrowser);
+    Label_WebBrowserUyari->setObjectName(QStringLiteral("Label_WebBrowserUyari"));
+    Label_WebBrowserUyari->setWordWrap(true);
+    Label_WebBrowserUyari->setStyleSheet(
+        QStringLiteral("QLabel#Label_WebBrowserUyari { background-color: rgb(255, 243, 205); color: rgb(102, 77, 3); "
+                       "border-bottom: 1px solid rgb(230, 200, 120); padding: 6px 8px; font-size: 13px; }"));
+    Label_WebBrowserUyari->hide();
+    // Between the toolbar and the browser.
+    if (auto* layout = qobject_cast<QBoxLayout*>(TabSheet_WebBrowser->layout()))
+        layout->insertWidget(layout->indexOf(Panel_WebBrowser) + 1, Label_WebBrowserUyari);
+}
+
 void TMain::connectHandlers()
 {
     Image_YuklemeIslemleri_PaneliAc->installEventFilter(this);
@@ -210,15 +227,15 @@ void TMain::connectHandlers()
 
 void TMain::connectPortalHandlers()
 {
-    // Back, forward and reload are the views' own; both secure-state buttons reload the pop-up page.
-    const auto connectNavigation = [](QToolButton* back, QToolButton* next, QToolButton* reload, QWebEngineView* view) {
-        connect(back, &QToolButton::clicked, view, &QWebEngineView::back);
-        connect(next, &QToolButton::clicked, view, &QWebEngineView::forward);
-        connect(reload, &QToolButton::clicked, view, &QWebEngineView::reload);
-    };
-    connectNavigation(Button_WebBrowserBack, Button_WebBrowserNext, Button_WebBrowserReload, WebBrowser);
-    connectNavigation(Button_WebbrowserPopupBack, Button_WebbrowserPopupNext, Button_WebbrowserPopupReload,
-                      WebBrowserPopup);
+    // Back and forward are the views' own, and so is the pop-up page's reload; the main page's reload
+    // also brings a planned try of the start page forward. Both secure-state buttons reload the
+    // pop-up page.
+    connect(Button_WebBrowserBack, &QToolButton::clicked, WebBrowser, &QWebEngineView::back);
+    connect(Button_WebBrowserNext, &QToolButton::clicked, WebBrowser, &QWebEngineView::forward);
+    connect(Button_WebBrowserReload, &QToolButton::clicked, this, &TMain::Button_WebBrowserReloadClick);
+    connect(Button_WebbrowserPopupBack, &QToolButton::clicked, WebBrowserPopup, &QWebEngineView::back);
+    connect(Button_WebbrowserPopupNext, &QToolButton::clicked, WebBrowserPopup, &QWebEngineView::forward);
+    connect(Button_WebbrowserPopupReload, &QToolButton::clicked, WebBrowserPopup, &QWebEngineView::reload);
     for (QToolButton* secureState : {Button_WebBrowserSecureState, Button_WebBrowserPopupSecureState})
         connect(secureState, &QToolButton::clicked, WebBrowserPopup, &QWebEngineView::reload);
     connect(Edit_WebBrowserURL, &QLineEdit::returnPressed, this, &TMain::Edit_WebBrowserURLKeyPress);
@@ -417,6 +434,11 @@ void TMain::WebAyalariUygula()
 void TMain::EBeyanname_Logout()
 {
     m_portalBrowsers->EBeyanname_Logout();
+}
+
+void TMain::Button_WebBrowserReloadClick()
+{
+    m_portalBrowsers->reloadMainPage();
 }
 
 void TMain::Edit_WebBrowserURLKeyPress()

@@ -34,6 +34,7 @@ class ProcessLifetime;
 class TExDB;
 class TGolgelendirme;
 class QFileDialog;
+class QLabel;
 class QMenu;
 class QToolButton;
 class QUrl;
@@ -70,6 +71,8 @@ public:
     QList<QIcon> ImageList_YuklemeIslemleri;
     QTimer Timer_BeyannameController;
     QMenu* PopupMenu_YuklemeIslemleri_BeyannameListesi = nullptr;
+    // The line above the main page saying that the portal cannot be reached now; hidden otherwise.
+    QLabel* Label_WebBrowserUyari = nullptr;
     QFileDialog* SaveDialog = nullptr;
 
     void FormCreate();
@@ -88,6 +91,7 @@ public:
 
     // The portal pages' own controls: Enter in an address field, the pop-up tab coming to the front,
     // "Oturumu Kurtar".
+    void Button_WebBrowserReloadClick();
     void Edit_WebBrowserURLKeyPress();
     void Edit_WebBrowserPopupURLKeyPress();
     void TabSheet_WebBrowserPopupShow();
@@ -154,6 +158,7 @@ private:
     void setUpListView();
     void setUpPopupMenu();
     void setUpStretching();
+    void setUpPortalNotice();
     void connectHandlers();
     void connectPortalHandlers();
     void connectListHandlers();

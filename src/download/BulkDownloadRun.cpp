@@ -234,7 +234,7 @@ bool BulkDownloadRun::handleDocument(const DeclarationRow& row, const QString& d
     if (script.isEmpty()) {
         if (!missingShown)
             m_runMessages.showMessage(missingMessage);
-        record(row, document, {{}, -1, {}, missingMessage});
+        record(row, document, DocumentOutcome::failedWith(missingMessage));
         return true;
     }
     if (fixedPause) {
@@ -298,7 +298,7 @@ bool BulkDownloadRun::fetchDocument(const QString& script, const DeclarationRow&
             sinceLastActivity.restart();
         } else if (m_sessionEnded) {
             // The page went to the login page: no address will come.
-            m_outcome = DocumentOutcome{{}, -1, {}, documentName + u" belgesi alınamadı: portal oturumu sona erdi."_s};
+            m_outcome = DocumentOutcome::failedWith(documentName + u" belgesi alınamadı: portal oturumu sona erdi."_s);
             return true;
         } else if (!m_state.DownloadDone && sinceLastActivity.elapsed() > m_addressWaitMs) {
             const QString message = documentName + u" belgesi alınamadı (Sıra No "_s + row.SiraNo + u", "_s +
@@ -306,7 +306,7 @@ bool BulkDownloadRun::fetchDocument(const QString& script, const DeclarationRow&
                                     u" saniye içinde belgenin adresini açmadı. Sıradaki belgeye geçiliyor. ("_s +
                                     row.RowId + u')';
             m_runMessages.showMessage(message);
-            m_outcome = DocumentOutcome{{}, -1, {}, message};
+            m_outcome = DocumentOutcome::failedWith(message);
             return true;
         }
     }

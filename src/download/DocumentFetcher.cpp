@@ -157,7 +157,7 @@ void DocumentFetcher::BeyannameIndir(const QString& address)
 
     // A bulk run waits out an outage on this document; a single download keeps to its attempts.
     const bool bridgeOutages = m_runMessages != nullptr;
-    const RetrySchedule schedule(m_pacing);
+    const RetrySchedule schedule = RetrySchedule::forDocuments(m_pacing);
     QElapsedTimer outage; // since the first of the passing failures in a row
     int passingInARow = 0;
     int attempts = 0;
@@ -316,8 +316,9 @@ DocumentFetcher::Outcome DocumentFetcher::storeBulk(const QString& serverFileNam
     if (!QFile::exists(path))
         return {true, u"Dosya yazıldıktan sonra bulunamadı: "_s + QDir::toNativeSeparators(path), {}};
     Outcome stored;
-    stored.document = {
-        path, body.size(), QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex()), {}};
+    stored.document.storedPath = path;
+    stored.document.size = body.size();
+    stored.document.sha256 = QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
     return stored;
 }
 

@@ -38,6 +38,13 @@ struct DocumentOutcome
     QString writeReason;      // Disk: why it cannot be written
 
     bool stored() const { return !storedPath.isEmpty(); }
+
+    static DocumentOutcome failedWith(const QString& failure)
+    {
+        DocumentOutcome outcome;
+        outcome.failure = failure;
+        return outcome;
+    }
 };
 
 // Fetches the documents whose addresses the portal opens in the hidden download page, and stores

@@ -26,6 +26,9 @@ Pacing briefPacing()
     pacing.retryFirstMs = 10;
     pacing.retryLongestMs = 80;
     pacing.retryAfterLongestMs = 1500;
+    pacing.startPageRetryFirst = 100;
+    pacing.startPageRetryMax = 400;
+    pacing.listPageRecheck = 100;
     return pacing;
 }
 #endif

@@ -42,6 +42,13 @@ struct Pacing
     int retryFirstMs = 2000;
     int retryLongestMs = 30000;
     int retryAfterLongestMs = 120000;
+    // Between tries to open the portal's start page while it is down or busy: the first pause, each
+    // next one doubled up to the last.
+    int startPageRetryFirst = 5000;
+    int startPageRetryMax = 30000;
+    // Before the first look again at a result page that shows neither the list's counter nor its
+    // wait notice (the portal's busy text); each next pause doubled.
+    int listPageRecheck = 2000;
 };
 
 #ifdef KANDIL_TEST_HOOKS

@@ -58,8 +58,18 @@ bool AccumulatedPages::add(const QString& page)
     m_wholeDocumentsOnly = m_wholeDocumentsOnly && wholeDocument;
     m_text.append(u'\r');
     m_pages.insert(key, {m_text.size(), page.size()});
+    m_order.append({m_text.size(), page.size()});
     m_text.append(page);
     return true;
+}
+
+QList<QStringView> AccumulatedPages::pages() const
+{
+    QList<QStringView> pages;
+    pages.reserve(m_order.size());
+    for (const auto& [at, size] : m_order)
+        pages.append(QStringView(m_text).sliced(at, size));
+    return pages;
 }
 
 bool AccumulatedPages::isStored(const QString& page, size_t key) const

@@ -1,6 +1,7 @@
 #include "DeclarationRows.h"
 
 #include "ExLib.h"
+#include "ListCollation.h"
 #include "ListParser.h"
 #include "ListText.h"
 
@@ -11,6 +12,27 @@ namespace {
 char16_t lowerAsciiLetter(QChar ch)
 {
     return ch >= u'A' && ch <= u'Z' ? char16_t(ch.unicode() + (u'a' - u'A')) : ch.unicode();
+}
+
+bool allCellsRead(const RowCells& cells)
+{
+    const RowCells unread;
+    return cells.AdSoyadUnvan != unread.AdSoyadUnvan && cells.Durumu != unread.Durumu && cells.Turu != unread.Turu &&
+           cells.Donemi != unread.Donemi && cells.VergiNo != unread.VergiNo &&
+           cells.VergiDairesi != unread.VergiDairesi;
+}
+
+// The archive layouts collect only approved rows; every status cell names a row, whatever it shows.
+QStringList statusCellIds(const QString& pageText, const ListMarkup& markup)
+{
+    QStringList ids;
+    for (const int tag : markup.rowMarkerTags) {
+        const qsizetype from = markup.tags[tag] + markup.rowMarkerSize;
+        const qsizetype close = pageText.indexOf(u'>', from);
+        if (close > from)
+            ids.append(pageText.sliced(from, close - from));
+    }
+    return DistinctIgnoringCase(ids);
 }
 
 } // namespace
@@ -49,4 +71,21 @@ QList<DeclarationRow> BuildDeclarationRows(ListPageKind kind, const QString& pag
                      std::move(cells.VergiDairesi), std::move(id)});
     }
     return rows;
+}
+
+RowsRead CountRowsRead(ListPageKind kind, const QString& pageText, const QStringList& rowIds, const ListMarkup& markup)
+{
+    const QStringList ids = IsArchiveKind(kind) ? statusCellIds(pageText, markup) : rowIds;
+    ListParser parser(kind, pageText, markup);
+    RowsRead count;
+    for (const QString& rawId : ids) {
+        const QString id = TrimBlanks(rawId);
+        if (id.isEmpty())
+            continue;
+        ++count.seen;
+        RowCells cells;
+        if (parser.parseRow(id, cells) && allCellsRead(cells))
+            ++count.read;
+    }
+    return count;
 }

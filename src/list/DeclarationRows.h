@@ -19,3 +19,13 @@ QList<DeclarationRow> BuildDeclarationRows(ListPageKind kind, const QString& pag
 // The same with the text's markup already indexed.
 QList<DeclarationRow> BuildDeclarationRows(ListPageKind kind, const QString& pageText, const QStringList& rowIds,
                                            const ListMarkup& markup);
+
+// The rows the pages show, whatever their status: the identifiers of the list layouts' script table,
+// and in the archive layouts the row of every status cell. read counts those whose six cells could
+// all be read.
+struct RowsRead
+{
+    int seen = 0;
+    int read = 0;
+};
+RowsRead CountRowsRead(ListPageKind kind, const QString& pageText, const QStringList& rowIds, const ListMarkup& markup);

@@ -9,7 +9,10 @@
 #include "Pacing.h"
 #include "ProcessHelpers.h"
 #include "RowIds.h"
+#include "SupportPages.h"
 #include "UserMessages.h"
+
+#include <QDateTime>
 
 namespace {
 
@@ -37,17 +40,37 @@ ListPageKind pageKindOf(const QString& html)
     return ListPageKind::None;
 }
 
-// The counter "first - last / total" after its marker at p: the last page is shown when the
-// shown-to number reads the same as the total.
+// The counter's total: "first - last / total" after its marker at p.
+QString counterTotalText(const QString& page, int p)
+{
+    const int c = FindCharFrom(p + 1, page, u'/');
+    const int d = FindCharFrom(c + 2, page, u'<');
+    return TrimBlanks(CopyRange(page, c + 1, d - 1));
+}
+
+// The last page is shown when the counter's shown-to number reads the same as its total.
 bool counterAtEnd(const QString& page, int p)
 {
     const int a = FindCharFrom(p + 1, page, u'-');
     const int b = FindCharFrom(a + 2, page, u'/');
     const QString shownTo = TrimBlanks(CopyRange(page, a + 1, b - 1));
-    const int c = FindCharFrom(p + 1, page, u'/');
-    const int d = FindCharFrom(c + 2, page, u'<');
-    const QString total = TrimBlanks(CopyRange(page, c + 1, d - 1));
-    return shownTo == total;
+    return shownTo == counterTotalText(page, p);
+}
+
+// The total of the page's counter as a number; -1 without a counter or a number.
+int counterTotal(const QString& page)
+{
+    const int p = FindForward(1, page, kPageCounter);
+    bool ok = false;
+    const int total = p ? counterTotalText(page, p).toInt(&ok) : -1;
+    return ok && total >= 0 ? total : -1;
+}
+
+// A result page shows the list's counter, or the wait notice while the portal fetches it; anything
+// else in the list's window (the portal's busy or error text, or nothing) is no result page.
+bool showsNoList(const QString& page)
+{
+    return !page.contains(kPageCounter) && !page.contains(kWaitNotice);
 }
 
 } // namespace
@@ -107,20 +130,27 @@ void ListLoader::load()
     m_ui.setLoadButtonEnabled(false);
     m_ui.clearList();
 
-    Walk walk{firstPage, WalkEnd::Done};
+    Walk walk;
+    RowsRead rows;
+    QString shortfall;
     try {
         if (firstPage.contains(kPageCounter)) {
-            walk = CollectListPages();
+            walk = CollectListPages(firstPage);
             if (walk.end == WalkEnd::Terminated)
                 return;
+        } else {
+            walk.pages.add(firstPage);
+            walk.text = firstPage;
         }
         m_page.clickByTitle(kFirstPage);
 
         const ListMarkup markup(kind, walk.text);
         const QStringList ids = collectRowIds(kind, walk.text, markup);
-        if (ids.isEmpty())
+        rows = CountRowsRead(kind, walk.text, ids, markup);
+        shortfall = shortfallReason(walk, rows.seen, rows.read);
+        if (ids.isEmpty() && shortfall.isEmpty())
             m_messages.showMessage(QStringLiteral("Hiç bir kayıt bulunamadı!"));
-        else
+        else if (!ids.isEmpty())
             m_ui.appendRows(BuildDeclarationRows(kind, walk.text, ids, markup));
     } catch (...) {
         // A page that lost its document (or a dump that cannot be written) must not leave the
@@ -132,8 +162,8 @@ void ListLoader::load()
 
     restoreControls();
     showTabs();
-    if (walk.end != WalkEnd::Done)
-        m_messages.showMessage(walkEndMessage(walk));
+    if (!shortfall.isEmpty())
+        m_messages.showMessage(incompleteMessage(walk, rows.seen, rows.read, shortfall));
 }
 
 void ListLoader::restoreControls()
@@ -153,13 +183,43 @@ void ListLoader::showTabs()
     }
 }
 
-// The list shown may lack the pages that could not be read; the user must know that.
-QString ListLoader::walkEndMessage(const Walk& walk) const
+// Why the rows listed are not all the portal shows; empty when they are. The rows of the pages read
+// are listed all the same, and the user must know what is missing.
+QString ListLoader::shortfallReason(const Walk& walk, int rowsSeen, int rowsRead) const
 {
-    const QString kept = QStringLiteral(" Okunan sayfalardaki beyannameler listelendi; liste eksik olabilir.");
-    if (walk.end == WalkEnd::TooManyPages)
-        return QStringLiteral("Liste %1 sayfaya ulaştığı için okuma durduruldu.").arg(m_maxPages) + kept;
-    return QStringLiteral("Listenin sonraki sayfasına geçilemedi.") + kept;
+    switch (walk.end) {
+    case WalkEnd::PageWithoutList:
+        return QStringLiteral("Portal bir sonuç sayfası yerine listesiz bir sayfa gösterdi (sistem yoğunluğu ya da "
+                              "hata uyarısı) ve sayfa birkaç denemede düzelmedi.");
+    case WalkEnd::Stuck:
+        return QStringLiteral("Listenin sonraki sayfasına geçilemedi.");
+    case WalkEnd::TooManyPages:
+        return QStringLiteral("Liste %1 sayfaya ulaştığı için okuma durduruldu.").arg(m_maxPages);
+    case WalkEnd::Done:
+    case WalkEnd::Terminated:
+        break;
+    }
+    if (rowsRead == 0 && (walk.total > 0 || rowsSeen > 0))
+        return QStringLiteral("Sayfadaki satırlar okunamadı; portalın sayfa düzeni değişmiş olabilir.");
+    if (rowsRead < rowsSeen)
+        return QStringLiteral("%1 satırın bilgileri okunamadı; portalın sayfa düzeni değişmiş olabilir.")
+            .arg(rowsSeen - rowsRead);
+    return {};
+}
+
+// The pages the portal sent are kept for support; the message names where.
+QString ListLoader::incompleteMessage(const Walk& walk, int rowsSeen, int rowsRead, const QString& reason) const
+{
+    const int shown = walk.total >= 0 ? walk.total : rowsSeen;
+    const SupportPages::Saved saved =
+        SupportPages::save(m_dumpFolder, walk.pages.pages(), walk.endingPage, QDateTime::currentDateTime());
+    const QString where = saved.folder.isEmpty()
+                              ? QStringLiteral(" Sayfalar destek için kaydedilemedi: ") + saved.error
+                              : QStringLiteral(" Portalın gönderdiği sayfalar destek için kaydedildi: ") + saved.folder;
+    return QStringLiteral("Liste eksik yüklendi: portal %1 satır gösteriyor, %2 satır okunabildi.")
+               .arg(shown)
+               .arg(rowsRead) +
+           QStringLiteral("\r\r") + reason + where;
 }
 
 void ListLoader::waitUntilIdle()
@@ -168,41 +228,54 @@ void ListLoader::waitUntilIdle()
         m_hooks.wait(m_pacing.busyPoll);
 }
 
-ListLoader::Walk ListLoader::CollectListPages()
+ListLoader::Walk ListLoader::CollectListPages(const QString& pressedOn)
 {
-    AccumulatedPages pages;
+    Walk walk;
+    walk.total = counterTotal(pressedOn);
     m_page.clickByTitle(kFirstPage);
     waitUntilIdle();
     m_hooks.wait(m_pacing.listPageSettle);
     m_state.ListLoadInProgress = true;
 
-    Walk walk;
     int stepsWithoutNewPage = 0;
     for (;;) {
         if (m_hooks.terminating()) {
             walk.end = WalkEnd::Terminated;
             return walk;
         }
-        const QString page = m_page.documentHtml();
-        const bool added = pages.add(page);
+        QString page = m_page.documentHtml();
+        // The list was there when the load began, so a page without it is the portal's trouble, which
+        // often passes. The walk never clicks on such a page: the click could skip a result page.
+        if (showsNoList(page))
+            page = readAgainUntilListShows(page);
+        if (m_hooks.terminating()) {
+            walk.end = WalkEnd::Terminated;
+            return walk;
+        }
+        if (showsNoList(page)) {
+            walk.end = WalkEnd::PageWithoutList;
+            walk.endingPage = page;
+            break;
+        }
+        const bool added = walk.pages.add(page);
         stepsWithoutNewPage = added ? 0 : stepsWithoutNewPage + 1;
 
-        bool done;
-        bool noticeShown = false;
-        if (const int p = FindForward(1, page, kPageCounter)) {
-            done = counterAtEnd(page, p);
-        } else {
-            noticeShown = page.contains(kWaitNotice);
-            done = !noticeShown;
+        const int p = FindForward(1, page, kPageCounter);
+        const bool noticeShown = p == 0;
+        if (p) {
+            if (const int total = counterTotal(page); total >= 0)
+                walk.total = total;
+            if (counterAtEnd(page, p))
+                break;
         }
-        if (done)
-            break;
         if (stepsWithoutNewPage >= m_maxStepsWithoutNewPage) {
             walk.end = WalkEnd::Stuck;
+            walk.endingPage = page;
             break;
         }
-        if (pages.pageCount() >= m_maxPages) {
+        if (walk.pages.pageCount() >= m_maxPages) {
             walk.end = WalkEnd::TooManyPages;
+            walk.endingPage = page;
             break;
         }
 
@@ -216,8 +289,21 @@ ListLoader::Walk ListLoader::CollectListPages()
         m_hooks.wait(m_pacing.listPageSettle);
     }
     m_state.ListLoadInProgress = false;
-    walk.text = pages.text();
+    walk.text = walk.pages.text();
     return walk;
+}
+
+// Looks at the page again after growing pauses until it shows the list (or its wait notice) again.
+QString ListLoader::readAgainUntilListShows(QString page)
+{
+    int pause = m_pacing.listPageRecheck;
+    for (int look = 0; look < kPageRechecks && showsNoList(page) && !m_hooks.terminating(); ++look) {
+        m_hooks.wait(pause);
+        waitUntilIdle();
+        page = m_page.documentHtml();
+        pause *= 2;
+    }
+    return page;
 }
 
 // Keeps the text for the download run and writes the debug dumps around the collection.

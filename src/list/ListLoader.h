@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccumulatedPages.h"
 #include "AppState.h"
 #include "ListMarkup.h"
 
@@ -29,11 +30,15 @@ public:
     // advance, or the portal's wait notice does not go away), and after this many pages.
     static constexpr int kMaxStepsWithoutNewPage = 30;
     static constexpr int kMaxPages = 5000;
+    // A result page that shows neither the counter nor the wait notice (the portal's busy or error
+    // text) is looked at again this many times, after growing pauses, before the walk ends on it.
+    static constexpr int kPageRechecks = 3;
 
     ListLoader(AppState& state, DocumentPage& popupPage, ListLoaderUi& ui, UserMessages& messages, const Pacing& pacing,
                Hooks hooks = {});
 
-    // Where the debug dumps go; the executable's folder unless changed.
+    // Where the debug dumps go, and under it ("Destek/") the pages of a list that could not be read
+    // whole; the executable's folder unless changed.
     void setDumpFolder(const QString& folder) { m_dumpFolder = folder; }
     void setWalkLimits(int maxStepsWithoutNewPage, int maxPages);
 
@@ -51,23 +56,29 @@ private:
     enum class WalkEnd
     {
         Done,
+        PageWithoutList,
         Stuck,
         TooManyPages,
         Terminated
     };
     struct Walk
     {
+        AccumulatedPages pages;
         QString text;
         WalkEnd end = WalkEnd::Done;
+        QString endingPage; // the page the walk ended on before the list's last page
+        int total = -1;     // the last counter's total; -1 when no counter was read
     };
 
-    Walk CollectListPages();
+    Walk CollectListPages(const QString& pressedOn);
+    QString readAgainUntilListShows(QString page);
     QStringList collectRowIds(ListPageKind kind, const QString& text, const ListMarkup& markup);
     void waitUntilIdle();
     void restoreControls();
     void dump(const QString& fileName, const QString& text);
     void showTabs();
-    QString walkEndMessage(const Walk& walk) const;
+    QString shortfallReason(const Walk& walk, int rowsSeen, int rowsRead) const;
+    QString incompleteMessage(const Walk& walk, int rowsSeen, int rowsRead, const QString& reason) const;
 
     AppState& m_state;
     DocumentPage& m_page;

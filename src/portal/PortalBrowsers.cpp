@@ -12,6 +12,7 @@
 #include "PortalProfile.h"
 #include "ProcessHelpers.h"
 #include "ProcessLifetime.h"
+#include "StartPageWatch.h"
 #include "UserMessages.h"
 
 #include <QUrl>
@@ -35,6 +36,7 @@ PortalBrowsers::PortalBrowsers(const Views& views, PortalBrowsersUi& ui, AppStat
     views.download->setPage(m_downloadPage);
     m_mainPage->setNewWindowTarget(m_popupPage);
     m_popupPage->setNewWindowTarget(m_downloadPage);
+    m_startPage = new StartPageWatch(m_mainPage, m_addresses.StartPage(), ui, pacing, this);
 
     connect(m_mainPage, &PortalPage::beforeNavigate, this, [this](const QUrl& url, bool*) { mainPageNavigates(url); });
     connect(m_popupPage, &PortalPage::beforeNavigate, this,
@@ -53,6 +55,12 @@ void PortalBrowsers::openAddress(Browser browser, const QString& typed)
 {
     QWebEngineView* view = browser == Browser::Main ? m_views.main : m_views.popup;
     view->setUrl(QUrl::fromUserInput(TrimBlanks(typed)));
+}
+
+void PortalBrowsers::reloadMainPage()
+{
+    if (!m_startPage->tryNowIfWaiting())
+        m_views.main->reload();
 }
 
 void PortalBrowsers::showAddress(Browser browser, const QUrl& url)
@@ -106,7 +114,11 @@ void PortalBrowsers::switchToPopupPage()
 
 void PortalBrowsers::mainPageLoaded(const QUrl& url)
 {
-    if (!m_login.IsStartPage(PortalAddresses::AddressText(url)))
+    if (!m_login.IsStartPage(PortalAddresses::AddressText(url))) {
+        m_startPage->stop();
+        return;
+    }
+    if (!m_startPage->isStartPageShown())
         return;
     PortalLogin::OpenLoginWindow(m_mainPage, m_messages);
     switchToPopupPage();

@@ -10,6 +10,7 @@
 class PortalPage;
 class PortalProfile;
 class ProcessLifetime;
+class StartPageWatch;
 class QUrl;
 class QWebEngineView;
 struct AppState;
@@ -58,6 +59,8 @@ public:
     void popupPageLoaded(const QUrl& url);
     // What Enter in a page's address field does: the page goes to the typed address, trimmed.
     void openAddress(Browser browser, const QString& typed);
+    // The main page's reload button: while the start page is tried again later, the try comes at once.
+    void reloadMainPage();
 
     void EBeyanname_AcikOturumKapat(bool wait, const QString& userCode);
     // "Oturumu Kurtar": closes the session of the page's user code, behind the activity indicator.
@@ -79,6 +82,7 @@ private:
     PortalAddresses m_addresses;
     PortalLogin m_login;
     PortalProfile* m_profile;
+    StartPageWatch* m_startPage = nullptr;
     QPointer<PortalPage> m_mainPage;
     QPointer<PortalPage> m_popupPage;
     QPointer<PortalPage> m_downloadPage;

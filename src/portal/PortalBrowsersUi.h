@@ -3,9 +3,9 @@
 #include <QString>
 
 // What the portal browsers show on and read from the main window: the address fields and
-// secure-state pictures of the two browsing pages, the tabs they switch, the list they clear, the
-// controller timer, the login texts of the settings page and the "Oturum Kurtar" page's controls.
-// The main window implements it over its controls (PortalControls); tests record the calls.
+// secure-state pictures of the two browsing pages, the main page's notice line, the tabs they switch, the list they
+// clear, the controller timer, the login texts of the settings page and the "Oturum Kurtar" page's controls. The main
+// window implements it over its controls (PortalControls); tests record the calls.
 class PortalBrowsersUi
 {
 public:
@@ -29,6 +29,11 @@ public:
     virtual void showAddress(Browser browser, const QString& text) = 0; // Edit_WebBrowserURL, Edit_WebBrowserPopupURL
     // A closed padlock when secure, an open one otherwise (Button_WebBrowserSecureState, …PopupSecureState).
     virtual void showSecureState(Browser browser, bool secure) = 0;
+
+    // The line above the main page that says why the portal cannot be reached and when it is tried
+    // again; hidden while the portal answers.
+    virtual void showPortalNotice(const QString& text) = 0;
+    virtual void hidePortalNotice() = 0;
 
     virtual void setMainTabVisible(bool visible) = 0;  // TabSheet_WebBrowser
     virtual void setPopupTabVisible(bool visible) = 0; // TabSheet_WebBrowserPopup

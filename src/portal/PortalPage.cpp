@@ -10,13 +10,25 @@ PortalPage::PortalPage(PortalProfile& profile, QObject* parent)
     connect(this, &QWebEnginePage::certificateError, this,
             [this](QWebEngineCertificateError error) { m_profile.handleCertificateError(error); });
     connect(this, &QWebEnginePage::loadStarted, this, [this] { m_loading = true; });
-    connect(this, &QWebEnginePage::loadFinished, this, [this](bool) {
+    // How the load ended, its HTTP status included; read when the end is handled.
+    connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            m_lastLoadEnd = {info.status() == QWebEngineLoadingInfo::LoadSucceededStatus, info.errorDomain(),
+                             info.errorCode()};
+    });
+    connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         m_loading = false;
         // The engine reports the load from inside one of its own tasks, and it runs no further task
         // (script answers included) until that one returns. Handlers run scripts and wait for their
         // answers, so they get the event from the event loop instead.
         QMetaObject::invokeMethod(
-            this, [this, address = url()] { emit documentComplete(address); }, Qt::QueuedConnection);
+            this,
+            [this, address = url(), ok] {
+                m_completedLoad = m_lastLoadEnd;
+                m_completedLoad.ok = ok;
+                emit documentComplete(address);
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 
 class PortalProfile;
@@ -22,6 +23,17 @@ public:
 
     // True between the start and the end of a load.
     bool isLoading() const { return m_loading; }
+
+    // How the engine ended a load: whether it succeeded, and its error (a network error, or the
+    // HTTP status in HttpStatusCodeDomain).
+    struct LoadEnd
+    {
+        bool ok = false;
+        QWebEngineLoadingInfo::ErrorDomain errorDomain = QWebEngineLoadingInfo::NoErrorDomain;
+        int errorCode = 0;
+    };
+    // The end of the load whose documentComplete is being handled.
+    const LoadEnd& completedLoad() const { return m_completedLoad; }
 
     // True while a before-navigate or new-window handler runs: the engine is held then and answers
     // no script until the handler returns.
@@ -47,5 +59,7 @@ private:
     PortalProfile& m_profile;
     QPointer<PortalPage> m_newWindowTarget;
     bool m_loading = false;
+    LoadEnd m_lastLoadEnd;
+    LoadEnd m_completedLoad;
     static inline int s_engineCallbackDepth = 0;
 };

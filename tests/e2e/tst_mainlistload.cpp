@@ -55,6 +55,8 @@ private slots:
     void listLoadAtTheProgramsPace();
     void loadThenDownloadMarkedDocuments_data();
     void loadThenDownloadMarkedDocuments();
+    void listOnADeadlineDay_data();
+    void listOnADeadlineDay();
 
 private:
     // Opens the portal's list of the kind in the rig's pop-up page and loads it with the button that
@@ -196,6 +198,96 @@ void tst_MainListLoad::loadThenDownloadMarkedDocuments()
     QVERIFY(list->selectedItems().isEmpty());
     const AppState& state = m_rig->window->State();
     QVERIFY(!state.BulkDownloadActive && state.DownloadDone && !state.DownloadInProgress);
+}
+
+void tst_MainListLoad::listOnADeadlineDay_data()
+{
+    QTest::addColumn<int>("busyAnswers"); // of the second result page; -1: always
+    QTest::addColumn<bool>("unknownMarkup");
+    QTest::addColumn<int>("rowsListed");
+    QTest::addColumn<QString>("message"); // empty: none
+    QTest::addColumn<QStringList>("savedPages");
+
+    // Seven rows, four a page: the first page holds four approved rows.
+    QTest::newRow("the second page busy once, then the list") << 1 << false << 6 << QString() << QStringList{};
+    QTest::newRow("the second page busy for good")
+        << -1 << false << 4
+        << u"Liste eksik yüklendi: portal 7 satır gösteriyor, 4 satır okunabildi.\r\rPortal bir sonuç sayfası "
+           u"yerine listesiz bir sayfa gösterdi (sistem yoğunluğu ya da hata uyarısı) ve sayfa birkaç denemede "
+           u"düzelmedi. Portalın gönderdiği sayfalar destek için kaydedildi: "_s
+        << QStringList{u"bitiren-sayfa.html"_s, u"sayfa-001.html"_s};
+    QTest::newRow("rows in markup the parser does not know")
+        << 0 << true << 0
+        << u"Liste eksik yüklendi: portal 7 satır gösteriyor, 0 satır okunabildi.\r\rSayfadaki satırlar "
+           u"okunamadı; portalın sayfa düzeni değişmiş olabilir. Portalın gönderdiği sayfalar destek için "
+           u"kaydedildi: "_s
+        << QStringList{u"sayfa-001.html"_s, u"sayfa-002.html"_s};
+}
+
+// The portal on a deadline day: a result page that answers its busy text, or rows in markup of a new
+// kind. The rows read are listed, and a list read short says so once, with the pages kept for support.
+void tst_MainListLoad::listOnADeadlineDay()
+{
+    QFETCH(int, busyAnswers);
+    QFETCH(bool, unknownMarkup);
+    QFETCH(int, rowsListed);
+    QFETCH(QString, message);
+    QFETCH(QStringList, savedPages);
+
+    DemoPortalOptions options;
+    options.busyResultPage = 2;
+    options.busyResultPageAnswers = busyAnswers;
+    // The portal's window asks again after the walk's first looks (brief pacing: the page settles for
+    // 500 ms, then looks again after 100, 200 and 400 ms).
+    options.busyRetryMs = 700;
+    options.unknownRowMarkup = unknownMarkup;
+    DemoMainWindow rig(options);
+    const QString token = rig.portal.openSession(u"11111111111"_s);
+    QVERIFY(rig.start());
+
+    QWebEnginePage* popup = rig.window->WebBrowserPopup->page();
+    QSignalSpy loaded(popup, &QWebEnginePage::loadFinished);
+    popup->load(QUrl(rig.portal.origin() + DemoListArea::listTarget(u"beyanname"_s, token, u"satir=7&boyut=4"_s)));
+    QVERIFY(loaded.wait(30000));
+    rig.window->Timer_BeyannameController.start();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window->State().CurrentPageKind, ListPageKind::DeclarationList, 10000);
+    clickInEventLoop(rig.window->Button_BeyannameTahakkukYukle);
+
+    QTreeWidget* list = rig.window->ListView_BeyannameListesi;
+    QCOMPARE(list->topLevelItemCount(), rowsListed);
+    QList<DemoListArea::Declaration> approved;
+    for (const auto& declaration : DemoListArea::declarations(7)) {
+        if (declaration.status == u"Onaylandı"_s)
+            approved << declaration;
+    }
+    for (int i = 0; i < rowsListed; ++i)
+        QCOMPARE(RowOfItem(list->topLevelItem(i)).RowId, approved.at(i).oid);
+
+    const QDir support(rig.dir.filePath(u"program/Destek"_s));
+    int secondPageAnswers = 0;
+    for (const ReceivedRequest& request : rig.portal.server().receivedRequests(u"/liste/sayfa?"_s))
+        secondPageAnswers += request.target.endsWith(u"&no=2"_s) ? 1 : 0;
+    // Busy once: the portal's window asked again and the walk read the page it got.
+    if (busyAnswers == 1)
+        QCOMPARE(secondPageAnswers, 2);
+    if (message.isEmpty()) {
+        QCOMPARE(rig.messages.log, QStringList{});
+        QVERIFY(!support.exists());
+        return;
+    }
+    const QStringList folders = support.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(folders.size(), 1);
+    const QString folder = support.filePath(folders.first());
+    QCOMPARE(rig.messages.log, QStringList{u"message: "_s + message + QDir::toNativeSeparators(folder)});
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), savedPages);
+    QFile first(folder + u"/sayfa-001.html"_s);
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(first.readAll()).contains(u"1 - 4 / 7"_s));
+    if (savedPages.contains(u"bitiren-sayfa.html"_s)) {
+        QFile ending(folder + u"/bitiren-sayfa.html"_s);
+        QVERIFY(ending.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(ending.readAll()).contains(u"Sistem yoğunluğu nedeniyle"_s));
+    }
 }
 
 QTEST_MAIN(tst_MainListLoad)

@@ -36,6 +36,8 @@ class RecordingPortalUi : public PortalBrowsersUi
 public:
     void showAddress(Browser browser, const QString& text) override { addresses[browser] = text; }
     void showSecureState(Browser browser, bool on) override { secure[browser] = on; }
+    void showPortalNotice(const QString& text) override { notice = text; }
+    void hidePortalNotice() override { notice.clear(); }
     void setMainTabVisible(bool on) override { record(mainTabVisible, on, u"mainTab %1"_s); }
     void setPopupTabVisible(bool on) override { record(popupTabVisible, on, u"popupTab %1"_s); }
     void setListTabVisible(bool on) override { record(listTabVisible, on, u"listTab %1"_s); }
@@ -53,6 +55,7 @@ public:
     QString rescueCode;
     QHash<Browser, QString> addresses{{Browser::Main, u" about:blank"_s}, {Browser::Popup, u" about:blank"_s}};
     QHash<Browser, bool> secure{{Browser::Main, false}, {Browser::Popup, false}};
+    QString notice; // empty while hidden
     bool mainTabVisible = true;
     bool popupTabVisible = false;
     bool listTabVisible = false;

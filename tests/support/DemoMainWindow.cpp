@@ -21,12 +21,22 @@ DemoMainWindow::~DemoMainWindow()
 
 bool DemoMainWindow::start()
 {
+    return portal.start() && createWindow(portal.host());
+}
+
+bool DemoMainWindow::startWithPortalDown(int port)
+{
+    return createWindow(u"localhost:"_s + QString::number(port));
+}
+
+bool DemoMainWindow::createWindow(const QString& portalHost)
+{
     InstallSettings settings;
     settings.extraCaFile = dir.filePath(u"ca.pem"_s);
-    if (!dir.isValid() || !portal.writeCaPem(settings.extraCaFile) || !portal.start() ||
-        !QDir().mkpath(dir.filePath(u"tmp"_s)) || !QDir().mkpath(dir.filePath(u"program"_s)))
+    if (!dir.isValid() || !portal.writeCaPem(settings.extraCaFile) || !QDir().mkpath(dir.filePath(u"tmp"_s)) ||
+        !QDir().mkpath(dir.filePath(u"program"_s)))
         return false;
-    settings.portalHost = portal.host();
+    settings.portalHost = portalHost;
     // The settings file and the default storage folder stay inside the test's folder.
     window =
         std::make_unique<TMain>(settings, DataFolder::decide(dir.filePath(u"program/"_s), dir.filePath(u"user/"_s)),

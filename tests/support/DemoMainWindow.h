@@ -20,6 +20,9 @@ public:
 
     // Starts the portal, with whatever routes the test has added, and creates the window on it.
     bool start();
+    // Creates the window on a portal that is not there yet: nothing listens on the loopback port until
+    // the test starts the portal on it.
+    bool startWithPortalDown(int port);
 
     QTemporaryDir dir;
     DemoPortal portal;
@@ -28,4 +31,7 @@ public:
     QStringList opened;
     ProcessLifetime lifetime;
     std::unique_ptr<TMain> window;
+
+private:
+    bool createWindow(const QString& portalHost);
 };

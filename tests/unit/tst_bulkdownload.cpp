@@ -900,7 +900,7 @@ void tst_BulkDownload::passingFailuresAreWaitedOut()
     // At most one request a pause: the requests into the outage are bounded by the time the run took.
     int bound = 1;
     for (qint64 paused = 0; paused <= runMs; ++bound)
-        paused += RetrySchedule(m_pacing).pauseMs(bound);
+        paused += RetrySchedule::forDocuments(m_pacing).pauseMs(bound);
     QVERIFY2(waits <= bound, qPrintable(u"%1 waits in %2 ms"_s.arg(waits).arg(runMs)));
     if (busyAnswers > 0) {
         QCOMPARE(waits, busyAnswers);

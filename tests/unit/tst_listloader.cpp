@@ -9,6 +9,8 @@
 #include "ScriptedListPage.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -44,10 +46,21 @@ QString listPage(const QStringList& ids, const QString& counter, const QString& 
 const QString kWaitPage = u"<HTML><BODY>"_s + kTitleClass +
                           u"Beyanname Listesi</DIV><DIV>Lütfen Bekleyiniz..</DIV>"
                           u"</BODY></HTML>"_s;
+// The list's window while the portal is overloaded: neither the counter nor the wait notice.
+const QString kBusyPage = u"<HTML><BODY>"_s + kTitleClass +
+                          u"Beyanname Listesi</DIV><DIV>Sistem yoğunluğu nedeniyle işleminiz şu anda "
+                          u"gerçekleştirilemiyor.</DIV></BODY></HTML>"_s;
 
-// One load with its page, controls, waits and messages recorded.
+QString incompleteHead(int shown, int read)
+{
+    return u"Liste eksik yüklendi: portal %1 satır gösteriyor, %2 satır okunabildi."_s.arg(shown).arg(read);
+}
+
+// One load with its page, controls, waits and messages recorded; the pages of an incomplete load are
+// kept in a folder of its own.
 struct Rig
 {
+    QTemporaryDir dataFolder;
     AppState state;
     ScriptedListPage page;
     RecordingListUi ui;
@@ -75,6 +88,26 @@ struct Rig
     {
         boxes.answer = false;
         state.CurrentPageKind = ListPageKind::DeclarationList;
+        loader.setDumpFolder(dataFolder.path() + u'/');
+    }
+
+    // The one folder the pages of an incomplete load went into, and its files; none when no folder.
+    QString supportFolder() const
+    {
+        const QStringList folders = QDir(dataFolder.filePath(u"Destek"_s)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        return folders.size() == 1 ? dataFolder.filePath(u"Destek/"_s + folders.first()) : QString();
+    }
+    QStringList supportFiles() const { return QDir(supportFolder()).entryList(QDir::Files, QDir::Name); }
+    QString supportFile(const QString& name) const
+    {
+        QFile file(supportFolder() + u'/' + name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // The message's second line: the reason and where the pages went.
+    QString savedLine(const QString& reason) const
+    {
+        return reason + u" Portalın gönderdiği sayfalar destek için kaydedildi: "_s +
+               QDir::toNativeSeparators(supportFolder());
     }
 
     // The user is on `shown`; "İlk Sayfa" brings `first`, then `next` page by page.
@@ -108,6 +141,11 @@ private slots:
     void approvedRowsNumberedByIdentifierCount();
     void walkThatCannotFinish_data();
     void walkThatCannotFinish();
+    void resultPageWithoutTheList_data();
+    void resultPageWithoutTheList();
+    void rowsThatCannotBeRead_data();
+    void rowsThatCannotBeRead();
+    void supportFolderIsPrivate();
     void failingClickRestoresTheControls_data();
     void failingClickRestoresTheControls();
     void nothingToLoad_data();
@@ -199,9 +237,6 @@ void tst_ListLoader::pageWalk_data()
     QTest::newRow("a page that reads the same after a click is stored once and the walk goes on")
         << p1 << p1 << QStringList{p1, p2, p3} << QStringList{kFirst, kNext, kNext, kNext, kFirst}
         << u"\r"_s + p1 + u"\r"_s + p2 + u"\r"_s + p3 << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s};
-    QTest::newRow("an empty read ends the walk")
-        << p1 << p1 << QStringList{QString()} << QStringList{kFirst, kNext, kFirst} << u"\r"_s + p1
-        << QStringList{u"1"_s, u"2"_s};
     const QString again = listPage({u"2"_s, u"6"_s}, u"3 - 4 / 4"_s);
     QTest::newRow("the same identifier on two pages is listed once")
         << p1 << p1 << QStringList{again} << QStringList{kFirst, kNext, kFirst} << u"\r"_s + p1 + u"\r"_s + again
@@ -340,28 +375,30 @@ void tst_ListLoader::walkThatCannotFinish_data()
     QTest::addColumn<int>("maxPages");
     QTest::addColumn<int>("nextClicks");
     QTest::addColumn<QStringList>("ids");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QStringList>("files");
 
-    const QString p1 = listPage({u"1"_s}, u"1 - 1 / 9"_s);
     const QString p2 = listPage({u"2"_s}, u"2 - 2 / 9"_s);
     const QString p3 = listPage({u"3"_s}, u"3 - 3 / 9"_s);
-    const QString kept = u" Okunan sayfalardaki beyannameler listelendi; liste eksik olabilir."_s;
+    const QStringList twoPages{u"bitiren-sayfa.html"_s, u"sayfa-001.html"_s, u"sayfa-002.html"_s};
     QTest::newRow("the pager does not advance") << QStringList{p2} << 100 << 6 << QStringList{u"1"_s, u"2"_s}
-                                                << u"Listenin sonraki sayfasına geçilemedi."_s + kept;
+                                                << u"Listenin sonraki sayfasına geçilemedi."_s << twoPages;
     QTest::newRow("the wait notice does not go away") << QStringList{kWaitPage} << 100 << 1 << QStringList{u"1"_s}
-                                                      << u"Listenin sonraki sayfasına geçilemedi."_s + kept;
+                                                      << u"Listenin sonraki sayfasına geçilemedi."_s << twoPages;
     QTest::newRow("too many pages") << QStringList{p2, p3} << 2 << 1 << QStringList{u"1"_s, u"2"_s}
-                                    << u"Liste 2 sayfaya ulaştığı için okuma durduruldu."_s + kept;
+                                    << u"Liste 2 sayfaya ulaştığı için okuma durduruldu."_s << twoPages;
 }
 
-// What was read is kept and listed; the user is told why the list may be incomplete.
+// What was read is kept and listed; the user is told how much is missing and why, and the pages go
+// to support.
 void tst_ListLoader::walkThatCannotFinish()
 {
     QFETCH(QStringList, next);
     QFETCH(int, maxPages);
     QFETCH(int, nextClicks);
     QFETCH(QStringList, ids);
-    QFETCH(QString, message);
+    QFETCH(QString, reason);
+    QFETCH(QStringList, files);
 
     Rig rig;
     const QString p1 = listPage({u"1"_s}, u"1 - 1 / 9"_s);
@@ -370,9 +407,144 @@ void tst_ListLoader::walkThatCannotFinish()
     rig.loader.load();
     QCOMPARE(rig.page.clicks.count(kNext), nextClicks);
     QCOMPARE(rig.ui.ids(), ids);
-    QCOMPARE(rig.messages, QStringList{message});
+    QCOMPARE(rig.messages, QStringList{incompleteHead(9, int(ids.size())) + u"\r\r"_s + rig.savedLine(reason)});
+    QCOMPARE(rig.supportFiles(), files);
+    QCOMPARE(rig.supportFile(u"sayfa-001.html"_s), p1);
+    QCOMPARE(rig.supportFile(u"bitiren-sayfa.html"_s), next.first());
     QVERIFY(rig.ui.events.endsWith(u"front list"_s));
     QVERIFY(!rig.state.ListLoadInProgress);
+}
+
+void tst_ListLoader::resultPageWithoutTheList_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<int>("recoversAfterLooks"); // -1: never
+    QTest::addColumn<QList<int>>("pauses");
+
+    QTest::newRow("busy once, then the list") << kBusyPage << 1 << QList<int>{2000};
+    QTest::newRow("busy until the last look") << kBusyPage << 3 << QList<int>{2000, 4000, 8000};
+    QTest::newRow("busy for good") << kBusyPage << -1 << QList<int>{2000, 4000, 8000};
+    QTest::newRow("a page that cannot be read") << QString() << -1 << QList<int>{2000, 4000, 8000};
+}
+
+// The portal's window shows its busy text in place of the second of three result pages. The walk
+// looks again after growing pauses, never clicks on that page, and either reads on once the list is
+// back or ends with the rows read so far.
+void tst_ListLoader::resultPageWithoutTheList()
+{
+    QFETCH(QString, trouble);
+    QFETCH(int, recoversAfterLooks);
+    QFETCH(QList<int>, pauses);
+
+    const QString p1 = listPage({u"1"_s, u"2"_s}, u"1 - 2 / 5"_s);
+    const QString p2 = listPage({u"3"_s, u"4"_s}, u"3 - 4 / 5"_s);
+    const QString p3 = listPage({u"5"_s}, u"5 - 5 / 5"_s);
+    Rig rig;
+    rig.script(p1, p1, {trouble, p3});
+    int looks = 0;
+    rig.onWait = [&](int cycles) {
+        if (cycles >= rig.pacing.listPageRecheck && rig.page.shown == trouble && ++looks == recoversAfterLooks)
+            rig.page.shown = p2;
+    };
+    rig.loader.load();
+
+    QList<int> longPauses;
+    for (const int wait : std::as_const(rig.waits)) {
+        if (wait >= rig.pacing.listPageRecheck)
+            longPauses << wait;
+    }
+    QCOMPARE(longPauses, pauses);
+    QVERIFY(!rig.state.StoredListHtml.contains(u"Sistem yoğunluğu"_s));
+    if (recoversAfterLooks > 0) {
+        QCOMPARE(rig.page.clicks, (QStringList{kFirst, kNext, kNext, kFirst}));
+        QCOMPARE(rig.ui.ids(), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}));
+        QVERIFY(rig.messages.isEmpty());
+        QVERIFY(!QFileInfo::exists(rig.dataFolder.filePath(u"Destek"_s)));
+        return;
+    }
+    QCOMPARE(rig.page.clicks, (QStringList{kFirst, kNext, kFirst}));
+    QCOMPARE(rig.ui.ids(), (QStringList{u"1"_s, u"2"_s}));
+    QCOMPARE(rig.state.StoredListHtml, u"\r"_s + p1);
+    const QString reason = u"Portal bir sonuç sayfası yerine listesiz bir sayfa gösterdi (sistem yoğunluğu ya da "
+                           u"hata uyarısı) ve sayfa birkaç denemede düzelmedi."_s;
+    QCOMPARE(rig.messages, QStringList{incompleteHead(5, 2) + u"\r\r"_s + rig.savedLine(reason)});
+    // The page that ended the walk is kept as it was read; an unreadable one has nothing to keep.
+    QCOMPARE(rig.supportFile(u"sayfa-001.html"_s), p1);
+    const QStringList files =
+        trouble.isNull() ? QStringList{u"sayfa-001.html"_s} : QStringList{u"bitiren-sayfa.html"_s, u"sayfa-001.html"_s};
+    QCOMPARE(rig.supportFiles(), files);
+    if (!trouble.isNull())
+        QCOMPARE(rig.supportFile(u"bitiren-sayfa.html"_s), trouble);
+}
+
+void tst_ListLoader::rowsThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QString>("message"); // the first line; empty: no message
+
+    const QString three = listPage({u"1"_s, u"2"_s, u"3"_s}, u"1 - 3 / 3"_s);
+    const QString reason = u"Sayfadaki satırlar okunamadı; portalın sayfa düzeni değişmiş olabilir."_s;
+    QString rowsRenamed = three;
+    rowsRenamed.replace(u"<TR id=row"_s, u"<TR data-satir="_s);
+    QTest::newRow("rows in markup the parser does not know") << rowsRenamed << QStringList{} << incompleteHead(3, 0);
+    QString nothingKnown = rowsRenamed;
+    nothingKnown.replace(u"beyannameTipleri["_s, u"tipler["_s);
+    QTest::newRow("neither rows nor the script table known, the counter says 3")
+        << nothingKnown << QStringList{} << incompleteHead(3, 0);
+    QString statusLost = three;
+    statusLost.replace(u"<TD id=durum2>"_s, u"<TD>"_s);
+    QTest::newRow("a row without its status cell counts as not read")
+        << statusLost << QStringList{u"1"_s, u"3"_s} << incompleteHead(3, 2);
+    QString withoutCounter = listPage({u"1"_s, u"2"_s, u"3"_s}, QString());
+    withoutCounter.replace(u"<TR id=row3"_s, u"<TR data-satir=3"_s);
+    QTest::newRow("no counter: the rows the page names are what it shows")
+        << withoutCounter << QStringList{u"1"_s, u"2"_s} << incompleteHead(3, 2);
+    QTest::newRow("cancelled rows are read, only not listed")
+        << listPage({u"1"_s, u"91"_s, u"2"_s}, u"1 - 3 / 3"_s) << QStringList{u"1"_s, u"2"_s} << QString();
+}
+
+// A list page whose counter promises rows that cannot be read ends with the incomplete message, and
+// its page is kept for support, instead of a list silently shorter than the portal's.
+void tst_ListLoader::rowsThatCannotBeRead()
+{
+    QFETCH(QString, page);
+    QFETCH(QStringList, ids);
+    QFETCH(QString, message);
+
+    Rig rig;
+    rig.script(page, page, {});
+    rig.loader.load();
+    QCOMPARE(rig.ui.ids(), ids);
+    if (message.isEmpty()) {
+        QVERIFY(rig.messages.isEmpty());
+        return;
+    }
+    QCOMPARE(rig.messages.size(), 1);
+    QVERIFY2(rig.messages.first().startsWith(message + u"\r\r"_s), qPrintable(rig.messages.first()));
+    QVERIFY(rig.messages.first().endsWith(QDir::toNativeSeparators(rig.supportFolder())));
+    QCOMPARE(rig.supportFiles(), QStringList{u"sayfa-001.html"_s});
+    QVERIFY(rig.supportFile(u"sayfa-001.html"_s).endsWith(u"</HTML>"_s));
+    QCOMPARE(rig.ui.listTabVisible, !ids.isEmpty());
+}
+
+// The pages may hold the taxpayers' names and numbers: only the user may read them.
+void tst_ListLoader::supportFolderIsPrivate()
+{
+    Rig rig;
+    const QString p1 = listPage({u"1"_s}, u"1 - 1 / 9"_s);
+    rig.script(p1, p1, {kBusyPage});
+    rig.loader.load();
+    const QFile::Permissions folder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions file = QFile::ReadOwner | QFile::WriteOwner;
+    const auto bits = [](const QString& path) {
+        return QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    };
+    QCOMPARE(bits(rig.dataFolder.filePath(u"Destek"_s)), folder);
+    QCOMPARE(bits(rig.supportFolder()), folder);
+    for (const QString& name : rig.supportFiles())
+        QCOMPARE(bits(rig.supportFolder() + u'/' + name), file);
+    QVERIFY(rig.supportFolder().section(u'/', -1).contains(QRegularExpression(u"^liste-\\d{8}-\\d{6}$"_s)));
 }
 
 void tst_ListLoader::failingClickRestoresTheControls_data()

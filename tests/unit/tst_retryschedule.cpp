@@ -38,9 +38,41 @@ private slots:
         QFETCH(qint64, retryAfterMs);
         QFETCH(int, pauseMs);
 
-        const RetrySchedule schedule{Pacing{}};
+        const RetrySchedule schedule = RetrySchedule::forDocuments(Pacing{});
         QCOMPARE(schedule.pauseMs(failures, retryAfterMs < 0 ? std::nullopt : std::optional<qint64>(retryAfterMs)),
                  pauseMs);
+    }
+
+    // The start page's tries: a plain doubling, no Retry-After.
+    void doublingUpToTheLongest_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("longest");
+        QTest::addColumn<QList<int>>("pauses");
+        const Pacing pacing;
+        QTest::newRow("the start page's: 5 s doubled up to 30 s")
+            << pacing.startPageRetryFirst << pacing.startPageRetryMax
+            << QList<int>{5000, 10000, 20000, 30000, 30000, 30000};
+        QTest::newRow("a longest pause that is a doubling") << 100 << 400 << QList<int>{100, 200, 400, 400};
+        QTest::newRow("first pause above the longest") << 50000 << 30000 << QList<int>{30000, 30000};
+        QTest::newRow("near the integer limit") << 1 << 2000000000 << QList<int>{1, 2, 4, 8};
+    }
+
+    void doublingUpToTheLongest()
+    {
+        QFETCH(int, first);
+        QFETCH(int, longest);
+        QFETCH(QList<int>, pauses);
+        const RetrySchedule schedule(first, longest);
+        QList<int> taken;
+        for (int failures = 1; failures <= pauses.size(); ++failures)
+            taken << schedule.pauseMs(failures);
+        QCOMPARE(taken, pauses);
+        // A long outage never grows the pause past the longest, nor overflows it; a Retry-After is
+        // not honoured where no bound for it was given.
+        for (int failures : {40, 1000, std::numeric_limits<int>::max()})
+            QCOMPARE(schedule.pauseMs(failures), longest);
+        QCOMPARE(schedule.pauseMs(1, 60000), qMin(first, longest));
     }
 
     void retryAfterIsRead_data()

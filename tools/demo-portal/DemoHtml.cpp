@@ -30,3 +30,9 @@ QString scriptString(const QString& text)
 }
 
 } // namespace DemoHtml
+
+QString DemoHtml::busyText()
+{
+    return QStringLiteral("Sistem yoğunluğu nedeniyle işleminiz şu anda gerçekleştirilemiyor. "
+                          "Lütfen daha sonra tekrar deneyiniz.");
+}

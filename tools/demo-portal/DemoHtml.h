@@ -15,6 +15,9 @@ QString escape(const QString& text);
 // Escapes a text for a double-quoted JavaScript string.
 QString scriptString(const QString& text);
 
+// What the portal shows when it is overloaded, on its start address and in a list's window.
+QString busyText();
+
 inline std::string utf8(const QString& text)
 {
     return text.toStdString();

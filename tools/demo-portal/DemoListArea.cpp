@@ -57,6 +57,7 @@ struct ListQuery
     int pageSize = 1;
     bool paged = true;
     bool waitNotice = false;
+    bool unknownRowMarkup = false;
 
     int pageCount() const { return paged ? qMax(1, (rows + pageSize - 1) / pageSize) : 1; }
 
@@ -85,6 +86,7 @@ ListQuery readQuery(const DemoPortal& portal, const httplib::Request& request)
     query.pageSize = ok && pageSize > 0 ? pageSize : qMax(1, options.pageSize);
     query.paged = parameter("sayac") != u"yok"_s;
     query.waitNotice = options.hasFault(u"waitNotice"_s) || parameter("bekleme") == u"evet"_s;
+    query.unknownRowMarkup = options.unknownRowMarkup;
     return query;
 }
 
@@ -133,6 +135,24 @@ QString archiveRow(const DemoListArea::Declaration& row, int index)
            documentLinks(row) + u"</tr>\n"_s;
 }
 
+// A row as a portal might write it after a redesign: the same values, no marker the list reading knows.
+QString unknownMarkupRow(const DemoListArea::Declaration& row)
+{
+    return u"<tr data-beyanname=\""_s + row.oid + u"\"><td class=\"tur\">"_s + row.type +
+           u"</td><td class=\"unvan\" data-tam=\""_s + attribute(row.name) + u"\">"_s +
+           DemoHtml::escape(shownName(row.name)) + u"</td><td class=\"vkn\">"_s + row.taxNumber +
+           u"</td><td class=\"vd\">"_s + DemoHtml::escape(row.office) + u"</td><td class=\"donem\">"_s + row.period +
+           u"</td><td class=\"durum\">"_s + DemoHtml::escape(row.status) + u"</td>"_s + documentLinks(row) +
+           u"</tr>\n"_s;
+}
+
+// What the list's window gets in place of a result page while the portal is overloaded; the
+// pager's script asks for the page again after a while.
+QString busyResultPage()
+{
+    return u"<div class=\"hata\" data-yeniden=\"evet\">"_s + DemoHtml::busyText() + u"</div>\n"_s;
+}
+
 QString pagerButton(const QString& title, const QString& sign, int page)
 {
     return u"<span class=\"sayfala\" title=\""_s + title + u"\" onclick=\"sayfaGoster("_s + QString::number(page) +
@@ -160,8 +180,12 @@ QString resultPage(const ListQuery& query, int page)
                    u"<th>Dönemi</th><th>Durumu</th><th>İşlem</th></tr>\n"_s
                  : u"<tr><th>Türü</th><th>V. No / TC No</th><th>Ad Soyad / Unvan</th><th>V. Dairesi</th>"
                    u"<th>Dönemi</th><th>Durumu</th><th>İşlem</th></tr>\n"_s;
-    for (int i = first; i < last; ++i)
-        text += list ? listRow(all.at(i), i) : archiveRow(all.at(i), i);
+    for (int i = first; i < last; ++i) {
+        if (query.unknownRowMarkup)
+            text += unknownMarkupRow(all.at(i));
+        else
+            text += list ? listRow(all.at(i), i) : archiveRow(all.at(i), i);
+    }
     text += u"</table>\n"_s;
     if (all.isEmpty())
         text += u"<p>Kayıt bulunamadı.</p>\n"_s;
@@ -181,11 +205,12 @@ QString resultPage(const ListQuery& query, int page)
 // The pager's script: the shown page is replaced by the fetched one, whose type table then runs.
 // The wait notice is spelled with an escape here so that the page's own text holds it only while it
 // is shown.
-QString pagerScript(const ListQuery& query)
+QString pagerScript(const DemoPortal& portal, const ListQuery& query)
 {
     return u"<script>\nvar beyannameTipleri = new Array();\nvar listeParametreleri = "_s +
            DemoHtml::scriptString(query.parameters()) + u";\nvar beklemeUyarisi = "_s +
-           (query.waitNotice ? u"true"_s : u"false"_s) + uR"~(;
+           (query.waitNotice ? u"true"_s : u"false"_s) + u";\nvar yenidenDenemeMs = "_s +
+           QString::number(portal.options().busyRetryMs) + uR"~(;
 function sayfaGoster(no) {
   var alan = document.getElementById("listeAlani");
   if (beklemeUyarisi)
@@ -194,6 +219,8 @@ function sayfaGoster(no) {
     .then(function (answer) { return answer.text(); })
     .then(function (text) {
       alan.innerHTML = text;
+      if (alan.querySelector("[data-yeniden]"))
+        setTimeout(function () { sayfaGoster(no); }, yenidenDenemeMs);
       var scripts = alan.getElementsByTagName("script");
       for (var i = 0; i < scripts.length; ++i)
         (0, eval)(scripts[i].text);
@@ -203,7 +230,7 @@ function sayfaGoster(no) {
 )~"_s;
 }
 
-QString listPage(const ListQuery& query)
+QString listPage(const DemoPortal& portal, const ListQuery& query)
 {
     const ListKind& kind = *query.kind;
     QString body =
@@ -218,7 +245,7 @@ QString listPage(const ListQuery& query)
         body += u"</div>\n"_s;
     body += u"</div>\n</div>\n"_s;
     const QString head =
-        DemoLoginArea::sessionScript(query.token) + DemoDocumentArea::documentScript() + pagerScript(query);
+        DemoLoginArea::sessionScript(query.token) + DemoDocumentArea::documentScript() + pagerScript(portal, query);
     return DemoHtml::page(u"e-Beyanname"_s, head, body);
 }
 
@@ -239,7 +266,7 @@ void DemoListArea::registerRoutes(DemoPortal& portal)
     http.Get("/liste", [&portal](const httplib::Request& request, httplib::Response& response) {
         const ListQuery query = readQuery(portal, request);
         if (!refuse(portal, query, response))
-            response.set_content(DemoHtml::utf8(listPage(query)), html);
+            response.set_content(DemoHtml::utf8(listPage(portal, query)), html);
     });
     http.Get("/liste/sayfa", [&portal](const httplib::Request& request, httplib::Response& response) {
         const ListQuery query = readQuery(portal, request);
@@ -248,6 +275,12 @@ void DemoListArea::registerRoutes(DemoPortal& portal)
         if (query.waitNotice)
             portal.server().pause(portal.options().waitNoticeMs);
         const int page = qBound(1, QString::fromStdString(request.get_param_value("no")).toInt(), query.pageCount());
+        const DemoPortalOptions& options = portal.options();
+        if (page == options.busyResultPage &&
+            portal.takeFaultAnswer(u"busyResultPage"_s, options.busyResultPageAnswers)) {
+            response.set_content(DemoHtml::utf8(busyResultPage()), html);
+            return;
+        }
         response.set_content(DemoHtml::utf8(resultPage(query, page)), html);
     });
 }

@@ -15,7 +15,9 @@ class DemoPortal;
 // Options: rows and pageSize, per list overridable with "satir=N" and "boyut=N"; "sayac=yok" shows
 // all rows on one page without pager and counter; the fault "waitNotice" (or "bekleme=evet") shows
 // "Lütfen Bekleyiniz.." in place of the list while a page is being fetched, for the options'
-// waitNoticeMs.
+// waitNoticeMs. On a deadline day a result page may answer the portal's busy text instead (which the
+// window fetches again after a while), and unknownRowMarkup writes the rows in markup the list reading
+// does not know.
 class DemoListArea
 {
 public:

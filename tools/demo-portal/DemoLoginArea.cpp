@@ -42,6 +42,27 @@ function openLoginPopup() {
     return DemoHtml::page(u"e-Beyanname"_s, head, body);
 }
 
+// The page the portal shows on its start address while it is overloaded or under maintenance:
+// no login script.
+QString busyStartPage()
+{
+    return DemoHtml::page(u"e-Beyanname"_s, {},
+                          u"<h1>e-Beyanname</h1>\n<p class=\"hata\">"_s + DemoHtml::busyText() + u"</p>\n"_s);
+}
+
+void answerStartPage(DemoPortal& portal, httplib::Response& response)
+{
+    const DemoPortalOptions& options = portal.options();
+    if (portal.takeFaultAnswer(u"startPageBusy"_s, options.startPageBusyAnswers)) {
+        response.status = 503;
+        response.set_content(DemoHtml::utf8(busyStartPage()), html);
+    } else if (portal.takeFaultAnswer(u"startPageWithoutScript"_s, options.startPageWithoutScriptAnswers)) {
+        response.set_content(DemoHtml::utf8(busyStartPage()), html);
+    } else {
+        response.set_content(DemoHtml::utf8(startPage()), html);
+    }
+}
+
 } // namespace
 
 QString DemoLoginArea::loginPage()
@@ -145,9 +166,8 @@ void DemoLoginArea::registerRoutes(DemoPortal& portal)
 {
     httplib::Server& http = portal.http();
     http.Get("/", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/index.html"); });
-    http.Get("/index.html", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(DemoHtml::utf8(startPage()), html);
-    });
+    http.Get("/index.html",
+             [&portal](const httplib::Request&, httplib::Response& response) { answerStartPage(portal, response); });
     http.Get("/giris.html", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(DemoHtml::utf8(DemoLoginArea::loginPage()), html);
     });

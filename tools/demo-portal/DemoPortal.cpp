@@ -60,3 +60,13 @@ void DemoPortal::recordLogout(const QString& userCode)
     const std::lock_guard lock(m_mutex);
     m_logoutUserCodes.append(userCode);
 }
+
+bool DemoPortal::takeFaultAnswer(const QString& name, int times)
+{
+    const std::lock_guard lock(m_mutex);
+    int& given = m_faultAnswers[name];
+    if (times >= 0 && given >= times)
+        return false;
+    ++given;
+    return true;
+}

@@ -44,6 +44,10 @@ public:
     QStringList logoutUserCodes() const;
     void recordLogout(const QString& userCode);
 
+    // The deadline-day faults: counts the answers given under a name; true while fewer than `times`
+    // were given (-1: always), and that answer is then counted.
+    bool takeFaultAnswer(const QString& name, int times);
+
 private:
     DemoPortalOptions m_options;
     DemoCertificates m_certificates;
@@ -52,4 +56,5 @@ private:
     mutable std::mutex m_mutex;
     QHash<QString, QString> m_sessions; // token -> user code
     QStringList m_logoutUserCodes;
+    QHash<QString, int> m_faultAnswers;
 };

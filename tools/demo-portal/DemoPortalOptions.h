@@ -38,6 +38,18 @@ struct DemoPortalOptions
 
     bool hasFault(const QString& name) const { return faults.contains(name); }
 
+    // A portal on a deadline day. The start page answers first this many times with 503 and its busy
+    // page, then this many times with 200 and a page without the login script. The result page with
+    // this number (from 1; 0: none) answers the busy text instead of the list this many times (-1:
+    // always); the list page's script fetches it again after busyRetryMs, as the portal's window
+    // does. unknownRowMarkup: the lists' rows come in markup of a kind the portal never used.
+    int startPageBusyAnswers = 0;
+    int startPageWithoutScriptAnswers = 0;
+    int busyResultPage = 0;
+    int busyResultPageAnswers = 0;
+    int busyRetryMs = 1000;
+    bool unknownRowMarkup = false;
+
     // The account that the demo and the end-to-end tests of the login log in with.
     static DemoPortalOptions demoAccount()
     {

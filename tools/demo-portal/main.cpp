@@ -64,6 +64,26 @@ int main(int argc, char* argv[])
                                            QStringLiteral("ms"), QStringLiteral("35000"));
     parser.addOptions({port, caOut, rows, pageSize, latency, fault, user, password, pin, serviceAnswer});
     parser.addOptions({documentLatency, documentFaultPercent, documentStall});
+    // A deadline day at the portal.
+    const QCommandLineOption startBusy(QStringLiteral("start-busy"),
+                                       QStringLiteral("Answers of the start page with 503 and a busy page."),
+                                       QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption startWithoutScript(
+        QStringLiteral("start-without-script"),
+        QStringLiteral("Answers of the start page, after the busy ones, with 200 and no login script."),
+        QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption busyPage(QStringLiteral("busy-page"),
+                                      QStringLiteral("Result page (from 1) answered with the busy text."),
+                                      QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption busyPageAnswers(QStringLiteral("busy-page-answers"),
+                                             QStringLiteral("How often that page is busy (-1: always)."),
+                                             QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption busyRetry(QStringLiteral("busy-retry"),
+                                       QStringLiteral("When the list's window asks again for a busy page (ms)."),
+                                       QStringLiteral("ms"), QStringLiteral("1000"));
+    const QCommandLineOption unknownRowMarkup(QStringLiteral("unknown-row-markup"),
+                                              QStringLiteral("List rows in markup the list reading does not know."));
+    parser.addOptions({startBusy, startWithoutScript, busyPage, busyPageAnswers, busyRetry, unknownRowMarkup});
     parser.process(app);
 
     DemoPortalOptions options;
@@ -78,6 +98,12 @@ int main(int argc, char* argv[])
     options.userCode = parser.value(user);
     options.password = parser.value(password);
     options.pin = parser.value(pin);
+    options.startPageBusyAnswers = parser.value(startBusy).toInt();
+    options.startPageWithoutScriptAnswers = parser.value(startWithoutScript).toInt();
+    options.busyResultPage = parser.value(busyPage).toInt();
+    options.busyResultPageAnswers = parser.value(busyPageAnswers).toInt();
+    options.busyRetryMs = parser.value(busyRetry).toInt();
+    options.unknownRowMarkup = parser.isSet(unknownRowMarkup);
 
     DemoPortal portal(options);
     if (!portal.writeCaPem(parser.value(caOut))) {

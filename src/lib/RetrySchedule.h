@@ -6,15 +6,19 @@
 
 struct Pacing;
 
-// The pauses between attempts at a document whose failure passes by itself: the first pause, then
-// twice the one before up to the longest (2, 4, 8, 16, 30, 30, … seconds as the program is paced).
-// A server that asks for a longer pause with Retry-After gets it, up to a bound, so a portal that is
-// already overloaded is not asked again sooner than it wants.
+// The pauses between tries of something that is expected to come back: the first pause, then twice
+// the one before up to the longest. A server that asks for a longer pause with Retry-After gets it,
+// up to a bound, so a portal that is already overloaded is not asked again sooner than it wants.
 class RetrySchedule
 {
 public:
-    RetrySchedule(int firstMs, int longestMs, int retryAfterLongestMs);
-    explicit RetrySchedule(const Pacing& pacing);
+    RetrySchedule(int firstMs, int longestMs, int retryAfterLongestMs = 0);
+    // A document whose fetch failed in a way that passes by itself (2, 4, 8, 16, 30, 30, … seconds as
+    // the program is paced).
+    static RetrySchedule forDocuments(const Pacing& pacing);
+    // The portal's start page while it is down or busy (5, 10, 20, 30, 30, … seconds); the engine
+    // shows no Retry-After.
+    static RetrySchedule forStartPage(const Pacing& pacing);
 
     // The pause after the given number of passing failures in a row (1: after the first), given the
     // pause the server asked for, if any.

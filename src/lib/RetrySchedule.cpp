@@ -12,9 +12,14 @@ RetrySchedule::RetrySchedule(int firstMs, int longestMs, int retryAfterLongestMs
 {
 }
 
-RetrySchedule::RetrySchedule(const Pacing& pacing)
-    : RetrySchedule(pacing.retryFirstMs, pacing.retryLongestMs, pacing.retryAfterLongestMs)
+RetrySchedule RetrySchedule::forDocuments(const Pacing& pacing)
 {
+    return RetrySchedule(pacing.retryFirstMs, pacing.retryLongestMs, pacing.retryAfterLongestMs);
+}
+
+RetrySchedule RetrySchedule::forStartPage(const Pacing& pacing)
+{
+    return RetrySchedule(pacing.startPageRetryFirst, pacing.startPageRetryMax);
 }
 
 int RetrySchedule::pauseMs(int failures, std::optional<qint64> retryAfterMs) const
