@@ -3,6 +3,7 @@
 #include "AnsiCodePage.h"
 #include "AppError.h"
 #include "KandilVersion.h"
+#include "PrivateFiles.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -244,7 +245,7 @@ QString MakeTempFileName(const QString& ending)
     return path;
 }
 
-void SaveTextFile(const QString& path, const QString& text)
+void SaveTextFile(const QString& path, const QString& text, FileRights rights)
 {
     const std::optional<ByteOrderMark> mark = markOfExistingFile(path);
     const QString content = joinLinesWithCrLf(splitLines(text));
@@ -259,7 +260,8 @@ void SaveTextFile(const QString& path, const QString& text)
     // A failed write leaves the old file as it was.
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || (rights == FileRights::OwnerOnly && !PrivateFiles::restrictToOwner(file)) ||
+        file.write(bytes) != bytes.size() || !file.commit())
         throw AppError(fileErrorText(path, file.errorString()));
 }
 

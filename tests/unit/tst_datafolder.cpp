@@ -1,6 +1,9 @@
 #include "DataFolder.h"
+#include "FileModes.h"
+#include "PrivateFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/mount.h>
@@ -105,6 +108,47 @@ private slots:
         const QString folder = DataFolder::perUserFolder();
         qputenv("XDG_DATA_HOME", before);
         QCOMPARE(folder, expected);
+    }
+
+    // The per-user data folder Kandil makes is its owner's alone whatever the umask; missing folders
+    // above it are ordinary ones, and a folder that exists keeps the rights its owner gave it.
+    void privateFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("before"); // -1: missing
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("parentExpected"); // -1: not looked at
+
+        QTest::newRow("missing, parents missing too") << u"home/.local/share/Kandil"_s << -1 << 0700 << 0755;
+        QTest::newRow("missing, trailing separator") << u"Kandil/"_s << -1 << 0700 << -1;
+        QTest::newRow("existing keeps its rights") << u"Kandil"_s << 0755 << 0755 << -1;
+    }
+
+    void privateFolder()
+    {
+        QFETCH(QString, folder);
+        QFETCH(int, before);
+        QFETCH(int, expected);
+        QFETCH(int, parentExpected);
+
+        const FileModes::ScopedUmask mask(022);
+        const QString path = m_dir.filePath(folder);
+        if (before >= 0) {
+            QVERIFY(QDir().mkpath(path));
+            QVERIFY(FileModes::setMode(path, before));
+        }
+        QVERIFY(PrivateFiles::makeFolder(path));
+        QCOMPARE(FileModes::modeOf(path), expected);
+        if (parentExpected >= 0)
+            QCOMPARE(FileModes::modeOf(QFileInfo(QDir::cleanPath(path)).path()), parentExpected);
+    }
+
+    void privateFolderThatCannotBeMade()
+    {
+        const QString file = m_dir.filePath(u"a-file"_s);
+        QFile(file).open(QIODevice::WriteOnly);
+        QVERIFY(!PrivateFiles::makeFolder(file + u"/Kandil"_s));
+        QVERIFY(!PrivateFiles::makeFolder(file));
     }
 
 private:

@@ -1,0 +1,28 @@
+#include "PrivateFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+bool PrivateFiles::makeFolder(const QString& path)
+{
+    const QString folder = QDir::cleanPath(path);
+    if (QFileInfo(folder).isDir())
+        return true;
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (!QDir().mkpath(parent))
+        return false;
+#ifdef Q_OS_WIN
+    // Qt would turn the rights into an access list of its own; the place keeps the folder private.
+    QDir().mkdir(folder);
+#else
+    // Created with its rights rather than changed afterwards, so it is never open to others.
+    QDir().mkdir(folder, kFolderRights);
+#endif
+    // Another process may have made it meanwhile: what counts is that it is there.
+    return QFileInfo(folder).isDir();
+}
+
+bool PrivateFiles::restrictToOwner(QFileDevice& file)
+{
+    return file.setPermissions(kFileRights);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QFileDevice>
+#include <QString>
+
+// What Kandil keeps for one user alone: the data folder it makes, the settings file (credentials under
+// a cipher whose key ships with every copy), the debug dumps and the saved pages (names and tax
+// numbers). Rights are set on what Kandil creates, whatever the umask; a folder that exists keeps the
+// rights its owner gave it. On Windows only the read-only attribute follows these rights: a
+// per-user installation is private by its place, and no access list is written.
+class PrivateFiles
+{
+public:
+    static constexpr QFileDevice::Permissions kFileRights = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    static constexpr QFileDevice::Permissions kFolderRights = kFileRights | QFileDevice::ExeOwner;
+
+    // Creates a missing folder for its owner alone; missing folders above it get the usual rights.
+    // True when the folder exists afterwards.
+    static bool makeFolder(const QString& path);
+
+    // Gives a file being written (a QSaveFile just opened, before any content goes in) to its owner
+    // alone. False, with the reason in the device's error string, when the file system refuses.
+    static bool restrictToOwner(QFileDevice& file);
+};
