@@ -5,11 +5,13 @@
 
 bool PrivateFiles::makeFolder(const QString& path)
 {
-    const QString folder = QDir::cleanPath(path);
+    const QString folder = QFileInfo(QDir::cleanPath(path)).absoluteFilePath();
     if (QFileInfo(folder).isDir())
         return true;
-    const QString parent = QFileInfo(folder).absolutePath();
-    if (!QDir().mkpath(parent))
+    // Missing folders above it too, as the XDG base directories ask for $XDG_DATA_HOME: nothing
+    // along the way is made open to others.
+    const QString parent = QFileInfo(folder).path();
+    if (parent != folder && !makeFolder(parent))
         return false;
 #ifdef Q_OS_WIN
     // Qt would turn the rights into an access list of its own; the place keeps the folder private.

@@ -14,8 +14,8 @@ public:
     static constexpr QFileDevice::Permissions kFileRights = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     static constexpr QFileDevice::Permissions kFolderRights = kFileRights | QFileDevice::ExeOwner;
 
-    // Creates a missing folder for its owner alone; missing folders above it get the usual rights.
-    // True when the folder exists afterwards.
+    // Creates a missing folder, and the missing folders above it, for their owner alone. True when
+    // the folder exists afterwards.
     static bool makeFolder(const QString& path);
 
     // Gives a file being written (a QSaveFile just opened, before any content goes in) to its owner

@@ -110,37 +110,37 @@ private slots:
         QCOMPARE(folder, expected);
     }
 
-    // The per-user data folder Kandil makes is its owner's alone whatever the umask; missing folders
-    // above it are ordinary ones, and a folder that exists keeps the rights its owner gave it.
+    // The per-user data folder Kandil makes, and any missing folder above it, is its owner's alone
+    // whatever the umask; a folder that exists keeps the rights its owner gave it.
     void privateFolder_data()
     {
+        QTest::addColumn<QString>("existing"); // made with the usual rights beforehand; empty: none
         QTest::addColumn<QString>("folder");
-        QTest::addColumn<int>("before"); // -1: missing
         QTest::addColumn<int>("expected");
-        QTest::addColumn<int>("parentExpected"); // -1: not looked at
+        QTest::addColumn<int>("parentExpected");
 
-        QTest::newRow("missing, parents missing too") << u"home/.local/share/Kandil"_s << -1 << 0700 << 0755;
-        QTest::newRow("missing, trailing separator") << u"Kandil/"_s << -1 << 0700 << -1;
-        QTest::newRow("existing keeps its rights") << u"Kandil"_s << 0755 << 0755 << -1;
+        QTest::newRow("missing, parents missing too") << QString() << u"home/.local/share/Kandil"_s << 0700 << 0700;
+        QTest::newRow("missing inside an existing folder") << u"share"_s << u"share/Kandil"_s << 0700 << 0755;
+        QTest::newRow("missing, trailing separator") << QString() << u"share/Kandil/"_s << 0700 << 0700;
+        QTest::newRow("existing keeps its rights") << u"share/Kandil"_s << u"share/Kandil"_s << 0755 << 0755;
     }
 
     void privateFolder()
     {
+        QFETCH(QString, existing);
         QFETCH(QString, folder);
-        QFETCH(int, before);
         QFETCH(int, expected);
         QFETCH(int, parentExpected);
 
         const FileModes::ScopedUmask mask(022);
-        const QString path = m_dir.filePath(folder);
-        if (before >= 0) {
-            QVERIFY(QDir().mkpath(path));
-            QVERIFY(FileModes::setMode(path, before));
-        }
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        if (!existing.isEmpty())
+            QVERIFY(QDir(base.path()).mkpath(existing));
+        const QString path = base.filePath(folder);
         QVERIFY(PrivateFiles::makeFolder(path));
         QCOMPARE(FileModes::modeOf(path), expected);
-        if (parentExpected >= 0)
-            QCOMPARE(FileModes::modeOf(QFileInfo(QDir::cleanPath(path)).path()), parentExpected);
+        QCOMPARE(FileModes::modeOf(QFileInfo(QDir::cleanPath(path)).path()), parentExpected);
     }
 
     void privateFolderThatCannotBeMade()
