@@ -40,10 +40,10 @@ done
 
 # Debian's conventions: lintian finds no error and no warning but the program folder in /opt, which
 # is where the maker's add-on package belongs.
-lintian --no-tag-display-limit "$deb" >"$work/lintian" 2>&1 || true
+lintian --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || true
 cat "$work/lintian"
-grep -q '^W: kandil: dir-or-file-in-opt ' "$work/lintian" || fail "lintian did not check the package"
-if grep -E '^[EW]: ' "$work/lintian" | grep -v '^W: kandil: dir-or-file-in-opt '; then
+grep -Eq '^[EW]: kandil: dir-or-file-in-opt ' "$work/lintian" || fail "lintian did not check the package"
+if grep -E '^[EW]: ' "$work/lintian" | grep -Ev '^[EW]: kandil: dir-or-file-in-opt '; then
     fail "lintian reports errors or warnings"
 fi
 
