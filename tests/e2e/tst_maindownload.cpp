@@ -7,6 +7,7 @@
 #include "DocumentPage.h"
 #include "FileModes.h"
 #include "ListViewRows.h"
+#include "StorageFolder.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -167,5 +168,4 @@ void tst_MainDownload::documentOpenedByHandIsShownFromTheTemporaryFolder()
 }
 
 QTEST_MAIN(tst_MainDownload)
-#include "StorageFolder.h"
 #include "tst_maindownload.moc"
