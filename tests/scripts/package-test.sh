@@ -30,7 +30,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = kandil ] || fail "Package: $(field Package)"
 [ "$(field Version)" = 1.4.0.0 ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
-[ "$(field Maintainer)" = "Kandil Destek <destek@example.org>" ] || fail "Maintainer: $(field Maintainer)"
+# The maker's name and address (a build option; Kandil Destek <destek@example.org> by default).
+grep -Eqx '[^<>@]+ <[^<>@ ]+@[^<>@ ]+\.[a-z]+>' <<<"$(field Maintainer)" || fail "Maintainer: $(field Maintainer)"
+grep -q '@localhost>' <<<"$(field Maintainer)" && fail "Maintainer on localhost: $(field Maintainer)"
 depends="$(field Depends)"
 echo "Depends: $depends"
 # Computed from the executables' libraries, plus the font package the form needs.
