@@ -605,6 +605,7 @@ void TMain::WebBrowser2BeforeNavigate2(const QUrl& address, bool* cancel)
 void TMain::Button_YuklemeIslemleriDosyalariIndirClick()
 {
     Guarded([this] {
+        StorageFolder::makeDefaultFolderPrivate(Edit_DepolamaKonumu->text(), m_dataFolder.path());
         BulkDownloadRun run(m_state, *m_popupDocument, *m_fetcher,
                             {ListView_BeyannameListesi, Panel_YuklemeIslemleri, Button_YuklemeIslemleriDosyalariIndir,
                              TabSheet_WebBrowserPopup, ProgressBar_YuklemeDurumu, Edit_DepolamaKonumu,
@@ -625,6 +626,7 @@ void TMain::Button_YuklemeIslemleriDosyalariIndirClick()
 
 void TMain::Button1Click()
 {
+    StorageFolder::makeDefaultFolderPrivate(Edit_DepolamaKonumu->text(), m_dataFolder.path());
     StorageFolder::openFolder(Edit_DepolamaKonumu->text(), m_messages, m_folderOpener);
 }
 

@@ -1,6 +1,7 @@
 #include "StorageFolder.h"
 
 #include "ExLib.h"
+#include "PrivateFiles.h"
 #include "UserMessages.h"
 
 #include <QDesktopServices>
@@ -42,6 +43,14 @@ QString StorageFolder::folderToOpen(const QString& text)
     folder.remove(u"$YIL\\"_s, Qt::CaseInsensitive);
     folder.remove(u"$YIL/"_s, Qt::CaseInsensitive);
     return folder;
+}
+
+void StorageFolder::makeDefaultFolderPrivate(const QString& storageFolderText, const QString& dataFolder)
+{
+    const QString defaultFolder = QDir::cleanPath(folderToOpen(defaultText(dataFolder)));
+    const QString folder = QDir::cleanPath(folderToOpen(storageFolderText));
+    if (folder == defaultFolder || folder.startsWith(defaultFolder + u'/'))
+        PrivateFiles::makeFolder(defaultFolder);
 }
 
 void StorageFolder::chooseFolder(QWidget* parent, QLineEdit* storageFolderEdit, const QString& dataFolder)

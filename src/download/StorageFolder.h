@@ -25,6 +25,12 @@ public:
     // The folder "KLASÖRÜ AÇ" opens: the text trimmed, every "$YIL" folder step removed.
     static QString folderToOpen(const QString& text);
 
+    // The default folder "Veri" holds tax documents with names and tax numbers: when the field names
+    // it or a folder inside it and it is missing, it is made for this user alone (PrivateFiles). A
+    // folder the user chose keeps its own rights. A "Veri" that cannot be made is reported by those who
+    // write into it.
+    static void makeDefaultFolderPrivate(const QString& storageFolderText, const QString& dataFolder);
+
     // "KLASÖR SEÇ": asks for a folder and puts the checked result into the field.
     static void chooseFolder(QWidget* parent, QLineEdit* storageFolderEdit, const QString& dataFolder);
 

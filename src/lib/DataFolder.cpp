@@ -1,6 +1,7 @@
 #include "DataFolder.h"
 
 #include "ExLib.h"
+#include "PrivateFiles.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -11,8 +12,10 @@ DataFolder::DataFolder(const QString& path, bool isProgramFolder) : m_path(path)
 DataFolder DataFolder::decide()
 {
     const DataFolder folder = decide(GetAppFolder(), perUserFolder());
+    // Made for this user alone: it holds the settings file and the documents. A failure shows where
+    // the first file is written.
     if (!folder.isProgramFolder())
-        QDir().mkpath(folder.path()); // a failure shows where the first file is written
+        PrivateFiles::makeFolder(folder.path());
     return folder;
 }
 

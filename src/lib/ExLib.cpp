@@ -3,6 +3,7 @@
 #include "AnsiCodePage.h"
 #include "AppError.h"
 #include "KandilVersion.h"
+#include "PrivateFiles.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -244,7 +245,7 @@ QString MakeTempFileName(const QString& ending)
     return path;
 }
 
-void SaveTextFile(const QString& path, const QString& text)
+void SaveTextFile(const QString& path, const QString& text, FileRights rights)
 {
     const std::optional<ByteOrderMark> mark = markOfExistingFile(path);
     const QString content = joinLinesWithCrLf(splitLines(text));
@@ -256,10 +257,15 @@ void SaveTextFile(const QString& path, const QString& text)
         bytes = AnsiCodePage::fromUnicode(content);
     }
 
-    // A failed write leaves the old file as it was.
+    // A failed write leaves the old file as it was. Unbuffered, so that a disk that runs full fails the
+    // write itself rather than a flush at commit that Qt 6.4 does not check.
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw AppError(fileErrorText(path, file.errorString()));
+    if (rights == FileRights::OwnerOnly)
+        PrivateFiles::restrictToOwner(file);
+    if (file.write(bytes) != bytes.size() || !file.commit())
         throw AppError(fileErrorText(path, file.errorString()));
 }
 

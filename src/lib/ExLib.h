@@ -24,8 +24,14 @@ QString ExpandRandomToken(const QString& text);
 QString ZeroPad(int value, int width);
 QString GetTempFolder();
 QString MakeTempFileName(const QString& ending);
+// Who may read a file the program writes: anyone the umask lets, or its owner alone (PrivateFiles).
+enum class FileRights
+{
+    Usual,
+    OwnerOnly,
+};
 // Both throw AppError with the file system's message when the file cannot be created or opened.
-void SaveTextFile(const QString& path, const QString& text);
+void SaveTextFile(const QString& path, const QString& text, FileRights rights = FileRights::Usual);
 QString LoadTextFile(const QString& path);
 
 // Base64 of the text's UTF-8 bytes, CR LF after every 76 output characters.

@@ -328,5 +328,5 @@ QStringList ListLoader::collectRowIds(ListPageKind kind, const QString& text, co
 void ListLoader::dump(const QString& fileName, const QString& text)
 {
     if (m_state.DebugMode)
-        SaveTextFile(m_dumpFolder + fileName, text);
+        SaveTextFile(m_dumpFolder + fileName, text, FileRights::OwnerOnly); // the list's names and tax numbers
 }

@@ -1,7 +1,8 @@
 #include "SupportPages.h"
 
+#include "PrivateFiles.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -9,23 +10,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr QFile::Permissions kPrivateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-constexpr QFile::Permissions kPrivateFile = QFile::ReadOwner | QFile::WriteOwner;
-
-bool makePrivateFolder(const QString& path)
-{
-    return (QDir(path).exists() || QDir().mkdir(path)) && QFile::setPermissions(path, kPrivateFolder);
-}
-
+// As read: the page's text in UTF-8, its lines as they came.
 bool writePrivateFile(const QString& path, QStringView text, QString& error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit() ||
-        !QFile::setPermissions(path, kPrivateFile)) {
-        error = file.errorString();
-        return false;
+    if (file.open(QIODevice::WriteOnly)) {
+        PrivateFiles::restrictToOwner(file);
+        if (file.write(text.toUtf8()) >= 0 && file.commit())
+            return true;
     }
-    return true;
+    error = file.errorString();
+    return false;
 }
 
 // A second incomplete load within the same second gets a folder of its own.
@@ -45,12 +40,12 @@ SupportPages::Saved SupportPages::save(const QString& dataFolder, const QList<QS
 {
     Saved saved;
     const QString parent = dataFolder + u"Destek/"_s;
-    if (!QDir().mkpath(parent) || !makePrivateFolder(parent)) {
+    if (!PrivateFiles::makeFolder(parent)) {
         saved.error = u"Klasör oluşturulamadı: "_s + QDir::toNativeSeparators(parent);
         return saved;
     }
     const QString folder = newFolderName(parent, at);
-    if (!QDir().mkdir(folder) || !makePrivateFolder(folder)) {
+    if (!PrivateFiles::makeFolder(folder)) {
         saved.error = u"Klasör oluşturulamadı: "_s + QDir::toNativeSeparators(folder);
         return saved;
     }

@@ -1,6 +1,7 @@
 #include "ExDBFile.h"
 
 #include "AppError.h"
+#include "PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -98,8 +99,8 @@ void ExDBFile::open(Access access)
         if (access != Access::Create)
             return; // missing: nothing to read
         // The file holds the portal credentials under a cipher whose key ships with the program:
-        // only its owner may read it. A file that exists keeps the rights it has.
-        if (!m_file.open(mode | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        // only its owner may read it.
+        if (!m_file.open(mode | QIODevice::NewOnly, PrivateFiles::kFileRights))
             fail("create", m_file.errorString());
         m_created = true;
     } else if (!m_file.open(mode)) {
@@ -147,13 +148,16 @@ void ExDBFile::replace(const QByteArray& content, qsizetype chunkSize)
     // A file the program could not read back is never written.
     if (content.size() > kMaxContentBytes)
         fail("write", tooLargeReason());
-    // Replace the file a link points to, not the link. The temporary file takes over the old file's
-    // permissions; unbuffered, so that a device that runs full fails the write itself rather than a
-    // flush whose failure Qt 6.4's QSaveFile would commit regardless.
+    // Replace the file a link points to, not the link. Unbuffered, so that a device that runs full
+    // fails the write itself rather than a flush whose failure Qt 6.4's QSaveFile would commit
+    // regardless.
     const QString canonical = QFileInfo(m_path).canonicalFilePath();
     QSaveFile file(canonical.isEmpty() ? m_path : canonical);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail("create", file.errorString());
+    // The new file is its owner's alone before the credentials go in, whatever the umask and whatever
+    // rights the old file had (QSaveFile would copy them, a file from an older version included).
+    PrivateFiles::restrictToOwner(file);
     QIODevice* device = &file;
 #ifdef KANDIL_TEST_HOOKS
     LimitedWriter limited(file, m_writeLimit);

@@ -5,7 +5,9 @@
 #include "DocumentFetcher.h"
 #include "DocumentFileName.h"
 #include "DocumentPage.h"
+#include "FileModes.h"
 #include "ListViewRows.h"
+#include "StorageFolder.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -66,7 +68,8 @@ void tst_MainDownload::initTestCase()
         response.set_content(page, "text/html; charset=utf-8");
     });
     QVERIFY(m_rig->start());
-    m_rig->window->Edit_DepolamaKonumu->setText(QDir::toNativeSeparators(m_rig->dir.filePath(u"Veri/$YIL/"_s)));
+    // The default storage folder of the data folder, which the program makes when it is missing.
+    m_rig->window->Edit_DepolamaKonumu->setText(StorageFolder::defaultText(m_rig->dir.filePath(u"program/"_s)));
 
     QWebEnginePage* popup = m_rig->window->WebBrowserPopup->page();
     QSignalSpy loaded(popup, &QWebEnginePage::loadFinished);
@@ -107,6 +110,8 @@ void tst_MainDownload::downloadButtonStoresEveryMarkedDocument()
                                kOids.at(i)};
     AppendRows(m_rig->window->ListView_BeyannameListesi, rows);
 
+    const FileModes::ScopedUmask mask(022);
+    QCOMPARE(FileModes::modeOf(m_rig->dir.filePath(u"program/Veri"_s)), -1);
     m_rig->window->Button_YuklemeIslemleriDosyalariIndir->click();
 
     QStringList expected;
@@ -125,11 +130,16 @@ void tst_MainDownload::downloadButtonStoresEveryMarkedDocument()
         }
     }
     // Beside the documents, the journal of the run in the storage folder.
-    expected << QFileInfo(m_rig->dir.filePath(u"Veri/Kandil-Indirmeler.csv"_s)).absoluteFilePath();
+    expected << QFileInfo(m_rig->dir.filePath(u"program/Veri/Kandil-Indirmeler.csv"_s)).absoluteFilePath();
     QStringList stored;
-    QDirIterator it(m_rig->dir.filePath(u"Veri"_s), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
+    QDirIterator it(m_rig->dir.filePath(u"program/Veri"_s), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
         stored << QFileInfo(it.next()).absoluteFilePath();
+        // Inside the private folder, documents and journal follow the umask as any program's files.
+        QCOMPARE(FileModes::modeOf(stored.constLast()), 0644);
+    }
+    // The folder of the tax documents is its owner's alone.
+    QCOMPARE(FileModes::modeOf(m_rig->dir.filePath(u"program/Veri"_s)), 0700);
     stored.sort();
     expected.sort();
     QCOMPARE(stored, expected);

@@ -1,4 +1,5 @@
 #include "ExLib.h"
+#include "FileModes.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +49,7 @@ private slots:
     void markerFilesOfTheWorkingFolder_data();
     void markerFilesOfTheWorkingFolder();
     void markerInTheProgramFolderIsIgnored();
+    void readOnlyProgramFolderKeepsTheDataPerUser_data();
     void readOnlyProgramFolderKeepsTheDataPerUser();
     void deleteModeRemovesTheLeftoverFile_data();
     void deleteModeRemovesTheLeftoverFile();
@@ -167,20 +169,38 @@ void tst_StartModes::markerFilesOfTheWorkingFolder()
     QCOMPARE(run.report.value(QStringLiteral("tabs")).contains(QStringLiteral("E-Beyanname [Download]")), debugOn);
 }
 
+void tst_StartModes::readOnlyProgramFolderKeepsTheDataPerUser_data()
+{
+    QTest::addColumn<int>("before");   // the rights of an existing data folder; -1: missing
+    QTest::addColumn<int>("expected"); // its rights after the start
+
+    // It holds the settings file and the documents: made for this user alone, whatever the umask.
+    QTest::newRow("first start") << -1 << 0700;
+    QTest::newRow("existing folder keeps its rights") << 0755 << 0755;
+}
+
 void tst_StartModes::readOnlyProgramFolderKeepsTheDataPerUser()
 {
+    QFETCH(int, before);
+    QFETCH(int, expected);
+
     const QString view = m_folder->filePath(QStringLiteral("opt"));
     QVERIFY(QDir().mkpath(view));
     const ReadOnlyView mount(QFileInfo(QStringLiteral(KANDIL_EXECUTABLE)).absolutePath(), view);
     if (!mount.readOnly())
         QSKIP("a read-only bind mount needs root rights");
+    // XDG_DATA_HOME is the test's folder.
+    const QString dataFolder = m_folder->filePath(QStringLiteral("Kandil"));
+    if (before >= 0) {
+        QVERIFY(QDir().mkpath(dataFolder));
+        QVERIFY(FileModes::setMode(dataFolder, before));
+    }
+    const FileModes::ScopedUmask mask(022);
     const Run run = runKandil({}, view + QStringLiteral("/Kandil"));
 
     QCOMPARE(run.exitCode, 0);
-    // XDG_DATA_HOME is the test's folder.
-    const QString dataFolder = m_folder->filePath(QStringLiteral("Kandil"));
     QCOMPARE(run.report.value(QStringLiteral("storage")), dataFolder + QStringLiteral("/Veri/$YIL/"));
-    QVERIFY(QFileInfo(dataFolder).isDir());
+    QCOMPARE(FileModes::modeOf(dataFolder), expected);
 }
 
 void tst_StartModes::markerInTheProgramFolderIsIgnored()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package with scripts/package, unpacks it into a temporary root and checks its
-# files and control fields; then starts the unpacked programs once. The package is built with the
+# Builds the Debian package with scripts/package, runs lintian on it, unpacks it into a temporary
+# root and checks its files, control fields, documentation and software centres' entry; then starts
+# the unpacked programs once. The package is built with the
 # tests off, so the program runs without its test hooks: it is started offscreen against a closed
 # portal port, checked to be still running after a few seconds, and ended.
 set -euo pipefail
@@ -29,12 +30,24 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = kandil ] || fail "Package: $(field Package)"
 [ "$(field Version)" = 1.4.0.0 ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
+# The maker's name and address (a build option; Kandil Destek <destek@example.org> by default).
+grep -Eqx '[^<>@]+ <[^<>@ ]+@[^<>@ ]+\.[a-z]+>' <<<"$(field Maintainer)" || fail "Maintainer: $(field Maintainer)"
+grep -q '@localhost>' <<<"$(field Maintainer)" && fail "Maintainer on localhost: $(field Maintainer)"
 depends="$(field Depends)"
 echo "Depends: $depends"
 # Computed from the executables' libraries, plus the font package the form needs.
 for package in libqt6webenginewidgets6 libqt6widgets6 libqt6svg6 libcurl4 libssl3 libc6 ca-certificates fonts-wine; do
     grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package"
 done
+
+# Debian's conventions: lintian finds no error and no warning but the program folder in /opt, which
+# is where the maker's add-on package belongs.
+lintian --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || true
+cat "$work/lintian"
+grep -Eq '^[EW]: kandil: dir-or-file-in-opt ' "$work/lintian" || fail "lintian did not check the package"
+if grep -E '^[EW]: ' "$work/lintian" | grep -Ev '^[EW]: kandil: dir-or-file-in-opt '; then
+    fail "lintian reports errors or warnings"
+fi
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
@@ -45,7 +58,12 @@ cat >"$work/expected" <<LIST
 ./usr/bin/kandil
 ./usr/bin/kandil-cli
 ./usr/share/applications/kandil.desktop
+./usr/share/doc/kandil/changelog.gz
+./usr/share/doc/kandil/copyright
 ./usr/share/icons/hicolor/scalable/apps/kandil.svg
+./usr/share/man/man1/kandil-cli.1.gz
+./usr/share/man/man1/kandil.1.gz
+./usr/share/metainfo/org.example.kandil.metainfo.xml
 LIST
 diff -u "$work/expected" "$work/files" || fail "file list"
 [ "$(readlink "$root/usr/bin/kandil")" = /opt/kandil/Kandil ] || fail "/usr/bin/kandil links elsewhere"
@@ -54,6 +72,40 @@ diff -u "$work/expected" "$work/files" || fail "file list"
 desktop-file-validate "$root/usr/share/applications/kandil.desktop" || fail "desktop entry"
 grep -qx 'Categories=Office;Finance;' "$root/usr/share/applications/kandil.desktop" || fail "desktop categories"
 grep -qx 'Exec=kandil' "$root/usr/share/applications/kandil.desktop" || fail "desktop command"
+
+# The changelog is Debian's, its newest entry this version; the copyright file is machine-readable.
+zcat "$root/usr/share/doc/kandil/changelog.gz" >"$work/changelog"
+[ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = 1.4.0.0 ] || fail "changelog version"
+[ "$(dpkg-parsechangelog -l "$work/changelog" -S Maintainer)" = "$(field Maintainer)" ] || fail "changelog maintainer"
+head -n 1 "$root/usr/share/doc/kandil/copyright" |
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' || fail "copyright format"
+
+# The manual pages read without a warning; kandil-cli's has a section for every command its help lists.
+for page in kandil kandil-cli; do
+    file="$root/usr/share/man/man1/$page.1.gz"
+    warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$file" 2>&1 >/dev/null)"
+    [ -z "$warnings" ] || fail "man warns on $page.1: $warnings"
+    for text in FILES ENVIRONMENT; do
+        zgrep -q "^\.SH $text" "$file" || fail "$page.1 has no $text section"
+    done
+done
+for text in 'Kandil\.ini' 'Kandil\.exdb' KANDIL_CONFIG 'debug\.on' 'webcontrols\.off'; do
+    zgrep -q "$text" "$root/usr/share/man/man1/kandil.1.gz" || fail "kandil.1 does not tell of $text"
+done
+"$root/opt/kandil/kandil-cli" --help | sed -n 's/^  kandil-cli \([^ ]*\).*/\1/p' >"$work/commands"
+[ -s "$work/commands" ] || fail "kandil-cli --help lists no command"
+while read -r command; do
+    zgrep -qx "\.SS ${command//-/\\\\-}" "$root/usr/share/man/man1/kandil-cli.1.gz" || fail "kandil-cli.1 lacks $command"
+done <"$work/commands"
+
+# The software centres' entry is valid and points at the desktop entry the package installs.
+appstreamcli validate-tree --no-net "$root" >"$work/appstream" 2>&1 ||
+    { cat "$work/appstream" >&2; fail "appstreamcli rejects the metainfo file"; }
+if grep -E '^[EW]: ' "$work/appstream"; then fail "appstreamcli warns on the metainfo file"; fi
+grep -q '<launchable type="desktop-id">kandil.desktop</launchable>' "$root/usr/share/metainfo/org.example.kandil.metainfo.xml" ||
+    fail "metainfo launchable"
+grep -q '<release version="1.4.0.0" date="' "$root/usr/share/metainfo/org.example.kandil.metainfo.xml" ||
+    fail "metainfo release"
 
 # kandil-cli from the package does real work.
 "$root/opt/kandil/kandil-cli" update keygen >"$work/keys" || fail "kandil-cli update keygen"
@@ -90,6 +142,8 @@ if ! kill -0 "$kandil_pid" 2>/dev/null; then
     fail "Kandil from the package ended early"
 fi
 [ -d "$home/data/Kandil" ] || fail "no per-user data folder $home/data/Kandil"
+# It holds the credentials and the documents: its owner's alone.
+[ "$(stat -c %a "$home/data/Kandil")" = 700 ] || fail "data folder mode $(stat -c %a "$home/data/Kandil")"
 kill -TERM -- "-$kandil_pid" 2>/dev/null || true
 for _ in $(seq 50); do
     kill -0 "$kandil_pid" 2>/dev/null || break

@@ -1,6 +1,9 @@
 #include "DataFolder.h"
+#include "FileModes.h"
+#include "PrivateFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/mount.h>
@@ -105,6 +108,47 @@ private slots:
         const QString folder = DataFolder::perUserFolder();
         qputenv("XDG_DATA_HOME", before);
         QCOMPARE(folder, expected);
+    }
+
+    // The per-user data folder Kandil makes, and any missing folder above it, is its owner's alone
+    // whatever the umask; a folder that exists keeps the rights its owner gave it.
+    void privateFolder_data()
+    {
+        QTest::addColumn<QString>("existing"); // made with the usual rights beforehand; empty: none
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("parentExpected");
+
+        QTest::newRow("missing, parents missing too") << QString() << u"home/.local/share/Kandil"_s << 0700 << 0700;
+        QTest::newRow("missing inside an existing folder") << u"share"_s << u"share/Kandil"_s << 0700 << 0755;
+        QTest::newRow("missing, trailing separator") << QString() << u"share/Kandil/"_s << 0700 << 0700;
+        QTest::newRow("existing keeps its rights") << u"share/Kandil"_s << u"share/Kandil"_s << 0755 << 0755;
+    }
+
+    void privateFolder()
+    {
+        QFETCH(QString, existing);
+        QFETCH(QString, folder);
+        QFETCH(int, expected);
+        QFETCH(int, parentExpected);
+
+        const FileModes::ScopedUmask mask(022);
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        if (!existing.isEmpty())
+            QVERIFY(QDir(base.path()).mkpath(existing));
+        const QString path = base.filePath(folder);
+        QVERIFY(PrivateFiles::makeFolder(path));
+        QCOMPARE(FileModes::modeOf(path), expected);
+        QCOMPARE(FileModes::modeOf(QFileInfo(QDir::cleanPath(path)).path()), parentExpected);
+    }
+
+    void privateFolderThatCannotBeMade()
+    {
+        const QString file = m_dir.filePath(u"a-file"_s);
+        QFile(file).open(QIODevice::WriteOnly);
+        QVERIFY(!PrivateFiles::makeFolder(file + u"/Kandil"_s));
+        QVERIFY(!PrivateFiles::makeFolder(file));
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "ExDB.h"
 #include "ExDBFile.h"
 #include "ExDBTestFiles.h"
+#include "FileModes.h"
 #include "TaggedString.h"
 
 #include <QLockFile>
@@ -716,21 +717,39 @@ private slots:
 #endif
     }
 
-    // A new file is its owner's alone; a replaced file keeps the rights it had.
+    // The file holds the credentials: it is its owner's alone when it is made and after every
+    // rewrite, whatever the umask and whatever rights an older file had.
+    void filePermissions_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("before");     // -1: no file yet
+        QTest::addColumn<bool>("deleteKey"); // rewritten by a deletion instead of a write
+
+        QTest::newRow("first save, umask 022") << 022 << -1 << false;
+        QTest::newRow("first save, umask 000") << 0 << -1 << false;
+        QTest::newRow("saved again, umask 022") << 022 << 0600 << false;
+        QTest::newRow("file others could read, saved again") << 022 << 0644 << false;
+        QTest::newRow("file anyone could change, key deleted") << 0 << 0666 << true;
+    }
+
     void filePermissions()
     {
-#ifdef Q_OS_WIN
-        QSKIP("Windows keeps the rights in access lists that these permission bits do not show");
-#endif
-        const QFileDevice::Permissions ownerGroupOther = QFileDevice::Permissions::fromInt(0x7077);
-        const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QFETCH(int, umask);
+        QFETCH(int, before);
+        QFETCH(bool, deleteKey);
+
+        const FileModes::ScopedUmask mask(umask);
         TExDB db(path(), kDefaultKey, true, false);
-        db.WriteKey("Ayarlar", "A", "1");
-        QCOMPARE(QFile::permissions(path()) & ownerGroupOther, ownerOnly);
-        const QFileDevice::Permissions shared = ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-        QVERIFY(QFile::setPermissions(path(), shared));
-        db.WriteKey("Ayarlar", "A", "2");
-        QCOMPARE(QFile::permissions(path()) & ownerGroupOther, shared);
+        if (before >= 0) {
+            db.WriteKey("Ayarlar", "A", "1");
+            QVERIFY(FileModes::setMode(path(), before));
+        }
+        if (deleteKey)
+            QVERIFY(db.DeleteKey("Ayarlar", "A"));
+        else
+            db.WriteKey("Ayarlar", "A", "2");
+        QCOMPARE(FileModes::modeOf(path()), 0600);
+        QCOMPARE(db.ReadKey("Ayarlar", "A"), deleteKey ? QByteArray() : QByteArray("2"));
     }
 };
 

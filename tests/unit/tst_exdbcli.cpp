@@ -2,6 +2,7 @@
 #include "AppError.h"
 #include "ExDB.h"
 #include "ExDBTestFiles.h"
+#include "FileModes.h"
 
 #include <QLockFile>
 #include <QProcess>
@@ -210,7 +211,10 @@ private slots:
         QCOMPARE(runCli(withFile({u"exdb"_s, u"FILE"_s, u"delete"_s, u"A"_s, u"B"_s})).exitCode, 1);
         QCOMPARE(runCli(withFile({u"exdb"_s, u"FILE"_s, u"drop"_s, u"A"_s})).exitCode, 0);
         QVERIFY(!QFile::exists(file()));
+        // A new file holds credentials: its owner's alone, whatever the umask.
+        const FileModes::ScopedUmask mask(022);
         QCOMPARE(runCli(withFile({u"exdb"_s, u"FILE"_s, u"set"_s, u"A"_s, u"B"_s, u"C"_s})).exitCode, 0);
+        QCOMPARE(FileModes::modeOf(file()), 0600);
         QCOMPARE(runCli(withFile({u"exdb"_s, u"FILE"_s, u"get"_s, u"A"_s, u"B"_s})).out, QByteArray("C\n"));
     }
 

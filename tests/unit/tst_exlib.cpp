@@ -1,5 +1,6 @@
 #include "AppError.h"
 #include "ExLib.h"
+#include "FileModes.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -307,6 +308,38 @@ private slots:
             writeBytes(path, existing);
         SaveTextFile(path, text);
         QCOMPARE(readBytes(path), bytes);
+    }
+
+    // Debug dumps and saved pages are their owner's alone, also when an older file was not; other
+    // text files follow the umask and keep the rights they have.
+    void saveTextFileRights_data()
+    {
+        QTest::addColumn<FileRights>("rights");
+        QTest::addColumn<int>("before"); // -1: no file yet
+        QTest::addColumn<int>("expected");
+
+        QTest::newRow("usual, new file") << FileRights::Usual << -1 << 0644;
+        QTest::newRow("usual, file keeps its rights") << FileRights::Usual << 0640 << 0640;
+        QTest::newRow("owner only, new file") << FileRights::OwnerOnly << -1 << 0600;
+        QTest::newRow("owner only, file others could read") << FileRights::OwnerOnly << 0644 << 0600;
+    }
+
+    void saveTextFileRights()
+    {
+        QFETCH(FileRights, rights);
+        QFETCH(int, before);
+        QFETCH(int, expected);
+
+        const FileModes::ScopedUmask mask(022);
+        const QString path = pathOf(QStringLiteral("rights.txt"));
+        QFile::remove(path);
+        if (before >= 0) {
+            writeBytes(path, "old");
+            QVERIFY(FileModes::setMode(path, before));
+        }
+        SaveTextFile(path, QStringLiteral("Vergi No 1234567890"), rights);
+        QCOMPARE(FileModes::modeOf(path), expected);
+        QCOMPARE(readBytes(path), QByteArray("Vergi No 1234567890\r\n"));
     }
 
     void saveTextFileFailsWithTheSystemsReason()

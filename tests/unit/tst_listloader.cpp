@@ -1,5 +1,6 @@
 #include "AppError.h"
 #include "DocumentPage.h"
+#include "FileModes.h"
 #include "ListLoader.h"
 #include "ListLoaderUi.h"
 #include "ListPageGenerator.h"
@@ -647,6 +648,8 @@ void tst_ListLoader::debugDumps()
     QFETCH(bool, archive);
     QFETCH(QStringList, files);
 
+    // The dumps hold names and tax numbers: their owner's alone whatever the umask.
+    const FileModes::ScopedUmask mask(022);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     ListPageOptions options;
@@ -665,6 +668,8 @@ void tst_ListLoader::debugDumps()
     written.sort();
     files.sort();
     QCOMPARE(written, files);
+    for (const QString& file : std::as_const(written))
+        QCOMPARE(FileModes::modeOf(folder.filePath(file)), 0600);
     if (debug) {
         QFile ids(folder.filePath(u"eGIB_Arsiv_bList.html"_s));
         QVERIFY(ids.open(QIODevice::ReadOnly));

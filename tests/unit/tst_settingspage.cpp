@@ -4,6 +4,7 @@
 #include "ExDB.h"
 #include "ExDBTestFiles.h"
 #include "ExLib.h"
+#include "FileModes.h"
 #include "RecordingMessages.h"
 #include "SettingsPage.h"
 
@@ -122,12 +123,15 @@ private slots:
         QFETCH(Credentials, boxes);
         QFETCH(QString, message);
         QFETCH(Credentials, after);
+        const FileModes::ScopedUmask mask(022);
         if (storedBefore)
             storeRaw(before);
         m_page->save(boxes);
         QCOMPARE(m_messages, QStringList{message});
         QCOMPARE(m_restarts, message == kSavedRestarting ? 1 : 0);
         compareCredentials(stored(), after);
+        // The credentials' file is its owner's alone, made or rewritten.
+        QCOMPARE(FileModes::modeOf(file()), 0600);
     }
 
     // Restart only when the database held no credentials: once, and again after clearing them.

@@ -1,4 +1,5 @@
 #include "ExLib.h"
+#include "FileModes.h"
 #include "ProgramFileTypes.h"
 #include "RecordingMessages.h"
 #include "StorageFolder.h"
@@ -32,6 +33,8 @@ private slots:
     void folderToOpenDropsTheYearStep();
     void openCreatesAMissingFolder();
     void openReportsAFolderThatCannotBeMade();
+    void defaultFolderIsPrivate_data();
+    void defaultFolderIsPrivate();
     void programAndScriptTypes_data();
     void programAndScriptTypes();
 
@@ -119,6 +122,41 @@ void tst_StorageFolder::openReportsAFolderThatCannotBeMade()
                               [&opened](const QString& folder) { opened << folder; });
     QCOMPARE(opened, QStringList{});
     QCOMPARE(m_messages, QStringList{u"Depolama klasörü oluşturulamadı.\r\r"_s + blocker + u"/Veri/"_s});
+}
+
+void tst_StorageFolder::defaultFolderIsPrivate_data()
+{
+    QTest::addColumn<QString>("text"); // DATA stands for the data folder
+    QTest::addColumn<int>("before");   // the rights of an existing "Veri"; -1: missing
+    QTest::addColumn<int>("expected"); // the rights of "Veri" afterwards; -1: missing
+
+    QTest::newRow("default text") << u"DATA/Veri/$YIL/"_s << -1 << 0700;
+    QTest::newRow("without the year step") << u"DATA/Veri"_s << -1 << 0700;
+    QTest::newRow("a folder inside it") << u"DATA/Veri/2024/"_s << -1 << 0700;
+    QTest::newRow("existing one keeps its rights") << u"DATA/Veri/$YIL/"_s << 0755 << 0755;
+    QTest::newRow("a chosen folder elsewhere") << u"DATA/Belgeler/$YIL/"_s << -1 << -1;
+    QTest::newRow("a chosen folder named alike") << u"DATA/Veri2/"_s << -1 << -1;
+}
+
+void tst_StorageFolder::defaultFolderIsPrivate()
+{
+    QFETCH(QString, text);
+    QFETCH(int, before);
+    QFETCH(int, expected);
+
+    const FileModes::ScopedUmask mask(022);
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const QString veri = data.filePath(u"Veri"_s);
+    if (before >= 0) {
+        QVERIFY(QDir().mkpath(veri));
+        QVERIFY(FileModes::setMode(veri, before));
+    }
+    StorageFolder::makeDefaultFolderPrivate(QDir::toNativeSeparators(text.replace(u"DATA"_s, data.path())),
+                                            data.path() + u'/');
+    QCOMPARE(FileModes::modeOf(veri), expected);
+    QCOMPARE(QDir(data.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             expected < 0 ? QStringList{} : QStringList{u"Veri"_s});
 }
 
 void tst_StorageFolder::programAndScriptTypes_data()

@@ -13,15 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char* const kUsage = "usage: kandil-cli exdb [--key TEXT] [--no-encryption] [--compression] FILE COMMAND\n"
-                           "commands:\n"
-                           "  tables                 list the tables, one a line\n"
-                           "  keys TABLE             list the keys of a table, one a line\n"
-                           "  get TABLE KEY          print the value (exit 1 when the key is missing)\n"
-                           "  set TABLE KEY VALUE    store a value\n"
-                           "  delete TABLE KEY       remove a key (exit 1 when there was none)\n"
-                           "  drop TABLE             remove every key of a table (exit 1 when some are left)\n";
-
 struct UsageError
 {
     QString text;
@@ -139,7 +130,7 @@ int ExdbCommand::run(const QStringList& arguments)
         call = parse(arguments);
     } catch (const UsageError& error) {
         writeErr(error.text);
-        std::fputs(kUsage, stderr);
+        std::fprintf(stderr, "usage: kandil-cli %s\n\n%s", synopsis, description);
         return 2;
     }
     try {

@@ -1,38 +1,55 @@
 #include "ExdbCommand.h"
 #include "FileNameCommand.h"
+#include "KandilVersion.h"
 #include "ListCommands.h"
 #include "UpdateCommands.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
-#include <iterator>
 
 namespace {
 
-// One line a command: its name, the synopsis shown in the usage text, and the routine that takes
-// the arguments after the name and returns the exit code.
+// One line a command: its name, the synopsis shown in the usage text, its help and the routine that
+// takes the arguments after the name and returns the exit code. The help texts are the source of the
+// manual page, which the build makes from them.
 struct Command
 {
     const char* name;
     const char* synopsis;
+    const char* description;
     int (*run)(const QStringList& arguments);
 };
 
 const Command kCommands[] = {
-    {FileNameCommand::name, FileNameCommand::synopsis, FileNameCommand::run},
-    {ExdbCommand::name, ExdbCommand::synopsis, ExdbCommand::run},
-    {UpdateCommands::name, UpdateCommands::synopsis, UpdateCommands::run},
-    {ListCommands::listRowsName, ListCommands::listRowsSynopsis, ListCommands::runListRows},
-    {ListCommands::parseRowName, ListCommands::parseRowSynopsis, ListCommands::runParseRow},
+    {FileNameCommand::name, FileNameCommand::synopsis, FileNameCommand::description, FileNameCommand::run},
+    {ExdbCommand::name, ExdbCommand::synopsis, ExdbCommand::description, ExdbCommand::run},
+    {UpdateCommands::name, UpdateCommands::synopsis, UpdateCommands::description, UpdateCommands::run},
+    {ListCommands::listRowsName, ListCommands::listRowsSynopsis, ListCommands::listRowsDescription,
+     ListCommands::runListRows},
+    {ListCommands::parseRowName, ListCommands::parseRowSynopsis, ListCommands::parseRowDescription,
+     ListCommands::runParseRow},
 };
 
-int usage()
+void printUsage(FILE* stream)
 {
-    std::fputs("usage: kandil-cli <command> [arguments]\ncommands:\n", stderr);
+    std::fputs("usage: kandil-cli COMMAND [ARGUMENTS]\n"
+               "       kandil-cli COMMAND --help\n"
+               "       kandil-cli --help | --version\n"
+               "\n"
+               "Kandil's command-line tool: reads and edits settings files, reads saved\n"
+               "list pages, previews the names of downloaded documents and signs update\n"
+               "files.\n"
+               "\n"
+               "commands:\n",
+               stream);
     for (const Command& command : kCommands)
-        std::fprintf(stderr, "  kandil-cli %s\n", command.synopsis);
-    return 2;
+        std::fprintf(stream, "  kandil-cli %s\n", command.synopsis);
+}
+
+bool isHelp(const QString& argument)
+{
+    return argument == QLatin1String("--help") || argument == QLatin1String("-h");
 }
 
 } // namespace
@@ -42,13 +59,29 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    if (arguments.isEmpty())
-        return usage();
+    if (arguments.isEmpty()) {
+        printUsage(stderr);
+        return 2;
+    }
     const QString commandName = arguments.takeFirst();
+    if (isHelp(commandName)) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (commandName == QLatin1String("--version")) {
+        std::printf("kandil-cli %s\n", KANDIL_VERSION_TEXT);
+        return 0;
+    }
     for (const Command& command : kCommands) {
-        if (commandName == QLatin1String(command.name))
-            return command.run(arguments);
+        if (commandName != QLatin1String(command.name))
+            continue;
+        if (arguments.size() == 1 && isHelp(arguments.constFirst())) {
+            std::printf("usage: kandil-cli %s\n\n%s", command.synopsis, command.description);
+            return 0;
+        }
+        return command.run(arguments);
     }
     std::fprintf(stderr, "kandil-cli: unknown command \"%s\"\n", commandName.toUtf8().constData());
-    return usage();
+    printUsage(stderr);
+    return 2;
 }

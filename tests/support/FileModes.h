@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <sys/stat.h>
+
+// The rights of files and folders as the system shows them (0600, 0755, ...), and a umask set for
+// one test's scope: the program must give its private files their rights whatever the umask.
+namespace FileModes {
+
+// The permission bits of a path, -1 when it is missing.
+inline int modeOf(const QString& path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+inline bool setMode(const QString& path, int mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
+}
+
+class ScopedUmask
+{
+public:
+    explicit ScopedUmask(int mask) : m_old(::umask(mode_t(mask))) {}
+    ~ScopedUmask() { ::umask(m_old); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t m_old;
+};
+
+} // namespace FileModes
