@@ -161,6 +161,8 @@ private:
     // Puts the portal's browser pages, all of one profile, into the three portal views, with the
     // window routing, login and session closing that go with them.
     void AttachPortalPages();
+    // When the service's windows may come: after the login form is filled.
+    void connectServiceToLogin();
     BulkSelectionControls bulkSelectionControls() const;
     ListLoader listLoader();
     // Whether the process is ending, as the long runs ask it.

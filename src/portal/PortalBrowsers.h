@@ -58,6 +58,8 @@ public:
     void popupPageLoaded(const QUrl& url);
     // What Enter in a page's address field does: the page goes to the typed address, trimmed.
     void openAddress(Browser browser, const QString& typed);
+    // Whether the login page will be filled: the settings page holds all three credentials.
+    bool loginFormWillBeFilled() const;
 
     void EBeyanname_AcikOturumKapat(bool wait, const QString& userCode);
     // "Oturumu Kurtar": closes the session of the page's user code, behind the activity indicator.
@@ -65,7 +67,15 @@ public:
     // Runs the portal's own logout function in the pop-up page.
     void EBeyanname_Logout();
 
+signals:
+    // The start page has completed and the portal was asked for its login window.
+    void startPageLoaded();
+    // The login page's form holds the credentials of the settings page.
+    void loginFormFilled();
+
 private:
+    // The rest of a main-page new window once its settle pause is over.
+    void showOpenedWindow();
     void showAddress(Browser browser, const QUrl& url);
     void switchToPopupPage();
 
