@@ -81,6 +81,7 @@ public:
     // Keeps the shade and the advert windows of the maker's service attached to the main window.
     void AdvertPosUpdate();
     MakerService* Service() const { return m_makerService; }
+    PortalBrowsers* Portal() const { return m_portalBrowsers; }
     void EBeyanname_Logout();
     void Image_YuklemeIslemleri_PaneliAcClick();
     void Image_YuklemeIslemleri_PaneliKapatClick();
