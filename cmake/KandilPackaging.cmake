@@ -4,6 +4,9 @@
 set(KANDIL_PROGRAM_FOLDER opt/kandil)
 
 install(TARGETS Kandil kandil-cli RUNTIME DESTINATION ${KANDIL_PROGRAM_FOLDER})
+# The form's font, in the "fonts" folder beside the program where it looks for it.
+install(FILES ${KANDIL_FORM_FONT_DIR}/KandilTahoma.ttf ${KANDIL_FORM_FONT_DIR}/KandilTahoma-Bold.ttf
+        DESTINATION ${KANDIL_PROGRAM_FOLDER}/fonts)
 
 # The commands are links into the program folder: the program finds its folder through the link.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
@@ -76,10 +79,10 @@ documents into a storage folder under systematic names.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The linked libraries come from dpkg-shlibdeps. Named here is what the programs load without linking
-# it: the SVG plugins that draw every icon, the system's certificate authorities for the HTTPS
-# requests, and the Tahoma replacement the form is laid out for.
+# it: the SVG plugins that draw every icon and the system's certificate authorities for the HTTPS
+# requests. The form's font comes with the package.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, ca-certificates, fonts-wine")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, ca-certificates")
 # Qt's own buttons and dialogs in Turkish.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE KANDIL_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE)

@@ -1,19 +1,21 @@
 #include "FormLook.h"
 
+#include "ExLib.h"
 #include "UserMessages.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QFontDatabase>
 
 namespace {
 
 const QString kTahoma = QStringLiteral("Tahoma");
 
-bool tahomaKnown()
+bool familyKnown(const QString& family)
 {
-    return QFontDatabase::families().contains(kTahoma, Qt::CaseInsensitive);
+    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
 }
 
 void applyTurquoiseGray(QApplication& app, UserMessages& messages)
@@ -28,27 +30,32 @@ void applyTurquoiseGray(QApplication& app, UserMessages& messages)
 
 } // namespace
 
-QStringList FormLook::tahomaFolders()
+QString FormLook::standInFamily()
 {
-    return {QStringLiteral("/usr/share/wine/fonts")};
+    return QStringLiteral("Kandil Tahoma");
 }
 
-void FormLook::apply(QApplication& app, UserMessages& messages)
+QString FormLook::fontFolder()
 {
-    makeTahomaAvailable();
+    return GetAppFolder() + QStringLiteral("fonts");
+}
+
+void FormLook::apply(QApplication& app, UserMessages& messages, const QString& fonts)
+{
+    makeTahomaAvailable(fonts);
     applyTurquoiseGray(app, messages);
 }
 
-bool FormLook::makeTahomaAvailable(const QStringList& folders)
+bool FormLook::makeTahomaAvailable(const QString& fonts)
 {
-    if (tahomaKnown())
+    // A real Tahoma is never shadowed: the stand-in has a family name of its own.
+    if (familyKnown(kTahoma))
         return true;
-    for (const QString& folder : folders) {
-        const QDir fonts(folder);
-        if (QFontDatabase::addApplicationFont(fonts.filePath(QStringLiteral("tahoma.ttf"))) < 0)
-            continue;
-        QFontDatabase::addApplicationFont(fonts.filePath(QStringLiteral("tahomabd.ttf")));
-        break;
-    }
-    return tahomaKnown();
+    const QDir folder(fonts);
+    for (const QString file : {QStringLiteral("KandilTahoma.ttf"), QStringLiteral("KandilTahoma-Bold.ttf")})
+        QFontDatabase::addApplicationFont(folder.filePath(file));
+    if (!familyKnown(standInFamily()))
+        return false;
+    QFont::insertSubstitution(kTahoma, standInFamily());
+    return true;
 }

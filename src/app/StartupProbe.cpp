@@ -1,5 +1,9 @@
 #include "StartupProbe.h"
 
+#include "PortalBrowsers.h"
+#include "PortalPage.h"
+
+#include <QDateTime>
 #include <QFile>
 #include <QPixmap>
 #include <QPointer>
@@ -23,6 +27,21 @@ void attach(QWidget* window, std::function<QStringList()> report)
         file.close();
         window->close();
     });
+}
+
+void noteLoginFormFilled(PortalBrowsers* browsers)
+{
+    const QString path = qEnvironmentVariable("KANDIL_LOGIN_FILLED_FILE");
+    if (path.isEmpty())
+        return;
+    QObject::connect(
+        browsers, &PortalBrowsers::loginFormFilled, browsers,
+        [path] {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch()));
+        },
+        Qt::SingleShotConnection);
 }
 
 } // namespace StartupProbe

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <functional>
 
+class PortalBrowsers;
 class QWidget;
 
 // A hook for the process-level tests. When the environment variable KANDIL_PROBE names a file,
@@ -11,5 +12,9 @@ class QWidget;
 namespace StartupProbe {
 
 void attach(QWidget* window, std::function<QStringList()> report);
+
+// For the start benchmark: when KANDIL_LOGIN_FILLED_FILE names a file, the moment the login form is
+// first filled is written into it, in milliseconds since the epoch.
+void noteLoginFormFilled(PortalBrowsers* browsers);
 
 } // namespace StartupProbe

@@ -100,6 +100,7 @@ TMain::TMain(const InstallSettings& settings, const DataFolder& dataFolder, User
     m_makerService =
         new MakerService({this, Tab_OturumKurtar, Chromium_TabOturumKurtar, TabSheet_Iletisim, Chromium_Iletisim},
                          m_state, m_settings, m_messages, m_lifetime, m_dataFolder.isProgramFolder());
+    connectServiceToLogin();
     FormCreate();
 }
 
@@ -259,6 +260,17 @@ void TMain::AttachPortalPages()
     m_popupPage = m_portalBrowsers->PopupPage();
     m_downloadPage = m_portalBrowsers->DownloadPage();
     m_popupDocument = std::make_unique<PortalDocumentPage>(m_popupPage, m_popupMessages, m_pacing);
+}
+
+void TMain::connectServiceToLogin()
+{
+    // The service's advert windows come once the user has the login form in front of them, or the
+    // start page when no form is filled: made earlier, they hold up the portal's pages.
+    connect(m_portalBrowsers, &PortalBrowsers::loginFormFilled, m_makerService, &MakerService::allowWindows);
+    connect(m_portalBrowsers, &PortalBrowsers::startPageLoaded, m_makerService, [this] {
+        if (!m_portalBrowsers->loginFormWillBeFilled())
+            m_makerService->allowWindows();
+    });
 }
 
 void TMain::SetPopupDocument(std::unique_ptr<DocumentPage> page)

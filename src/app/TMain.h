@@ -84,6 +84,7 @@ public:
     // Keeps the shade and the advert windows of the maker's service attached to the main window.
     void AdvertPosUpdate();
     MakerService* Service() const { return m_makerService; }
+    PortalBrowsers* Portal() const { return m_portalBrowsers; }
     void EBeyanname_Logout();
     void Image_YuklemeIslemleri_PaneliAcClick();
     void Image_YuklemeIslemleri_PaneliKapatClick();
@@ -166,6 +167,8 @@ private:
     // Puts the portal's browser pages, all of one profile, into the three portal views, with the
     // window routing, login and session closing that go with them.
     void AttachPortalPages();
+    // When the service's windows may come: after the login form is filled.
+    void connectServiceToLogin();
     BulkSelectionControls bulkSelectionControls() const;
     ListLoader listLoader();
     // Whether the process is ending, as the long runs ask it.

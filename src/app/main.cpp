@@ -104,6 +104,7 @@ QStringList describe(TMain* window)
     mainWindow->show();
 #ifdef KANDIL_TEST_HOOKS
     StartupProbe::attach(mainWindow, [mainWindow] { return describe(mainWindow); });
+    StartupProbe::noteLoginFormFilled(mainWindow->Portal());
 #endif
     app.exec();
     lifetime.end();

@@ -15,6 +15,7 @@
 #include "StartPageWatch.h"
 #include "UserMessages.h"
 
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
 
@@ -84,7 +85,14 @@ void PortalBrowsers::popupPageNavigates(const QUrl& url)
 void PortalBrowsers::mainPageOpensWindow()
 {
     EBeyanname_AcikOturumKapat(false, m_ui.credentials().userCode);
-    WaitWithMessages(m_pacing.newWindowSettle);
+    // The pause runs on a timer, not as a nested wait: the start page's handler is still waiting for
+    // the answer of the script that opened the window, and a wait nested on top of it would hold
+    // that handler, and the pop-up page it brings to the front, until the pause is over.
+    QTimer::singleShot(m_pacing.newWindowSettle, this, &PortalBrowsers::showOpenedWindow);
+}
+
+void PortalBrowsers::showOpenedWindow()
+{
     m_ui.clearList();
     m_ui.setPopupTabVisible(true);
     m_ui.bringPopupTabToFront();
@@ -123,6 +131,7 @@ void PortalBrowsers::mainPageLoaded(const QUrl& url)
     PortalLogin::OpenLoginWindow(m_mainPage, m_messages);
     switchToPopupPage();
     m_ui.setControllerTimerActive(true);
+    emit startPageLoaded();
 }
 
 void PortalBrowsers::popupPageLoaded(const QUrl& url)
@@ -130,10 +139,17 @@ void PortalBrowsers::popupPageLoaded(const QUrl& url)
     try {
         PortalDocumentPage page(m_popupPage, m_messages, m_pacing);
         const PortalBrowsersUi::Credentials typed = m_ui.credentials();
-        m_login.FillLoginForm(page, PortalAddresses::AddressText(url), typed.userCode, typed.password, typed.pin);
+        if (m_login.FillLoginForm(page, PortalAddresses::AddressText(url), typed.userCode, typed.password, typed.pin))
+            emit loginFormFilled();
     } catch (const AppError& error) {
         m_messages.showMessage(error.text());
     }
+}
+
+bool PortalBrowsers::loginFormWillBeFilled() const
+{
+    const PortalBrowsersUi::Credentials typed = m_ui.credentials();
+    return PortalLogin::HasCredentials(typed.userCode, typed.password, typed.pin);
 }
 
 void PortalBrowsers::EBeyanname_AcikOturumKapat(bool wait, const QString& userCode)

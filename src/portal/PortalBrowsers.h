@@ -61,6 +61,8 @@ public:
     void openAddress(Browser browser, const QString& typed);
     // The main page's reload button: while the start page is tried again later, the try comes at once.
     void reloadMainPage();
+    // Whether the login page will be filled: the settings page holds all three credentials.
+    bool loginFormWillBeFilled() const;
 
     void EBeyanname_AcikOturumKapat(bool wait, const QString& userCode);
     // "Oturumu Kurtar": closes the session of the page's user code, behind the activity indicator.
@@ -68,7 +70,15 @@ public:
     // Runs the portal's own logout function in the pop-up page.
     void EBeyanname_Logout();
 
+signals:
+    // The start page has completed and the portal was asked for its login window.
+    void startPageLoaded();
+    // The login page's form holds the credentials of the settings page.
+    void loginFormFilled();
+
 private:
+    // The rest of a main-page new window once its settle pause is over.
+    void showOpenedWindow();
     void showAddress(Browser browser, const QUrl& url);
     void switchToPopupPage();
 

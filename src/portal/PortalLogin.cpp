@@ -21,19 +21,19 @@ bool PortalLogin::OpenLoginWindow(QWebEnginePage* mainPage, UserMessages& messag
     return BrowserDocument::ExecuteScript(mainPage, u"openLoginPopup()"_s, u"JavaScript"_s, messages);
 }
 
+bool PortalLogin::HasCredentials(const QString& userCode, const QString& password, const QString& pin)
+{
+    return !TrimBlanks(userCode).isEmpty() && !TrimBlanks(password).isEmpty() && !TrimBlanks(pin).isEmpty();
+}
+
 bool PortalLogin::FillLoginForm(DocumentPage& page, const QString& address, const QString& userCode,
                                 const QString& password, const QString& pin) const
 {
-    if (!IsLoginPage(address))
+    if (!IsLoginPage(address) || !HasCredentials(userCode, password, pin))
         return false;
-    const QString code = TrimBlanks(userCode);
-    const QString pass = TrimBlanks(password);
-    const QString pinText = TrimBlanks(pin);
-    if (code.isEmpty() || pass.isEmpty() || pinText.isEmpty())
-        return false;
-    page.setInputValue(u"username"_s, code);
-    page.setInputValue(u"password2"_s, pass);
-    page.setInputValue(u"password1"_s, pinText);
+    page.setInputValue(u"username"_s, TrimBlanks(userCode));
+    page.setInputValue(u"password2"_s, TrimBlanks(password));
+    page.setInputValue(u"password1"_s, TrimBlanks(pin));
     return true;
 }
 

@@ -23,6 +23,9 @@ public:
     // Runs the portal's openLoginPopup() in the main page; its failures are shown by ExecuteScript.
     static bool OpenLoginWindow(QWebEnginePage* mainPage, UserMessages& messages);
 
+    // None of the user code, password and PIN is empty once trimmed.
+    static bool HasCredentials(const QString& userCode, const QString& password, const QString& pin);
+
     // On the login page, puts the user code, password and PIN (trimmed) into "username",
     // "password2" and "password1" when none of the three is empty; true when it filled the form.
     bool FillLoginForm(DocumentPage& page, const QString& address, const QString& userCode, const QString& password,

@@ -7,7 +7,7 @@
 #include "InstallSettings.h"
 #include "ProcessHelpers.h"
 #include "ProcessLifetime.h"
-#include "RemoteCommandRunner.h"
+#include "RemoteCommandSchedule.h"
 #include "RemoteCommands.h"
 #include "RemoteSettingsRequest.h"
 #include "TGolgelendirme.h"
@@ -25,6 +25,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr quint8 kShadeOpacity = 175;
+// The advert windows wait for the login form at most this long after the service's answer.
+constexpr int kWindowsAtTheLatestMs = 10000;
 
 std::optional<QSize> sizeIfVisible(const QPointer<TReklam>& advert)
 {
@@ -49,18 +51,9 @@ MakerService::MakerService(const Parts& parts, AppState& state, const InstallSet
 {
     // Off the record and apart from the portal's profile: adverts share no cookies with the portal.
     m_profile = new QWebEngineProfile(this);
-    if (QWebEngineView* view = m_parts.Chromium_TabOturumKurtar) {
-        auto* page = new AdvertPage(m_profile, view);
-        view->setPage(page);
-        view->setUrl(QUrl(u"about:blank"_s));
+    m_schedule = new RemoteCommandSchedule(*this, m_messages, m_programFolderWritable, kWindowsAtTheLatestMs, this);
+    if (QWebEngineView* view = m_parts.Chromium_TabOturumKurtar)
         view->hide();
-        connect(page, &QWebEnginePage::urlChanged, this, &MakerService::oturumKurtarAdvertNavigated);
-        connect(page, &AdvertPage::newWindowAddress, this, &MakerService::oturumKurtarAdvertNavigated);
-    }
-    if (QWebEngineView* view = m_parts.Chromium_Iletisim) {
-        view->setPage(new QWebEnginePage(m_profile, view));
-        view->setUrl(QUrl(u"about:blank"_s));
-    }
     if (m_parts.Tab_OturumKurtar)
         m_parts.Tab_OturumKurtar->installEventFilter(this);
     if (m_parts.TabSheet_Iletisim)
@@ -73,10 +66,8 @@ MakerService::~MakerService()
     for (AdvertSlot slot :
          {AdvertSlot::Middle, AdvertSlot::Top, AdvertSlot::Left, AdvertSlot::Right, AdvertSlot::Bottom})
         delete slotOf(slot).data();
-    for (QWebEngineView* view : {m_Chromium_TabOturumKurtar.data(), m_Chromium_Iletisim.data()}) {
-        if (view && view->page() && view->page()->profile() == m_profile)
-            delete view->page();
-    }
+    delete m_oturumKurtarPage.data();
+    delete m_contactPage.data();
 }
 
 void MakerService::startRequest()
@@ -86,9 +77,36 @@ void MakerService::startRequest()
     const QSize screen = primaryScreenSize();
     const QString address =
         RemoteCommands::requestAddress(m_settings.serviceHost, GetVersionText(), screen.width(), screen.height());
-    RemoteSettingsRequest::start(address, m_settings.extraCaFile, this, [this](const QString& response) {
-        RemoteCommandRunner(*this, m_messages, m_programFolderWritable).run(response);
-    });
+    RemoteSettingsRequest::start(address, m_settings.extraCaFile, this,
+                                 [this](const QString& response) { m_schedule->answerArrived(response); });
+}
+
+void MakerService::allowWindows()
+{
+    m_schedule->allowWindows();
+}
+
+QWebEngineView* MakerService::oturumKurtarBrowser()
+{
+    QWebEngineView* view = m_Chromium_TabOturumKurtar;
+    if (view && !m_oturumKurtarPage) {
+        auto* page = new AdvertPage(m_profile, view);
+        view->setPage(page);
+        connect(page, &QWebEnginePage::urlChanged, this, &MakerService::oturumKurtarAdvertNavigated);
+        connect(page, &AdvertPage::newWindowAddress, this, &MakerService::oturumKurtarAdvertNavigated);
+        m_oturumKurtarPage = page;
+    }
+    return view;
+}
+
+QWebEngineView* MakerService::contactBrowser()
+{
+    QWebEngineView* view = m_Chromium_Iletisim;
+    if (view && !m_contactPage) {
+        m_contactPage = new QWebEnginePage(m_profile, view);
+        view->setPage(m_contactPage);
+    }
+    return view;
 }
 
 bool MakerService::eventFilter(QObject* watched, QEvent* event)
@@ -164,7 +182,7 @@ void MakerService::oturumKurtarAdvertNavigated(const QUrl& url)
 
 void MakerService::loadContactPage()
 {
-    QWebEngineView* view = m_Chromium_Iletisim;
+    QWebEngineView* view = contactBrowser();
     if (!view)
         return;
     view->stop();
@@ -233,7 +251,7 @@ void MakerService::showAdvert(AdvertSlot slot, int width, int height)
 void MakerService::showOturumKurtarAdvert(const QString& url, int width, int height)
 {
     m_state.OturumKurtarAdvertURL = url;
-    QWebEngineView* view = m_Chromium_TabOturumKurtar;
+    QWebEngineView* view = oturumKurtarBrowser();
     if (!view)
         return;
     view->setVisible(true);

@@ -7,7 +7,9 @@
 #include <QPointer>
 
 class ProcessLifetime;
+class RemoteCommandSchedule;
 class QUrl;
+class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
 class TReklam;
@@ -17,7 +19,8 @@ class UserMessages;
 
 // The main window's side of the maker's service: the one request of a run, the advert windows in
 // their slots, the shade, the "Oturum Kurtar" page's advert browser and the contact page. Adverts
-// and the contact page share one browser profile of their own, apart from the portal's.
+// and the contact page share one browser profile of their own, apart from the portal's. Their pages
+// are made when first needed, so that none holds up the start with a renderer of its own.
 class MakerService : public QObject, public RemoteCommandTarget
 {
     Q_OBJECT
@@ -43,6 +46,9 @@ public:
     // Starts the request on its worker thread; nothing when no service host is configured. The caller
     // makes sure this happens at most once a run.
     void startRequest();
+    // The user has the login form, or the start page when no form is filled: the advert windows of
+    // the answer may come now (see RemoteCommandSchedule).
+    void allowWindows();
 
     void AdvertPosUpdate() override;
     void placeOturumKurtarAdvert() override;
@@ -75,6 +81,11 @@ protected:
 
 private:
     QPointer<TReklam>& slotOf(AdvertSlot slot);
+    // The browsers on the main window's pages, each with its page made on first use: the contact page
+    // when its tab is first shown, the "Oturum Kurtar" page's advert when its command comes (that tab
+    // is the form's first page, shown once at start before the portal's).
+    QWebEngineView* oturumKurtarBrowser();
+    QWebEngineView* contactBrowser();
 
     Parts m_parts;
     QPointer<QWebEngineView> m_Chromium_TabOturumKurtar;
@@ -86,6 +97,9 @@ private:
     QPointer<TGolgelendirme> m_shade;
     bool m_programFolderWritable;
     QWebEngineProfile* m_profile = nullptr;
+    QPointer<QWebEnginePage> m_oturumKurtarPage;
+    QPointer<QWebEnginePage> m_contactPage;
+    RemoteCommandSchedule* m_schedule = nullptr;
     QPointer<TReklam> m_AdvertMiddle;
     QPointer<TReklam> m_AdvertTop;
     QPointer<TReklam> m_AdvertLeft;

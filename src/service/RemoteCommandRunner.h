@@ -19,14 +19,14 @@ public:
 
     // Runs the commands of a trimmed, non-empty answer.
     void run(const QString& response);
+    // Runs one command; false when the process was ended and nothing more may run.
+    bool runCommand(const RemoteCommand& command);
 
     // Parameter text of the "-update" run mode: list file, installation folder (with its trailing
     // separator) and executable name, each Base64 encoded, with every line break removed.
     static QString updateParameters(const QString& listFile, const QString& appFolder, const QString& exeName);
 
 private:
-    // False when the process was ended and nothing more may run.
-    bool runCommand(const RemoteCommand& command);
     bool Terminate(const QString& value);
     bool Update(const QString& value);
     void BannerMiddle(const QString& value);

@@ -47,6 +47,25 @@ QList<RemoteCommand> parse(const QString& response)
     return commands;
 }
 
+bool makesWindow(RemoteCommandKind kind)
+{
+    switch (kind) {
+    case RemoteCommandKind::BannerMiddle:
+    case RemoteCommandKind::BannerTop:
+    case RemoteCommandKind::BannerLeft:
+    case RemoteCommandKind::BannerRight:
+    case RemoteCommandKind::BannerBottom:
+    case RemoteCommandKind::BannerOturumKurtar:
+        return true;
+    case RemoteCommandKind::Terminate:
+    case RemoteCommandKind::Update:
+    case RemoteCommandKind::Resize:
+    case RemoteCommandKind::PosFix:
+        break;
+    }
+    return false;
+}
+
 QString field(const QString& value, int index)
 {
     return TrimBlanks(GetField(QStringLiteral("|"), value, index));

@@ -37,6 +37,9 @@ QString key(RemoteCommandKind kind);
 // A value ends at the next carriage return, so a command on the last line never takes effect.
 QList<RemoteCommand> parse(const QString& response);
 
+// The banners: each makes an advert window, or loads the advert of the "Oturum Kurtar" page.
+bool makesWindow(RemoteCommandKind kind);
+
 // Field `index` of a value split at "|", trimmed; past the last "|" the last field.
 QString field(const QString& value, int index);
 

@@ -112,6 +112,7 @@ private slots:
 
     void loginAndPortalClosedWindow_data();
     void loginAndPortalClosedWindow();
+    void filledLoginFormInFrontDuringTheSettlePause();
     void oturumKurtar_data();
     void oturumKurtar();
     void typedAddressNavigates_data();
@@ -136,7 +137,7 @@ private:
     int m_restarts = 0;
     RecordingMessages m_boxes;
     QStringList& m_messages = m_boxes.messages;
-    const Pacing m_pacing = briefPacing();
+    Pacing m_pacing = briefPacing();
 };
 
 void tst_PortalBrowsers::initTestCase()
@@ -156,6 +157,7 @@ void tst_PortalBrowsers::cleanupTestCase()
 
 void tst_PortalBrowsers::init()
 {
+    m_pacing = briefPacing();
     m_state.SessionToken.clear();
     m_state.AppClosing = false;
     m_restarts = 0;
@@ -250,6 +252,23 @@ void tst_PortalBrowsers::loginAndPortalClosedWindow()
     QCOMPARE(m_ui->events,
              QStringList({u"popupTab 0"_s, u"mainTab 1"_s, u"front main"_s, u"listTab 0"_s, u"timer 0"_s}));
     QVERIFY(waitUntil([&] { return m_browsers->PopupPage()->url() == QUrl(u"about:blank"_s); }));
+    QVERIFY(m_messages.isEmpty());
+}
+
+// The new window's settle pause does not hold up the start page's handler, which waits for the
+// answer of the script that opened the window: the pop-up page with the filled form is in front while
+// the pause still runs.
+void tst_PortalBrowsers::filledLoginFormInFrontDuringTheSettlePause()
+{
+    m_pacing.newWindowSettle = 5000;
+    QSignalSpy filled(m_browsers, &PortalBrowsers::loginFormFilled);
+    m_views->views.main->setUrl(QUrl(m_browsers->Addresses().StartPage()));
+    QVERIFY(waitUntil([&] { return !filled.isEmpty(); }));
+    QCOMPARE(m_ui->frontTab, u"popup"_s);
+    QVERIFY(m_ui->popupTabVisible);
+    QVERIFY(!m_ui->mainTabVisible);
+    QVERIFY(!m_ui->events.contains(u"clear"_s)); // the pause runs on
+    QVERIFY(waitUntil([&] { return m_ui->events.contains(u"clear"_s); }, 20000));
     QVERIFY(m_messages.isEmpty());
 }
 

@@ -1,4 +1,8 @@
+#include "AnsiCodePage.h"
+#include "AyarlarTable.h"
+#include "DemoPortal.h"
 #include "DemoService.h"
+#include "ExDB.h"
 #include "MakerService.h"
 #include "Pacing.h"
 #include "ProcessLifetime.h"
@@ -7,9 +11,13 @@
 #include "TMain.h"
 #include "TReklam.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineView>
 
 using namespace Qt::StringLiterals;
 
@@ -70,6 +78,60 @@ private slots:
         main->WebAyalariUygula();
         QTest::qWait(200);
         QCOMPARE(service.receivedTargets(u"/kandil/kandil.php"_s).size(), 1);
+    }
+
+    // The adverts are made once the user has the login form in front of them: made earlier, their
+    // windows and renderers hold up the portal's start page. The portal answers slowly here, so the
+    // service's answer is in long before the login page.
+    void advertsComeAfterTheLoginFormIsFilled()
+    {
+        DemoPortalOptions options = DemoPortalOptions::demoAccount();
+        options.latencyMs = 300;
+        DemoPortal portal(options);
+        QTemporaryDir dir;
+        InstallSettings settings;
+        settings.extraCaFile = dir.filePath(u"ca.pem"_s);
+        QVERIFY(portal.writeCaPem(settings.extraCaFile));
+        QVERIFY(portal.start());
+        QVERIFY(portal.service().start());
+        portal.service().setAnswer(
+            u"BANNER.TOP:%1/kandil/reklam/ust.html|600x60\r\nEND"_s.arg(portal.service().origin()));
+        settings.portalHost = portal.host();
+        settings.serviceHost = portal.service().host();
+
+        QVERIFY(QDir().mkpath(dir.filePath(u"program"_s)));
+        const DataFolder data = DataFolder::decide(dir.filePath(u"program/"_s), dir.filePath(u"user/"_s));
+        {
+            TExDB db(data.path() + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + u".exdb"_s,
+                     AnsiCodePage::fromUnicode(settings.storeKey), true, false);
+            const AyarlarTable stored(db);
+            stored.Write(AyarlarTable::KullaniciKodu, options.userCode);
+            stored.Write(AyarlarTable::Parola, options.password);
+            stored.Write(AyarlarTable::Sifre, options.pin);
+        }
+        TGolgelendirme shade;
+        RecordingMessages boxes;
+        ProcessLifetime lifetime;
+        auto main = std::make_unique<TMain>(settings, data, boxes, lifetime, briefPacing());
+        main->SetShadeWindow(&shade);
+        MakerService* maker = main->Service();
+        bool loginPageLoaded = false;
+        bool serviceAskedByThen = false;
+        bool advertByThen = false;
+        connect(main->WebBrowserPopup->page(), &QWebEnginePage::loadFinished, main.get(), [&] {
+            if (loginPageLoaded)
+                return;
+            loginPageLoaded = true;
+            serviceAskedByThen = !portal.service().receivedTargets(u"/kandil/kandil.php"_s).isEmpty();
+            advertByThen = maker->advert(AdvertSlot::Top) != nullptr;
+        });
+        main->show();
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            loginPageLoaded && maker->advert(AdvertSlot::Top) && maker->advert(AdvertSlot::Top)->isVisible(), 20000);
+        QVERIFY(serviceAskedByThen);
+        QVERIFY(!advertByThen);
+        QCOMPARE(boxes.log, QStringList{});
     }
 };
 

@@ -235,12 +235,25 @@ private slots:
 
     void contactPageLoadsTheBundledPage()
     {
-        QSignalSpy loaded(m_contactBrowser->page(), &QWebEnginePage::loadFinished);
+        // No page, and so no renderer, until the page is first shown.
+        QVERIFY(m_contactBrowser->findChildren<QWebEnginePage*>().isEmpty());
         m_contactSheet->show();
+        QCOMPARE(m_contactBrowser->page()->profile(), m_maker->profile());
+        QSignalSpy loaded(m_contactBrowser->page(), &QWebEnginePage::loadFinished);
         QTRY_VERIFY(!loaded.isEmpty());
         QVERIFY(loaded.last().at(0).toBool());
         QCOMPARE(m_contactBrowser->url(), QUrl(u"qrc:/kandil/iletisim.html"_s));
         QTRY_COMPARE(m_contactBrowser->title(), u"Kandil – İletişim"_s);
+    }
+
+    void oturumKurtarAdvertPageComesWithItsCommand()
+    {
+        QVERIFY(m_tabBrowser->findChildren<QWebEnginePage*>().isEmpty());
+        QVERIFY(m_tabBrowser->isHidden());
+        RemoteCommandRunner(*m_maker, m_boxes).run(u"BANNER.OTURUMKURTAR:%1|300x200\r\nEND"_s.arg(page(u"ok"_s)));
+        QCOMPARE(m_tabBrowser->page()->profile(), m_maker->profile());
+        QVERIFY(m_tabBrowser->isVisible());
+        QTRY_COMPARE(m_tabBrowser->url().toString(), page(u"ok"_s));
     }
 };
 

@@ -11,7 +11,9 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionHeader>
 #include <QTabBar>
@@ -35,6 +37,8 @@ private slots:
     void cleanupTestCase() { m_window.reset(); }
 
     void formUsesTahoma();
+    void capitalDottedIMatchesI_data();
+    void capitalDottedIMatchesI();
     void captionsFitTheirControls_data();
     void captionsFitTheirControls();
     void tabsFitTheirBars_data();
@@ -49,6 +53,8 @@ private slots:
 private:
     // Width the control needs for its caption, and the width it has.
     static std::pair<int, int> captionWidths(QWidget* control);
+    // The pixel columns that a text drawn in the font inks, from left to right.
+    static QList<int> inkColumns(const QFont& font, const QString& text);
 
     RecordingMessages m_boxes;
     ProcessLifetime m_lifetime;
@@ -57,7 +63,7 @@ private:
 
 void tst_CaptionFit::initTestCase()
 {
-    FormLook::apply(*qApp, m_boxes); // as main() does
+    FormLook::apply(*qApp, m_boxes, QStringLiteral(KANDIL_FORM_FONT_DIR)); // as main() does
     QCOMPARE(m_boxes.messages, QStringList{});
     InstallSettings settings;
     settings.portalHost = u"127.0.0.1:1"_s; // refused at once, nothing leaves the machine
@@ -80,8 +86,77 @@ void tst_CaptionFit::initTestCase()
 void tst_CaptionFit::formUsesTahoma()
 {
     const QFontInfo used(m_window->Button_BeyannameTahakkukYukle->font());
-    QCOMPARE(used.family(), u"Tahoma"_s);
+    QVERIFY2(QStringList({u"Tahoma"_s, FormLook::standInFamily()}).contains(used.family()), qPrintable(used.family()));
     QCOMPARE(used.pixelSize(), 11);
+}
+
+QList<int> tst_CaptionFit::inkColumns(const QFont& font, const QString& text)
+{
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 2 * metrics.height(), 2 * metrics.height(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(metrics.height(), metrics.height() + metrics.ascent() / 2, text);
+    }
+    QList<int> columns;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qGray(image.pixel(x, y)) < 255) {
+                columns.append(x);
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+void tst_CaptionFit::capitalDottedIMatchesI_data()
+{
+    QTest::addColumn<QString>("dotted");
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("bold");
+
+    // The form's size, regular and bold, where the font draws its own small bitmaps, and the
+    // settings note's larger size, drawn from the outlines.
+    for (const auto& [pixelSize, bold] : {std::pair{11, false}, std::pair{11, true}, std::pair{19, false}}) {
+        const QString size = u" %1px%2"_s.arg(pixelSize).arg(bold ? u" bold"_s : QString());
+        QTest::newRow(qPrintable(u"İİİ"_s + size)) << u"İİİ"_s << u"III"_s << pixelSize << bold;
+        QTest::newRow(qPrintable(u"İletişim"_s + size)) << u"İletişim"_s << u"Iletişim"_s << pixelSize << bold;
+    }
+}
+
+void tst_CaptionFit::capitalDottedIMatchesI()
+{
+    QFETCH(QString, dotted);
+    QFETCH(QString, plain);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, bold);
+    // "İ" is the "I" with a dot over it: the same advance and the same ink from left to right, so
+    // that no gap follows it ("İ letişim").
+    QFont font = m_window->TabSheet_Iletisim->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    const QFontMetrics metrics(font);
+    QVERIFY2(std::abs(metrics.horizontalAdvance(dotted) - metrics.horizontalAdvance(plain)) <= 1,
+             qPrintable(u"advance %1 px against %2"_s.arg(metrics.horizontalAdvance(dotted))
+                            .arg(metrics.horizontalAdvance(plain))));
+    const QList<int> dottedInk = inkColumns(font, dotted);
+    const QList<int> plainInk = inkColumns(font, plain);
+    QVERIFY(!dottedInk.isEmpty() && !plainInk.isEmpty());
+    // The columns between the letters count too: a narrow "İ" leaves blank ones beside it.
+    const auto near = [](qsizetype a, qsizetype b) { return std::abs(a - b) <= 1; };
+    QVERIFY2(near(dottedInk.front(), plainInk.front()) && near(dottedInk.back(), plainInk.back()) &&
+                 near(dottedInk.size(), plainInk.size()),
+             qPrintable(u"ink from %1 to %2 px in %3 columns against %4 to %5 px in %6"_s.arg(dottedInk.front())
+                            .arg(dottedInk.back())
+                            .arg(dottedInk.size())
+                            .arg(plainInk.front())
+                            .arg(plainInk.back())
+                            .arg(plainInk.size())));
 }
 
 std::pair<int, int> tst_CaptionFit::captionWidths(QWidget* control)

@@ -35,8 +35,8 @@ grep -Eqx '[^<>@]+ <[^<>@ ]+@[^<>@ ]+\.[a-z]+>' <<<"$(field Maintainer)" || fail
 grep -q '@localhost>' <<<"$(field Maintainer)" && fail "Maintainer on localhost: $(field Maintainer)"
 depends="$(field Depends)"
 echo "Depends: $depends"
-# Computed from the executables' libraries, plus the font package the form needs.
-for package in libqt6webenginewidgets6 libqt6widgets6 libqt6svg6 libcurl4 libssl3 libc6 ca-certificates fonts-wine; do
+# Computed from the executables' libraries; the form's font comes with the package.
+for package in libqt6webenginewidgets6 libqt6widgets6 libqt6svg6 libcurl4 libssl3 libc6 ca-certificates; do
     grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package"
 done
 
@@ -51,9 +51,11 @@ fi
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-(cd "$root" && find . -not -type d | sort) >"$work/files"
+(cd "$root" && find . -not -type d | LC_ALL=C sort) >"$work/files"
 cat >"$work/expected" <<LIST
 ./opt/kandil/Kandil
+./opt/kandil/fonts/KandilTahoma-Bold.ttf
+./opt/kandil/fonts/KandilTahoma.ttf
 ./opt/kandil/kandil-cli
 ./usr/bin/kandil
 ./usr/bin/kandil-cli

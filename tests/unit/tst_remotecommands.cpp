@@ -3,6 +3,7 @@
 #include "HttpClient.h"
 #include "RecordingMessages.h"
 #include "RemoteCommandRunner.h"
+#include "RemoteCommandSchedule.h"
 #include "RemoteCommandTarget.h"
 #include "RemoteCommands.h"
 #include "RemoteSettingsRequest.h"
@@ -245,6 +246,67 @@ private slots:
         RemoteCommandRunner(target, m_boxes).run(response);
         QCOMPARE(m_boxes.log, boxes);
         QCOMPARE(target.log, operations);
+    }
+
+    void schedule_data()
+    {
+        QTest::addColumn<QString>("response");
+        QTest::addColumn<bool>("allowedBefore"); // windows allowed before the answer arrives
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QStringList>("atOnce");      // run when the answer arrives
+        QTest::addColumn<QStringList>("whenAllowed"); // run, in order, once windows are allowed
+
+        const QStringList top{u"create top"_s, u"url top http://a/"_s, u"show top 1x2"_s, u"place"_s, u"wait 25"_s};
+        QTest::newRow("terminate ends the program before any window")
+            << u"TERMINATE:1\r\nBANNER.TOP:http://a/|1x2\r\nend"_s << false << QStringList{} << QStringList{u"quit"_s}
+            << QStringList{};
+        QTest::newRow("the update question comes at once, the banners wait")
+            << u"UPDATE:http://u/K|%AppDir%\\K\r\nBANNER.TOP:http://a/|1x2\r\nend"_s << false
+            << QStringList{u"question: Uygulamanın yeni sürümü mevcut, güncellemek istermisiniz?"_s} << QStringList{}
+            << top;
+        QTest::newRow("what follows a banner keeps its place after it")
+            << u"BANNER.TOP:http://a/|1x2\r\nPOSFIX:5x5\r\nend"_s << false << QStringList{} << QStringList{}
+            << top + QStringList{u"move 15,15"_s};
+        QTest::newRow("without banners nothing waits")
+            << u"POSFIX:5x5\r\nend"_s << false << QStringList{} << QStringList{u"move 15,15"_s} << QStringList{};
+        QTest::newRow("windows already allowed: still after the answer's step")
+            << u"BANNER.TOP:http://a/|1x2\r\nend"_s << true << QStringList{} << QStringList{} << top;
+    }
+
+    void schedule()
+    {
+        QFETCH(QString, response);
+        QFETCH(bool, allowedBefore);
+        QFETCH(QStringList, boxes);
+        QFETCH(QStringList, atOnce);
+        QFETCH(QStringList, whenAllowed);
+        m_boxes.answer = false;
+        RecordingTarget target;
+        RemoteCommandSchedule schedule(target, m_boxes, true, 60000);
+        if (allowedBefore)
+            schedule.allowWindows();
+        schedule.answerArrived(response);
+        QCOMPARE(m_boxes.log, boxes);
+        QCOMPARE(target.log, atOnce);
+        QTest::qWait(20);
+        QCOMPARE(target.log, allowedBefore ? atOnce + whenAllowed : atOnce);
+
+        // The windows are made from the event loop, not inside the handler that allows them.
+        schedule.allowWindows();
+        if (!allowedBefore)
+            QCOMPARE(target.log, atOnce);
+        QTRY_COMPARE(target.log, atOnce + whenAllowed);
+    }
+
+    void scheduledWindowsComeAtTheLatestAfterAWhile()
+    {
+        RecordingTarget target;
+        RemoteCommandSchedule schedule(target, m_boxes, true, 50);
+        schedule.answerArrived(u"BANNER.TOP:http://a/|1x2\r\nend"_s);
+        QCOMPARE(target.log, QStringList{});
+        QTRY_COMPARE(target.log, (QStringList{u"create top"_s, u"url top http://a/"_s, u"show top 1x2"_s, u"place"_s,
+                                              u"wait 25"_s}));
+        QVERIFY(schedule.windowsAllowed());
     }
 
     void updateAcceptedStartsTheUpdaterCopy()

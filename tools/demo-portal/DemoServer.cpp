@@ -1,5 +1,6 @@
 #include "DemoServer.h"
 
+#include <QDateTime>
 #include <chrono>
 
 QString ReceivedRequest::header(const QString& name) const
@@ -25,6 +26,7 @@ DemoServer::DemoServer(const DemoCertificates& certificates, const QStringList& 
     m_server->set_tcp_nodelay(true);
     m_server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         ReceivedRequest received;
+        received.receivedAtMs = QDateTime::currentMSecsSinceEpoch();
         received.method = QString::fromStdString(request.method);
         received.target = QString::fromStdString(request.target);
         received.remoteAddress = QString::fromStdString(request.remote_addr);

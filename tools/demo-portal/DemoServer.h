@@ -19,6 +19,7 @@ struct ReceivedRequest
     QString target; // path and query, exactly as sent
     QString remoteAddress;
     QList<QPair<QString, QString>> headers; // names as sent, in the order httplib keeps them
+    qint64 receivedAtMs = 0;                // when it came in, in milliseconds since the epoch
 
     // The value of the first header with this name (letter case ignored); empty when absent.
     QString header(const QString& name) const;
