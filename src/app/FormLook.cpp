@@ -52,7 +52,7 @@ bool FormLook::makeTahomaAvailable(const QString& fonts)
     if (familyKnown(kTahoma))
         return true;
     const QDir folder(fonts);
-    for (const QString file : {QStringLiteral("KandilTahoma.ttf"), QStringLiteral("KandilTahoma-Bold.ttf")})
+    for (const QString& file : {QStringLiteral("KandilTahoma.ttf"), QStringLiteral("KandilTahoma-Bold.ttf")})
         QFontDatabase::addApplicationFont(folder.filePath(file));
     if (!familyKnown(standInFamily()))
         return false;

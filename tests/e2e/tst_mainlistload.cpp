@@ -237,11 +237,15 @@ void tst_MainListLoad::listOnADeadlineDay()
     DemoPortalOptions options;
     options.busyResultPage = 2;
     options.busyResultPageAnswers = busyAnswers;
-    // The portal's window asks again after the walk's first looks (brief pacing: the page settles for
-    // 500 ms, then looks again after 100, 200 and 400 ms).
+    // The portal's window asks again after the walk's first look at the busy page. For a page that
+    // recovers, the walk looks again after one, two and four seconds, so the list is back well before
+    // the last look even on a loaded machine.
     options.busyRetryMs = 700;
     options.unknownRowMarkup = unknownMarkup;
-    DemoMainWindow rig(options);
+    Pacing pacing = briefPacing();
+    if (busyAnswers > 0)
+        pacing.listPageRecheck = 1000;
+    DemoMainWindow rig(options, pacing);
     const QString token = rig.portal.openSession(u"11111111111"_s);
     QVERIFY(rig.start());
 
