@@ -5,6 +5,7 @@
 #include "DocumentFetcher.h"
 #include "DocumentFileName.h"
 #include "DocumentPage.h"
+#include "DownloadJournal.h"
 #include "ListViewRows.h"
 #include "WaitUntil.h"
 
@@ -19,6 +20,8 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <memory>
+#include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +42,37 @@ void clickInEventLoop(QAbstractButton* button)
     QVERIFY(waitUntil([&] { return returned; }, 120000));
 }
 
+// Where the run stores a document of the row ("BYN" or "THK") under the storage folder's text.
+QString storedPath(const QString& storageFolder, const DeclarationRow& row, const QString& kind)
+{
+    const QString path = BuildBulkFilePath(storageFolder, DemoDocumentArea::fileName(kind, row.RowId),
+                                           {row.AdSoyadUnvan, row.Donemi, row.VergiNo});
+    return QFileInfo(path).absoluteFilePath();
+}
+
+// The portal's document of the row, as it answers it.
+QByteArray portalDocument(const DeclarationRow& row, const QString& kind)
+{
+    return DemoDocumentArea::pdf((kind == u"BYN"_s ? u"Beyanname "_s : u"Tahakkuk "_s) + row.RowId);
+}
+
+// Every file under the folder, sorted.
+QStringList filesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QFileInfo(it.next()).absoluteFilePath();
+    files.sort();
+    return files;
+}
+
+QByteArray fileContent(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 // A user's way through the real main window: a portal list of two result pages in the pop-up page,
@@ -57,6 +91,7 @@ private slots:
     void loadThenDownloadMarkedDocuments();
     void listOnADeadlineDay_data();
     void listOnADeadlineDay();
+    void endedSessionDuringDownloadStopsTheRun();
 
 private:
     // Opens the portal's list of the kind in the rig's pop-up page and loads it with the button that
@@ -172,25 +207,16 @@ void tst_MainListLoad::loadThenDownloadMarkedDocuments()
             const bool byn = documentKind == u"BYN"_s;
             if ((byn ? row.BIndir : row.TIndir) != u"Evet"_s)
                 continue;
-            const QString path = BuildBulkFilePath(m_rig->window->Edit_DepolamaKonumu->text(),
-                                                   DemoDocumentArea::fileName(documentKind, row.RowId),
-                                                   {row.AdSoyadUnvan, row.Donemi, row.VergiNo});
-            expected << QFileInfo(path).absoluteFilePath();
-            QFile file(path);
-            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-            QCOMPARE(file.readAll(), DemoDocumentArea::pdf((byn ? u"Beyanname "_s : u"Tahakkuk "_s) + row.RowId));
+            const QString path = storedPath(m_rig->window->Edit_DepolamaKonumu->text(), row, documentKind);
+            expected << path;
+            QCOMPARE(fileContent(path), portalDocument(row, documentKind));
         }
     }
     QCOMPARE(expected.size(), 9);
     // Beside the documents, the run's journal.
     expected << QFileInfo(m_rig->dir.filePath(kind + u"/Veri/Kandil-Indirmeler.csv"_s)).absoluteFilePath();
-    QStringList stored;
-    QDirIterator it(m_rig->dir.filePath(kind + u"/Veri"_s), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        stored << QFileInfo(it.next()).absoluteFilePath();
-    stored.sort();
     expected.sort();
-    QCOMPARE(stored, expected);
+    QCOMPARE(filesUnder(m_rig->dir.filePath(kind + u"/Veri"_s)), expected);
     // Each document was asked for once.
     QCOMPARE(m_rig->portal.server().receivedRequests(u"/belge"_s).size(), 9);
     QCOMPARE(m_rig->messages.messages, QStringList{u"İndirme bitti. İndirilen: 9, atlanan: 0, başarısız: 0."_s});
@@ -291,6 +317,76 @@ void tst_MainListLoad::listOnADeadlineDay()
         QFile ending(folder + u"/bitiren-sayfa.html"_s);
         QVERIFY(ending.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(ending.readAll()).contains(u"Sistem yoğunluğu nedeniyle"_s));
+    }
+}
+
+// The portal's session ends during "Dosyaları Indir.": after three documents the list page's next
+// document call takes the pop-up page to the login page instead of opening the document. The run
+// stops after that document with one box, journals it as failed beside the three stored, and asks the
+// portal for nothing more; after a new login and a new list load the next run fetches only the rest.
+void tst_MainListLoad::endedSessionDuringDownloadStopsTheRun()
+{
+    DemoPortalOptions options;
+    options.sessionEndsAfterDocuments = 3;
+    options.sessionEndLeavesListPage = true;
+    DemoMainWindow rig(options);
+    const QString token = rig.portal.openSession(u"11111111111"_s);
+    QVERIFY(rig.start());
+    const QString folder = rig.dir.filePath(u"Veri"_s);
+    rig.window->Edit_DepolamaKonumu->setText(QDir::toNativeSeparators(folder + u'/'));
+    QList<DeclarationRow> rows;
+    loadList(rig, token, u"beyanname"_s, ListPageKind::DeclarationList, &rows);
+    if (QTest::currentTestFailed())
+        return;
+
+    clickInEventLoop(rig.window->Button_YuklemeIslemleriDosyalariIndir);
+
+    QCOMPARE(rig.window->WebBrowserPopup->page()->url().path(), u"/giris.html"_s);
+    QCOMPARE(rig.messages.log, QStringList{u"message: Portal oturumu sona erdi. Yeniden giriş yapıp \"Dosyaları "
+                                           u"Indir.\" ile kaldığı yerden devam edebilirsiniz."_s});
+    // Four document calls, the last of which found the session ended; three documents asked for.
+    QCOMPARE(rig.portal.server().receivedRequests(u"/oturum"_s).size(), 4);
+    QCOMPARE(rig.portal.server().receivedRequests(u"/belge"_s).size(), 3);
+    const QString storage = rig.window->Edit_DepolamaKonumu->text();
+    const QList<std::pair<int, QString>> storedFirst = {{0, u"BYN"_s}, {0, u"THK"_s}, {1, u"BYN"_s}};
+    QStringList expected = {QFileInfo(folder + u"/Kandil-Indirmeler.csv"_s).absoluteFilePath()};
+    for (const auto& [index, kind] : storedFirst) {
+        expected << storedPath(storage, rows.at(index), kind);
+        QCOMPARE(fileContent(expected.constLast()), portalDocument(rows.at(index), kind));
+    }
+    expected.sort();
+    QCOMPARE(filesUnder(folder), expected);
+
+    const std::optional<QList<JournalEntry>> journal =
+        DownloadJournal::parse(fileContent(folder + u"/Kandil-Indirmeler.csv"_s));
+    QVERIFY(journal);
+    QCOMPARE(journal->size(), 4);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(journal->at(i).result, DownloadJournal::kDownloaded);
+        QCOMPARE(journal->at(i).rowId, rows.at(storedFirst.at(i).first).RowId);
+        QCOMPARE(journal->at(i).document, storedFirst.at(i).second == u"BYN"_s ? u"Beyanname"_s : u"Tahakkuk"_s);
+    }
+    const JournalEntry& failed = journal->last();
+    QCOMPARE(failed.result, DownloadJournal::kFailed);
+    QCOMPARE(failed.rowId, rows.at(1).RowId);
+    QCOMPARE(failed.document, u"Tahakkuk"_s);
+    QVERIFY2(failed.description.contains(u"oturumu sona erdi"_s), qPrintable(failed.description));
+    const AppState& state = rig.window->State();
+    QVERIFY(!state.BulkDownloadActive && !state.DownloadInProgress);
+    QVERIFY(rig.window->Button_YuklemeIslemleriDosyalariIndir->isEnabled());
+    QVERIFY(rig.window->Button_YuklemeIslemleriDurdur->isHidden());
+
+    // A new login and the list loaded again: the next run resumes with what is not stored yet.
+    const QString newToken = rig.portal.openSession(u"11111111111"_s);
+    loadList(rig, newToken, u"beyanname"_s, ListPageKind::DeclarationList, &rows);
+    if (QTest::currentTestFailed())
+        return;
+    clickInEventLoop(rig.window->Button_YuklemeIslemleriDosyalariIndir);
+    QCOMPARE(rig.messages.log, QStringList{u"message: İndirme bitti. İndirilen: 9, atlanan: 3, başarısız: 0."_s});
+    QCOMPARE(rig.portal.server().receivedRequests(u"/belge"_s).size(), 9);
+    for (const DeclarationRow& row : std::as_const(rows)) {
+        for (const QString& kind : {u"BYN"_s, u"THK"_s})
+            QCOMPARE(fileContent(storedPath(storage, row, kind)), portalDocument(row, kind));
     }
 }
 

@@ -192,14 +192,29 @@ void DemoDocumentArea::registerRoutes(DemoPortal& portal)
                       [&portal, dice, deadlineDay](const httplib::Request& request, httplib::Response& response) {
                           answerDocument(portal, *dice, *deadlineDay, request, response);
                       });
+    portal.http().Get("/oturum", [&portal](const httplib::Request& request, httplib::Response& response) {
+        const QString token = QString::fromStdString(request.get_param_value("TOKEN"));
+        response.set_content(portal.isSessionOpen(token) ? "acik" : "kapali", "text/plain");
+    });
 }
 
-QString DemoDocumentArea::documentScript()
+QString DemoDocumentArea::documentScript(bool asksForSession)
 {
-    return uR"~(<script>
+    return u"<script>\nvar oturumSorulur = "_s + (asksForSession ? u"true"_s : u"false"_s) + uR"~(;
 function belgeAc(tur, oid) {
-  window.open("/belge?tur=" + tur + "&oid=" + encodeURIComponent(oid) + "&TOKEN=" + encodeURIComponent(sessionToken),
-              "_blank");
+  var adres = "/belge?tur=" + tur + "&oid=" + encodeURIComponent(oid) + "&TOKEN=" + encodeURIComponent(sessionToken);
+  if (!oturumSorulur) {
+    window.open(adres, "_blank");
+    return;
+  }
+  fetch("/oturum?TOKEN=" + encodeURIComponent(sessionToken), { cache: "no-store" })
+    .then(function (cevap) { return cevap.text(); })
+    .then(function (durum) {
+      if (durum === "acik")
+        window.open(adres, "_blank");
+      else
+        window.location.href = "/giris.html";
+    });
 }
 function beyannameGoruntule(oid) { belgeAc("BYN", oid); }
 function tahakkukGoruntule(oid) { belgeAc("THK", oid); }

@@ -15,15 +15,18 @@ class DemoPortal;
 // "documentTruncated" (the connection ends half way through the announced body) strike
 // documentFaultPercent of the answers, one of the listed faults at random each time. The deadline-day
 // options bring a busy portal (503 with Retry-After), an outage after some documents (connections
-// refused) and a session that ends after some documents (the login page instead of a document).
+// refused) and a session that ends after some documents (the login page instead of a document, or,
+// with sessionEndLeavesListPage, the list page's next document call going to the login page).
 class DemoDocumentArea
 {
 public:
     static void registerRoutes(DemoPortal& portal);
 
     // The script block list pages carry for their rows' document calls; it needs the session
-    // script's sessionToken (DemoLoginArea::sessionScript).
-    static QString documentScript();
+    // script's sessionToken (DemoLoginArea::sessionScript). When it asks for the session, a call
+    // first asks "/oturum?TOKEN=…" ("acik" or "kapali") and, for a session that has ended, takes its
+    // page to the login page "/giris.html" instead of opening the document.
+    static QString documentScript(bool asksForSession = false);
 
     // The address path and query of a document ("BYN" or "THK"), without the origin.
     static QString documentTarget(const QString& kind, const QString& oid, const QString& token);

@@ -244,8 +244,9 @@ QString listPage(const DemoPortal& portal, const ListQuery& query)
     if (kind.packageId)
         body += u"</div>\n"_s;
     body += u"</div>\n</div>\n"_s;
-    const QString head =
-        DemoLoginArea::sessionScript(query.token) + DemoDocumentArea::documentScript() + pagerScript(portal, query);
+    const QString head = DemoLoginArea::sessionScript(query.token) +
+                         DemoDocumentArea::documentScript(portal.options().sessionEndLeavesListPage) +
+                         pagerScript(portal, query);
     return DemoHtml::page(u"e-Beyanname"_s, head, body);
 }
 

@@ -36,6 +36,12 @@ struct DemoPortalOptions
     QString busyRetryAfter = QStringLiteral("1");
     int sessionEndsAfterDocuments = -1;
 
+    // How the list pages meet that ended session. Off: their document scripts open the document
+    // address as always, and its answer is the login page. On: the scripts ask the portal for the
+    // session first and, once it has ended, take their own page to the login page instead, as the
+    // portal's pages do on their next call.
+    bool sessionEndLeavesListPage = false;
+
     bool hasFault(const QString& name) const { return faults.contains(name); }
 
     // A portal on a deadline day. The start page answers first this many times with 503 and its busy
