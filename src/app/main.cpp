@@ -43,6 +43,16 @@ Pacing programPacing()
     return {};
 }
 
+// The maker's pages (the advert windows, the session-rescue advert, the contact page) share one
+// renderer instead of taking one each. The engine never puts pages of different profiles into one
+// renderer, so the portal's pages, which have a profile of their own, stay apart from them.
+void limitRenderers()
+{
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--renderer-process-limit"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --renderer-process-limit=2");
+}
+
 bool argumentIs(const QStringList& arguments, const char* value)
 {
     return arguments.size() > 1 && arguments.at(1).compare(QLatin1String(value), Qt::CaseInsensitive) == 0;
@@ -119,6 +129,7 @@ int main(int argc, char* argv[])
     // Under GLib's event loop the engine holds back a portal script that opens its sized pop-up
     // window while Kandil waits for the script; Qt's own dispatcher lets it through.
     qputenv("QT_NO_GLIB", "1");
+    limitRenderers();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kandil"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kandil/images/kandil.svg")));
