@@ -8,6 +8,7 @@
 #include "ListText.h"
 #include "Pacing.h"
 #include "ProcessHelpers.h"
+#include "RetrySchedule.h"
 #include "RowIds.h"
 #include "SupportPages.h"
 #include "UserMessages.h"
@@ -296,12 +297,12 @@ ListLoader::Walk ListLoader::CollectListPages(const QString& pressedOn)
 // Looks at the page again after growing pauses until it shows the list (or its wait notice) again.
 QString ListLoader::readAgainUntilListShows(QString page)
 {
-    int pause = m_pacing.listPageRecheck;
-    for (int look = 0; look < kPageRechecks && showsNoList(page) && !m_hooks.terminating(); ++look) {
-        m_hooks.wait(pause);
+    // Each pause twice the one before: 2, 4, 8 s as the program is paced.
+    const RetrySchedule schedule(m_pacing.listPageRecheck, m_pacing.listPageRecheck << (kPageRechecks - 1));
+    for (int look = 1; look <= kPageRechecks && showsNoList(page) && !m_hooks.terminating(); ++look) {
+        m_hooks.wait(schedule.pauseMs(look));
         waitUntilIdle();
         page = m_page.documentHtml();
-        pause *= 2;
     }
     return page;
 }
