@@ -59,6 +59,9 @@ struct Figures
     QList<double> formFilledMs;
     QList<double> idleMiB;
     QList<double> processes;
+    // The idle PSS of the program's own process and of the engine's processes beside it (renderers,
+    // zygotes, GPU and utility processes).
+    QMap<QString, QList<double>> idleMiBByKind;
 };
 
 struct Program
@@ -169,7 +172,16 @@ bool runOnce(const Program& program, DemoPortal& portal, const QString& filledFi
             return false;
         },
         deadline);
-    const bool filled = !program.fillsForm || pollUntil([&] { return QFileInfo::exists(filledFile); }, deadline);
+    // The moment the form was filled, once the program has written it whole.
+    qint64 formFilled = 0;
+    const bool filled = !program.fillsForm || pollUntil(
+                                                  [&] {
+                                                      QFile file(filledFile);
+                                                      if (file.open(QIODevice::ReadOnly))
+                                                          formFilled = file.readAll().toLongLong();
+                                                      return formFilled > 0;
+                                                  },
+                                                  deadline);
     if (!requested || !filled) {
         std::printf("  %s: %s\n", qPrintable(program.name),
                     requested ? "the login form was not filled" : "the start page was not requested");
@@ -177,17 +189,20 @@ bool runOnce(const Program& program, DemoPortal& portal, const QString& filledFi
         return false;
     }
     figures.startPageMs << double(*startPage - started);
-    if (program.fillsForm) {
-        QFile file(filledFile);
-        file.open(QIODevice::ReadOnly);
-        figures.formFilledMs << double(file.readAll().toLongLong() - started);
-    }
+    if (program.fillsForm)
+        figures.formFilledMs << double(formFilled - started);
     QThread::msleep(kSettleMs);
     const QList<qint64> tree = processTree(process.processId());
     qint64 kilobytes = 0;
-    for (const qint64 member : tree)
-        kilobytes += pssKilobytes(member);
+    QMap<QString, qint64> kilobytesByKind;
+    for (const qint64 member : tree) {
+        const qint64 pss = pssKilobytes(member);
+        kilobytes += pss;
+        kilobytesByKind[member == process.processId() ? u"program"_s : u"engine"_s] += pss;
+    }
     figures.idleMiB << double(kilobytes) / 1024.0;
+    for (auto kind = kilobytesByKind.cbegin(); kind != kilobytesByKind.cend(); ++kind)
+        figures.idleMiBByKind[kind.key()] << double(kind.value()) / 1024.0;
     figures.processes << double(tree.size());
     endTree(process);
     return true;
@@ -306,6 +321,8 @@ int main(int argc, char* argv[])
         printRow("login form filled", program.name, f.formFilledMs, "ms");
         printRow("idle PSS", program.name, f.idleMiB, "MiB");
         printRow("processes", program.name, f.processes, "");
+        for (auto kind = f.idleMiBByKind.cbegin(); kind != f.idleMiBByKind.cend(); ++kind)
+            printRow(qPrintable(u"  PSS "_s + kind.key()), program.name, kind.value(), "MiB");
     }
     std::printf("\nRatios of the medians:\n");
     const Figures& bare = figures[u"bare"_s];
