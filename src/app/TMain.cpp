@@ -86,10 +86,6 @@ TMain::TMain(const InstallSettings& settings, const DataFolder& dataFolder, User
     Timer_BeyannameController.setObjectName(QStringLiteral("Timer_BeyannameController"));
     Timer_BeyannameController.setInterval(1000);
 
-    SaveDialog = new QFileDialog(this);
-    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
-    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-
     setUpImages();
     setUpListView();
     setUpPopupMenu();
@@ -546,11 +542,22 @@ std::function<bool()> TMain::terminationCheck() const
     return [&lifetime = m_lifetime] { return lifetime.terminationRequested(); };
 }
 
-ExportHooks TMain::exportHooks() const
+QFileDialog* TMain::saveDialog()
+{
+    if (!SaveDialog) {
+        SaveDialog = new QFileDialog(this);
+        SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+    }
+    return SaveDialog;
+}
+
+ExportHooks TMain::exportHooks()
 {
     ExportHooks hooks = m_exportHooks;
     if (!hooks.terminating)
         hooks.terminating = terminationCheck();
+    if (!hooks.askFileName)
+        hooks.askFileName = [this] { return AskExcelFileName(*saveDialog(), m_messages); };
     return hooks;
 }
 

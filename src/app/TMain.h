@@ -73,7 +73,9 @@ public:
     QMenu* PopupMenu_YuklemeIslemleri_BeyannameListesi = nullptr;
     // The line above the main page saying that the portal cannot be reached now; hidden otherwise.
     QLabel* Label_WebBrowserUyari = nullptr;
-    QFileDialog* SaveDialog = nullptr;
+    // The file-save dialog of the list export, made when it is first needed: a file dialog watches
+    // the file system from a thread of its own and costs the start time and memory.
+    QFileDialog* saveDialog();
 
     void FormCreate();
     void FormShow();
@@ -173,7 +175,7 @@ private:
     ListLoader listLoader();
     // Whether the process is ending, as the long runs ask it.
     std::function<bool()> terminationCheck() const;
-    ExportHooks exportHooks() const;
+    ExportHooks exportHooks();
 
     InstallSettings m_settings;
     UserMessages& m_messages;
@@ -197,5 +199,6 @@ private:
     std::unique_ptr<ListViewFetchSource> m_fetchRows;
     DocumentFetcher* m_fetcher = nullptr;
     ExportHooks m_exportHooks;
+    QFileDialog* SaveDialog = nullptr;
     StorageFolder::Opener m_folderOpener;
 };

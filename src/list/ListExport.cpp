@@ -30,7 +30,10 @@ ExportHooks withDefaults(ExportHooks hooks, QWidget* parent, UserMessages& messa
     if (!hooks.openInExcel)
         hooks.openInExcel = OpenInExcel;
     if (!hooks.askFileName)
-        hooks.askFileName = [parent, &messages] { return AskExcelFileName(parent, messages); };
+        hooks.askFileName = [parent, &messages] {
+            QFileDialog dialog(parent);
+            return AskExcelFileName(dialog, messages);
+        };
     return hooks;
 }
 
@@ -94,9 +97,9 @@ void ExcelDosyasiKaydet(const QTreeWidget* list, QWidget* parent, UserMessages& 
 
 // An existing file is replaced without a question; a name that does not exist yet is confirmed
 // before it is created, and answering No returns to the dialog.
-QString AskExcelFileName(QWidget* parent, UserMessages& messages)
+QString AskExcelFileName(QFileDialog& dialog, UserMessages& messages)
 {
-    QFileDialog dialog(parent, QStringLiteral("Excel dosyası nereye kayıt edilsin?"));
+    dialog.setWindowTitle(QStringLiteral("Excel dosyası nereye kayıt edilsin?"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral("Excel Dosyaları (*.xls)"));

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QFileDialog;
 class QTreeWidget;
 class QWidget;
 class UserMessages;
@@ -19,7 +20,7 @@ QString ListToText(const QTreeWidget* list, UserMessages& messages, const std::f
 struct ExportHooks
 {
     std::function<void(const QString& path)> openInExcel; // OpenInExcel unless set
-    std::function<QString()> askFileName;                 // the ".xls" save dialog unless set
+    std::function<QString()> askFileName;                 // a ".xls" save dialog of its own unless set
     std::function<bool()> terminating;                    // the process is ending; never unless set
 };
 
@@ -30,5 +31,6 @@ void PanoyaKopyala(const QTreeWidget* list, QWidget* parent, UserMessages& messa
 // the offer to open it in Excel.
 void ExcelDosyasiKaydet(const QTreeWidget* list, QWidget* parent, UserMessages& messages, ExportHooks hooks = {});
 
-// The save dialog of "Excel Formatinda Kaydet."; empty when the user cancels.
-QString AskExcelFileName(QWidget* parent, UserMessages& messages);
+// The save dialog of "Excel Formatinda Kaydet.", set up on the dialog given; empty when the user
+// cancels.
+QString AskExcelFileName(QFileDialog& dialog, UserMessages& messages);

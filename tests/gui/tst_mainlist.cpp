@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -121,6 +122,7 @@ private slots:
     void bulkMarkingNeedsAType();
     void copyToClipboardOffersExcel();
     void saveAsExcelWritesTheChosenFile();
+    void saveAsExcelAsksInTheWindowsSaveDialog();
     void downloadButtonRunsTheMarkedRowsScripts();
     void downloadButtonWithAnEmptyListDoesNothing();
     void openFolderButtonOpensTheStorageFolder();
@@ -406,6 +408,39 @@ void tst_MainList::saveAsExcelWritesTheChosenFile()
     QCOMPARE(m_questions,
              QStringList{u"Excel dosyası kayıt edildi.\r\rKayıt edilen excel dosyasını açmak istermisiniz?"_s});
     QCOMPARE(m_excel, QStringList{path});
+}
+
+// The window's own save dialog, made at the first export (not at start) and kept for the next one.
+void tst_MainList::saveAsExcelAsksInTheWindowsSaveDialog()
+{
+    m_window->SetExportHooks({[this](const QString& path) { m_excel << path; }, {}, {}});
+    fillList({makeRow(1, u"A"_s, u"Onaylandı"_s)});
+    QVERIFY(!m_window->findChild<QFileDialog*>());
+
+    const QString path = m_dir.filePath(u"liste.xls"_s);
+    QFile::remove(path);
+    QStringList seen;
+    const auto exportThroughTheDialog = [&] {
+        QTimer::singleShot(0, m_window.get(), [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            seen << dialog->objectName() + u" | "_s + dialog->windowTitle() +
+                        (dialog->acceptMode() == QFileDialog::AcceptSave ? u" | save"_s : u" | open"_s);
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept(); // QFileDialog hides it; the OK button calls it
+        });
+        m_window->ExcelDosyasolarakKaydet1->trigger();
+    };
+    exportThroughTheDialog();
+    QVERIFY(QFile::exists(path));
+    // The name did not exist yet: it was confirmed first.
+    QCOMPARE(m_questions.value(0), path + u"\r\nBu dosya yok.\r\nDosya oluşturulsun mu?"_s);
+    exportThroughTheDialog();
+
+    QCOMPARE(seen, QStringList(2, u"SaveDialog | Excel dosyası nereye kayıt edilsin? | save"_s));
+    QCOMPARE(m_window->findChildren<QFileDialog*>().size(), 1);
+    QCOMPARE(m_excel, QStringList(2, path));
 }
 
 void tst_MainList::downloadButtonRunsTheMarkedRowsScripts()

@@ -161,7 +161,6 @@ void tst_MainWindow::controlsCarryTheirNamesAndCaptions_data()
     row("Memo1", "QPlainTextEdit", {});
     row("Chromium_Iletisim", "QWebEngineView", {});
     row("PopupMenu_YuklemeIslemleri_BeyannameListesi", "QMenu", {});
-    row("SaveDialog", "QFileDialog", {});
 }
 
 void tst_MainWindow::controlsCarryTheirNamesAndCaptions()
