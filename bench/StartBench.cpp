@@ -20,8 +20,11 @@
 //     StartBench [ROUNDS]      (5 by default; the programs alternate within each round)
 //
 // Every figure depends on the machine and on what else runs on it: the load average is printed
-// before and after. Run with QT_QPA_PLATFORM=offscreen (or under Xvfb) and, as root,
-// QTWEBENGINE_DISABLE_SANDBOX=1.
+// before and after. Run under a display (xvfb-run) as users do, or with QT_QPA_PLATFORM=offscreen,
+// and, as root, with QTWEBENGINE_DISABLE_SANDBOX=1. Under a display the engine-only programs draw
+// their pages through OpenGL (under Xvfb, Mesa's software OpenGL), as the engine does by default,
+// while Kandil draws them in software; offscreen has no OpenGL, so there all four draw alike and
+// the ratios show Kandil's own cost.
 
 #include "AnsiCodePage.h"
 #include "AyarlarTable.h"

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QQuickWindow>
 #include <QTranslator>
 
 #ifdef KANDIL_TEST_HOOKS
@@ -124,6 +125,11 @@ QStringList describe(TMain* window)
 
 int main(int argc, char* argv[])
 {
+    // The pages are drawn in software. They are forms and lists; drawn through OpenGL, every window
+    // holding a page (the main window and each advert window) would make a context of its own and
+    // compile its shaders into it, which under Mesa's software OpenGL costs each about ten
+    // megabytes and the start about half a second.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // The browser engine shares its drawing context with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Under GLib's event loop the engine holds back a portal script that opens its sized pop-up
