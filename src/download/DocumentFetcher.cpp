@@ -11,6 +11,7 @@
 #include "HttpError.h"
 #include "InstallSettings.h"
 #include "Pacing.h"
+#include "PrivateFiles.h"
 #include "ProcessHelpers.h"
 #include "ProgramFileTypes.h"
 #include "RetrySchedule.h"
@@ -306,7 +307,7 @@ DocumentFetcher::Outcome DocumentFetcher::storeBulk(const QString& serverFileNam
                            folder, reason);
     }
     QString error;
-    if (!writeReplacing(path, body, &error)) {
+    if (!writeReplacing(path, body, FileRights::Usual, &error)) {
         const QString reason = WriteFailure::diagnose(folder, body.size(), error).reason();
         return cannotWrite(u"Belge kaydedilemedi"_s + rowLabel(row) + u": dosya yazılamadı.\r\r"_s +
                                QDir::toNativeSeparators(path) + u"\r\r"_s + reason,
@@ -328,8 +329,10 @@ DocumentFetcher::Outcome DocumentFetcher::storeSingle(const QString& serverFileN
     if (!isUsableFileName(serverFileName))
         return giveUp(u"Belge kaydedilemedi: dosya yazılamadı.\r\r"_s + QDir::toNativeSeparators(path) +
                       u"\r\rGeçersiz dosya adı."_s);
+    // The temporary folder is shared by every user of the machine outside Windows: a tax document
+    // opened from the page is readable by its user alone.
     QString error;
-    if (!writeReplacing(path, body, &error))
+    if (!writeReplacing(path, body, FileRights::OwnerOnly, &error))
         return giveUp(u"Belge kaydedilemedi: dosya yazılamadı.\r\r"_s + QDir::toNativeSeparators(path) + u"\r\r"_s +
                       WriteFailure::diagnose(m_tempFolder, body.size(), error).reason());
     WaitWithMessages(m_pacing.openSingleDocument);
@@ -357,12 +360,18 @@ DocumentFetcher::Outcome DocumentFetcher::cannotWrite(const QString& message, co
     return outcome;
 }
 
-bool DocumentFetcher::writeReplacing(const QString& path, const QByteArray& body, QString* error)
+bool DocumentFetcher::writeReplacing(const QString& path, const QByteArray& body, FileRights rights, QString* error)
 {
     // Unbuffered: Qt 6.4's QSaveFile commits a file whose buffered last bytes could not be written
     // out (a full disk), so every byte goes to the disk in write() itself, where a failure shows.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(body) != body.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        *error = file.errorString();
+        return false;
+    }
+    if (rights == FileRights::OwnerOnly)
+        PrivateFiles::restrictToOwner(file);
+    if (file.write(body) != body.size() || !file.commit()) {
         *error = file.errorString();
         return false;
     }

@@ -18,6 +18,9 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <atomic>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -70,6 +73,8 @@ private slots:
     void attemptsEndAtTheBound();
     void overLongAnswerIsRefused();
     void bulkModeStoresUnderTheSystematicName();
+    void documentRightsByWhereItIsStored_data();
+    void documentRightsByWhereItIsStored();
     void bulkModeReplacesAnExistingFileWhole();
     void bulkModeStoreFailuresAreReported_data();
     void bulkModeStoreFailuresAreReported();
@@ -357,6 +362,39 @@ void tst_DocumentFetcher::bulkModeStoresUnderTheSystematicName()
     QCOMPARE(m_opened, QStringList{});
     QCOMPARE(m_messages, QStringList{});
     QVERIFY(m_state.DownloadDone);
+}
+
+void tst_DocumentFetcher::documentRightsByWhereItIsStored_data()
+{
+    QTest::addColumn<bool>("bulk");
+    QTest::addColumn<bool>("readableByOthers");
+    // A document opened from the page lies in the temporary folder that every user shares; the
+    // storage folder is the user's choice, and its documents follow the umask like any other file.
+    QTest::newRow("opened from the page") << false << false;
+    QTest::newRow("stored by a run") << true << true;
+}
+
+void tst_DocumentFetcher::documentRightsByWhereItIsStored()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(bool, bulk);
+    QFETCH(bool, readableByOthers);
+    const mode_t oldMask = ::umask(022);
+    m_state.BulkDownloadActive = bulk;
+    auto fetcher = makeFetcher();
+    fetcher->BeyannameIndir(headerUrl(u"Content-Disposition"_s, u"attachment; filename=AA_BB_CC_DD_EE_BYN.pdf"_s));
+    ::umask(oldMask);
+
+    const QString path = bulk ? BuildBulkFilePath(m_rows.folder, u"AA_BB_CC_DD_EE_BYN.pdf"_s,
+                                                  {m_rows.row->AdSoyadUnvan, m_rows.row->Donemi, m_rows.row->VergiNo})
+                              : m_singleFolder + u"AA_BB_CC_DD_EE_BYN.pdf"_s;
+    QCOMPARE(m_messages, QStringList{});
+    const QFileDevice::Permissions rights = QFile::permissions(path);
+    QVERIFY(rights & QFileDevice::ReadOwner);
+    QCOMPARE(bool(rights & (QFileDevice::ReadGroup | QFileDevice::ReadOther)), readableByOthers);
+#else
+    QSKIP("Windows keeps no such rights; the temporary folder is the user's own there");
+#endif
 }
 
 void tst_DocumentFetcher::bulkModeReplacesAnExistingFileWhole()
