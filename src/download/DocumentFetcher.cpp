@@ -11,7 +11,6 @@
 #include "HttpError.h"
 #include "InstallSettings.h"
 #include "Pacing.h"
-#include "PrivateFiles.h"
 #include "ProcessHelpers.h"
 #include "ProgramFileTypes.h"
 #include "RetrySchedule.h"
@@ -23,7 +22,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <atomic>
 #include <thread>
@@ -307,7 +305,7 @@ DocumentFetcher::Outcome DocumentFetcher::storeBulk(const QString& serverFileNam
                            folder, reason);
     }
     QString error;
-    if (!writeReplacing(path, body, FileRights::Usual, &error)) {
+    if (!WriteFileWhole(path, body, FileRights::Usual, &error)) {
         const QString reason = WriteFailure::diagnose(folder, body.size(), error).reason();
         return cannotWrite(u"Belge kaydedilemedi"_s + rowLabel(row) + u": dosya yazılamadı.\r\r"_s +
                                QDir::toNativeSeparators(path) + u"\r\r"_s + reason,
@@ -332,7 +330,7 @@ DocumentFetcher::Outcome DocumentFetcher::storeSingle(const QString& serverFileN
     // The temporary folder is shared by every user of the machine outside Windows: a tax document
     // opened from the page is readable by its user alone.
     QString error;
-    if (!writeReplacing(path, body, FileRights::OwnerOnly, &error))
+    if (!WriteFileWhole(path, body, FileRights::OwnerOnly, &error))
         return giveUp(u"Belge kaydedilemedi: dosya yazılamadı.\r\r"_s + QDir::toNativeSeparators(path) + u"\r\r"_s +
                       WriteFailure::diagnose(m_tempFolder, body.size(), error).reason());
     WaitWithMessages(m_pacing.openSingleDocument);
@@ -358,29 +356,4 @@ DocumentFetcher::Outcome DocumentFetcher::cannotWrite(const QString& message, co
     outcome.document.unwritableFolder = QDir::toNativeSeparators(folder);
     outcome.document.writeReason = reason;
     return outcome;
-}
-
-bool DocumentFetcher::writeReplacing(const QString& path, const QByteArray& body, FileRights rights, QString* error)
-{
-    // Unbuffered: Qt 6.4's QSaveFile commits a file whose buffered last bytes could not be written
-    // out (a full disk), so every byte goes to the disk in write() itself, where a failure shows.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        *error = file.errorString();
-        return false;
-    }
-    if (rights == FileRights::OwnerOnly)
-        PrivateFiles::restrictToOwner(file);
-    if (file.write(body) != body.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    // What the disk holds now is the document only when it is as long as the answer.
-    const qint64 stored = QFileInfo(path).size();
-    if (stored != body.size()) {
-        QFile::remove(path);
-        *error = u"Kaydedilen dosya %1 bayt yerine %2 bayt."_s.arg(body.size()).arg(stored);
-        return false;
-    }
-    return true;
 }

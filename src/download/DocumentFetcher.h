@@ -6,8 +6,6 @@
 #include <functional>
 #include <memory>
 
-enum class FileRights;
-
 struct AppState;
 class HttpClient;
 struct InstallSettings;
@@ -134,9 +132,6 @@ private:
     Outcome storeAnswer(const Attempt& attempt);
     Outcome storeBulk(const QString& serverFileName, const QByteArray& body);
     Outcome storeSingle(const QString& serverFileName, const QByteArray& body);
-    // Writes the whole body beside the path and renames it over the path, so a file of that path is
-    // either the old one or the complete new one; false with the system's text otherwise.
-    static bool writeReplacing(const QString& path, const QByteArray& body, FileRights rights, QString* error);
     // The portal answered with a page of its own: its session has ended, repeating will not help.
     Outcome sessionEnded();
     // A document the storage folder refused: told, and the run stops after it.

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -257,16 +258,33 @@ void SaveTextFile(const QString& path, const QString& text, FileRights rights)
         bytes = AnsiCodePage::fromUnicode(content);
     }
 
-    // A failed write leaves the old file as it was. Unbuffered, so that a disk that runs full fails the
-    // write itself rather than a flush at commit that Qt 6.4 does not check.
+    QString error;
+    if (!WriteFileWhole(path, bytes, rights, &error, true))
+        throw AppError(fileErrorText(path, error));
+}
+
+bool WriteFileWhole(const QString& path, const QByteArray& bytes, FileRights rights, QString* error,
+                    bool inPlaceAllowed)
+{
     QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw AppError(fileErrorText(path, file.errorString()));
+    file.setDirectWriteFallback(inPlaceAllowed);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        *error = file.errorString();
+        return false;
+    }
     if (rights == FileRights::OwnerOnly)
         PrivateFiles::restrictToOwner(file);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw AppError(fileErrorText(path, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    const qint64 stored = QFileInfo(path).size();
+    if (stored != bytes.size()) {
+        QFile::remove(path);
+        *error = QStringLiteral("Kaydedilen dosya %1 bayt yerine %2 bayt.").arg(bytes.size()).arg(stored);
+        return false;
+    }
+    return true;
 }
 
 QString LoadTextFile(const QString& path)

@@ -29,11 +29,13 @@ std::optional<WriteFailure::Cause> causeOfSystemText(const QString& text)
 {
     if (text.isEmpty())
         return std::nullopt;
-    const std::pair<int, WriteFailure::Cause> known[] = {{ENOSPC, WriteFailure::Cause::NoSpace},
-                                                         {EROFS, WriteFailure::Cause::ReadOnly},
-                                                         {EACCES, WriteFailure::Cause::NoPermission},
-                                                         {EPERM, WriteFailure::Cause::NoPermission},
-                                                         {ENOENT, WriteFailure::Cause::FolderMissing}};
+    // A quota used up is a full disk to the user; a file where a folder of the path should be, a
+    // missing folder.
+    const std::pair<int, WriteFailure::Cause> known[] = {
+        {ENOSPC, WriteFailure::Cause::NoSpace},       {EDQUOT, WriteFailure::Cause::NoSpace},
+        {EROFS, WriteFailure::Cause::ReadOnly},       {EACCES, WriteFailure::Cause::NoPermission},
+        {EPERM, WriteFailure::Cause::NoPermission},   {ENOENT, WriteFailure::Cause::FolderMissing},
+        {ENOTDIR, WriteFailure::Cause::FolderMissing}};
     for (const auto& [code, cause] : known) {
         if (text == qt_error_string(code))
             return cause;

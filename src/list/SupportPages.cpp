@@ -1,10 +1,11 @@
 #include "SupportPages.h"
 
+#include "ExLib.h"
 #include "PrivateFiles.h"
+#include "WriteFailure.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -13,13 +14,11 @@ namespace {
 // As read: the page's text in UTF-8, its lines as they came.
 bool writePrivateFile(const QString& path, QStringView text, QString& error)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        PrivateFiles::restrictToOwner(file);
-        if (file.write(text.toUtf8()) >= 0 && file.commit())
-            return true;
-    }
-    error = file.errorString();
+    const QByteArray bytes = text.toUtf8();
+    QString systemText;
+    if (WriteFileWhole(path, bytes, FileRights::OwnerOnly, &systemText))
+        return true;
+    error = WriteFailure::diagnose(QFileInfo(path).path(), bytes.size(), systemText).reason();
     return false;
 }
 

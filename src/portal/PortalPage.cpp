@@ -23,6 +23,7 @@ PortalPage::PortalPage(PortalProfile& profile, QObject* parent)
         // answers, so they get the event from the event loop instead.
         QMetaObject::invokeMethod(
             this,
+            // The load's end is read here: the engine tells it (loadingChanged) after loadFinished.
             [this, address = url(), ok] {
                 m_completedLoad = m_lastLoadEnd;
                 m_completedLoad.ok = ok;

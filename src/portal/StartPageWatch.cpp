@@ -34,7 +34,6 @@ bool StartPageWatch::isStartPageShown()
     const StartPageCheck::Verdict verdict = StartPageCheck::decide(load);
     if (verdict.isStartPage()) {
         stop();
-        m_failures = 0;
         return true;
     }
     if (m_tryPending) {
@@ -64,6 +63,7 @@ void StartPageWatch::stop()
 {
     m_retry.stop();
     m_tryPending = true;
+    m_failures = 0;
     m_ui.hidePortalNotice();
 }
 

@@ -49,8 +49,13 @@ private slots:
             << u""_s << u""_s << qt_error_string(EROFS) << int(C::ReadOnly) << u"Disk salt okunur"_s;
         QTest::newRow("system text: no such folder")
             << u""_s << u""_s << qt_error_string(ENOENT) << int(C::FolderMissing) << u"Klasör bulunamadı"_s;
-        QTest::newRow("a file where the folder goes keeps the system's text")
-            << u""_s << u"blocker/Veri"_s << u"Not a directory"_s << int(C::Other) << u"Not a directory"_s;
+        QTest::newRow("system text: quota used up")
+            << u""_s << u""_s << qt_error_string(EDQUOT) << int(C::NoSpace) << u"Diskte yer kalmadı"_s;
+        QTest::newRow("system text: a file where the folder goes")
+            << u""_s << u"blocker/Veri"_s << qt_error_string(ENOTDIR) << int(C::FolderMissing)
+            << u"Klasör bulunamadı"_s;
+        QTest::newRow("an unknown failure keeps the system's text")
+            << u""_s << u"blocker/Veri"_s << qt_error_string(EIO) << int(C::Other) << qt_error_string(EIO);
         QTest::newRow("other failure without a text")
             << u""_s << u"blocker/Veri"_s << u""_s << int(C::Other) << u"Bilinmeyen hata"_s;
     }

@@ -84,6 +84,22 @@ int main(int argc, char* argv[])
     const QCommandLineOption unknownRowMarkup(QStringLiteral("unknown-row-markup"),
                                               QStringLiteral("List rows in markup the list reading does not know."));
     parser.addOptions({startBusy, startWithoutScript, busyPage, busyPageAnswers, busyRetry, unknownRowMarkup});
+    // A deadline day in the document area.
+    const QCommandLineOption outageAfter(QStringLiteral("outage-after-documents"),
+                                         QStringLiteral("Documents served before the server refuses connections."),
+                                         QStringLiteral("n"), QStringLiteral("-1"));
+    const QCommandLineOption outage(QStringLiteral("outage"), QStringLiteral("How long connections are refused (ms)."),
+                                    QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption busyDocuments(QStringLiteral("busy-documents"),
+                                           QStringLiteral("Document requests answered 503 with Retry-After."),
+                                           QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption busyRetryAfter(QStringLiteral("busy-retry-after"),
+                                            QStringLiteral("The Retry-After of those answers."),
+                                            QStringLiteral("value"), QStringLiteral("1"));
+    const QCommandLineOption sessionEndsAfter(QStringLiteral("session-ends-after-documents"),
+                                              QStringLiteral("Documents served before the session ends."),
+                                              QStringLiteral("n"), QStringLiteral("-1"));
+    parser.addOptions({outageAfter, outage, busyDocuments, busyRetryAfter, sessionEndsAfter});
     parser.process(app);
 
     DemoPortalOptions options;
@@ -104,6 +120,11 @@ int main(int argc, char* argv[])
     options.busyResultPageAnswers = parser.value(busyPageAnswers).toInt();
     options.busyRetryMs = parser.value(busyRetry).toInt();
     options.unknownRowMarkup = parser.isSet(unknownRowMarkup);
+    options.outageAfterDocuments = parser.value(outageAfter).toInt();
+    options.outageMs = parser.value(outage).toInt();
+    options.busyAnswers = parser.value(busyDocuments).toInt();
+    options.busyRetryAfter = parser.value(busyRetryAfter);
+    options.sessionEndsAfterDocuments = parser.value(sessionEndsAfter).toInt();
 
     DemoPortal portal(options);
     if (!portal.writeCaPem(parser.value(caOut))) {
