@@ -13,7 +13,6 @@
 #include "MakerService.h"
 #include "PortalBrowsers.h"
 #include "PortalDocumentPage.h"
-#include "PortalLogin.h"
 #include "PortalPage.h"
 #include "ProcessHelpers.h"
 #include "ProcessLifetime.h"
@@ -632,12 +631,8 @@ void TMain::Button_YuklemeIslemleriDosyalariIndirClick()
                             m_messages, m_pacing);
         run.setPageMessages(&m_popupMessages);
         // The pop-up page showing the portal's login page during the run: the session has ended.
-        const PortalLogin login{PortalAddresses(m_settings.portalHost)};
         const QMetaObject::Connection leftWorkArea =
-            connect(m_popupPage, &PortalPage::documentComplete, this, [&run, &login](const QUrl& url) {
-                if (login.IsLoginPage(PortalAddresses::AddressText(url)))
-                    run.sessionEnded();
-            });
+            connect(m_portalBrowsers, &PortalBrowsers::popupReachedLoginPage, this, [&run] { run.sessionEnded(); });
         const auto disconnectPage = qScopeGuard([&leftWorkArea] { disconnect(leftWorkArea); });
         run.run();
     });

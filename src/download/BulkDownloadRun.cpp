@@ -247,8 +247,6 @@ bool BulkDownloadRun::handleDocument(const DeclarationRow& row, const QString& d
     const DocumentOutcome outcome = m_outcome.value_or(DocumentOutcome{});
     const bool journalled = record(row, document, outcome);
     m_stopBox = stopBox(outcome, journalled);
-    if (m_stopBox.isEmpty() && m_sessionEnded)
-        m_stopBox = kSessionEndedBox;
     return true;
 }
 
@@ -257,7 +255,8 @@ QString BulkDownloadRun::stopBox(const DocumentOutcome& outcome, bool journalled
     switch (outcome.stop) {
     case DocumentOutcome::RunStop::None:
     case DocumentOutcome::RunStop::Stopped:
-        return QString();
+        // The pop-up page may have reached the login page while this document was on its way.
+        return m_sessionEnded ? kSessionEndedBox : QString();
     case DocumentOutcome::RunStop::Outage:
         return u"Portala ulaşılamıyor; indirme durduruldu. Bağlantı geri gelince \"Dosyaları Indir.\" ile kaldığı "
                u"yerden devam edebilirsiniz."_s;

@@ -195,7 +195,7 @@ void DocumentFetcher::BeyannameIndir(const QString& address)
             if (++attempts >= m_maxAttempts)
                 break;
             if (!current->error.isNull())
-                ShowMessageEx(messages(), u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s + current->error);
+                ShowMessageEx(messages(), u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s + failure);
         }
         if (!pauseUnlessStopped(pause)) {
             report(endedOutage(DocumentOutcome::RunStop::Stopped, failure));
@@ -275,8 +275,11 @@ std::shared_ptr<DocumentFetcher::Attempt> DocumentFetcher::runAttempt(const QStr
 
 DocumentFetcher::Outcome DocumentFetcher::storeAnswer(const Attempt& attempt)
 {
+    // A failure that passes by itself is told by its cause in the user's words, not the client's text.
+    if (attempt.TekrarIndir && !attempt.passingReason.isEmpty())
+        return {true, attempt.passingReason, {}, true};
     if (attempt.TekrarIndir)
-        return {true, attempt.error, {}, !attempt.passingReason.isEmpty()};
+        return {true, attempt.error, {}};
     const QString headerLine = FindContentDispositionLine(attempt.Response.headerLines);
     if (headerLine.isEmpty() && isPortalPage(attempt.Response))
         return sessionEnded();

@@ -354,11 +354,11 @@ HttpResponse HttpClient::perform(const QString& url, Transfer& transfer)
         const QString location = response.header(QStringLiteral("Location"));
         throw HttpError(location.isEmpty() ? response.statusLine
                                            : response.statusLine + QStringLiteral(" (") + location + QLatin1Char(')'),
-                        QString(), response.status, response.headerLines);
+                        QString(), response.headerLines);
     }
     if (!isSuccess(response.status))
         throw HttpError(response.statusLine.isEmpty() ? QStringLiteral("HTTP status %1").arg(response.status)
                                                       : response.statusLine,
-                        passingReason(response.status), response.status, response.headerLines);
+                        passingReason(response.status), response.headerLines);
     return std::move(response);
 }

@@ -136,6 +136,8 @@ void PortalBrowsers::mainPageLoaded(const QUrl& url)
 
 void PortalBrowsers::popupPageLoaded(const QUrl& url)
 {
+    if (m_login.IsLoginPage(PortalAddresses::AddressText(url)))
+        emit popupReachedLoginPage();
     try {
         PortalDocumentPage page(m_popupPage, m_messages, m_pacing);
         const PortalBrowsersUi::Credentials typed = m_ui.credentials();

@@ -75,6 +75,8 @@ signals:
     void startPageLoaded();
     // The login page's form holds the credentials of the settings page.
     void loginFormFilled();
+    // The pop-up page has completed the portal's login page (during a run: the session has ended).
+    void popupReachedLoginPage();
 
 private:
     // The rest of a main-page new window once its settle pause is over.

@@ -3,6 +3,7 @@
 #include "WaitUntil.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +32,7 @@ class tst_MainStartPage : public QObject
 private slots:
     void portalBackAfterATime_data();
     void portalBackAfterATime();
+    void pausesBetweenTriesGrow();
 };
 
 void tst_MainStartPage::portalBackAfterATime_data()
@@ -113,4 +115,32 @@ void tst_MainStartPage::portalBackAfterATime()
 }
 
 QTEST_MAIN(tst_MainStartPage)
+// A portal that stays down is asked less and less often: each pause twice the one before, up to the
+// longest.
+void tst_MainStartPage::pausesBetweenTriesGrow()
+{
+    Pacing pacing = briefPacing();
+    pacing.startPageRetryFirst = 1000;
+    pacing.startPageRetryMax = 4000;
+    DemoMainWindow rig(DemoPortalOptions::demoAccount(), pacing);
+    QVERIFY(rig.startWithPortalDown(freePort()));
+    rig.window->show();
+
+    const QRegularExpression seconds(u": bağlantı kurulamadı\\. (\\d+) saniye sonra"_s);
+    // Each notice names its own clock time, so a new try shows a new text.
+    QList<int> announced;
+    QString last;
+    QVERIFY(waitUntil(
+        [&] {
+            const QString text = rig.window->Label_WebBrowserUyari->text();
+            const QRegularExpressionMatch match = seconds.match(text);
+            if (match.hasMatch() && text != last)
+                announced << match.captured(1).toInt();
+            last = text;
+            return announced.size() >= 4;
+        },
+        30000));
+    QCOMPARE(announced, (QList<int>{1, 2, 4, 4}));
+}
+
 #include "tst_mainstartpage.moc"

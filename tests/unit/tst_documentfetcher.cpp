@@ -4,6 +4,9 @@
 #include "DocumentFetcher.h"
 #include "DocumentFileName.h"
 #include "FetchRowSource.h"
+#ifdef Q_OS_UNIX
+#include "FileModes.h"
+#endif
 #include "InstallSettings.h"
 #include "Pacing.h"
 #include "ProcessHelpers.h"
@@ -18,9 +21,6 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <atomic>
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -379,11 +379,12 @@ void tst_DocumentFetcher::documentRightsByWhereItIsStored()
 #ifdef Q_OS_UNIX
     QFETCH(bool, bulk);
     QFETCH(bool, readableByOthers);
-    const mode_t oldMask = ::umask(022);
-    m_state.BulkDownloadActive = bulk;
-    auto fetcher = makeFetcher();
-    fetcher->BeyannameIndir(headerUrl(u"Content-Disposition"_s, u"attachment; filename=AA_BB_CC_DD_EE_BYN.pdf"_s));
-    ::umask(oldMask);
+    {
+        const FileModes::ScopedUmask usual(022);
+        m_state.BulkDownloadActive = bulk;
+        auto fetcher = makeFetcher();
+        fetcher->BeyannameIndir(headerUrl(u"Content-Disposition"_s, u"attachment; filename=AA_BB_CC_DD_EE_BYN.pdf"_s));
+    }
 
     const QString path = bulk ? BuildBulkFilePath(m_rows.folder, u"AA_BB_CC_DD_EE_BYN.pdf"_s,
                                                   {m_rows.row->AdSoyadUnvan, m_rows.row->Donemi, m_rows.row->VergiNo})

@@ -532,6 +532,7 @@ void tst_ListLoader::rowsThatCannotBeRead()
 // The pages may hold the taxpayers' names and numbers: only the user may read them.
 void tst_ListLoader::supportFolderIsPrivate()
 {
+    const FileModes::ScopedUmask usual(022);
     Rig rig;
     const QString p1 = listPage({u"1"_s}, u"1 - 1 / 9"_s);
     rig.script(p1, p1, {kBusyPage});
