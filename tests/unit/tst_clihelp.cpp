@@ -1,6 +1,6 @@
+#include "KandilCli.h"
 #include "KandilVersion.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -11,27 +11,6 @@ using namespace Qt::StringLiterals;
 class tst_CliHelp : public QObject
 {
     Q_OBJECT
-
-private:
-    struct Run
-    {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
-
-    static Run runCli(const QStringList& arguments)
-    {
-        QProcess process;
-        process.start(QStringLiteral(KANDIL_BINARY_DIR "/tools/kandil-cli/kandil-cli"), arguments);
-        Run run;
-        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
-            return run;
-        run.exitCode = process.exitCode();
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
-    }
 
 private slots:
     void answers_data()
@@ -60,7 +39,7 @@ private slots:
         QFETCH(QString, out);
         QFETCH(QString, err);
 
-        const Run run = runCli(arguments);
+        const KandilCliRun run = runKandilCli(arguments);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.out.startsWith(out) && (!out.isEmpty() || run.out.isEmpty()), qPrintable(run.out));
         QVERIFY2(run.err.startsWith(err) && (!err.isEmpty() || run.err.isEmpty()), qPrintable(run.err));
@@ -68,12 +47,12 @@ private slots:
 
     void everyListedCommandHasItsHelp()
     {
-        const Run overview = runCli({u"--help"_s});
+        const KandilCliRun overview = runKandilCli({u"--help"_s});
         static const QRegularExpression listed(u"^  kandil-cli (\\S+) (.*)$"_s, QRegularExpression::MultilineOption);
         QStringList commands;
         for (const QRegularExpressionMatch& match : listed.globalMatch(overview.out)) {
             commands << match.captured(1);
-            const Run help = runCli({match.captured(1), u"--help"_s});
+            const KandilCliRun help = runKandilCli({match.captured(1), u"--help"_s});
             QCOMPARE(help.exitCode, 0);
             QCOMPARE(help.err, QString());
             // The usage line repeats the synopsis of the list; a blank line and the description follow.

@@ -1,8 +1,8 @@
+#include "KandilCli.h"
 #include "UpdateSignature.h"
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,23 +15,6 @@ class tst_CliUpdate : public QObject
     Q_OBJECT
 
 private:
-    struct Result
-    {
-        int exitCode = -1;
-        QString output;
-        QString error;
-    };
-
-    static Result cli(const QStringList& arguments)
-    {
-        QProcess process;
-        process.start(QStringLiteral(KANDIL_BINARY_DIR "/tools/kandil-cli/kandil-cli"), arguments);
-        if (!process.waitForFinished(30000))
-            return {};
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
-    }
-
     static QString valueOf(const QString& output, const QString& name)
     {
         for (const QString& line : output.split(u'\n')) {
@@ -49,13 +32,13 @@ private:
 private slots:
     void initTestCase()
     {
-        const Result keygen = cli({u"update"_s, u"keygen"_s});
+        const KandilCliRun keygen = runKandilCli({u"update"_s, u"keygen"_s});
         QCOMPARE(keygen.exitCode, 0);
-        m_public = valueOf(keygen.output, u"public"_s);
-        m_private = valueOf(keygen.output, u"private"_s);
+        m_public = valueOf(keygen.out, u"public"_s);
+        m_private = valueOf(keygen.out, u"private"_s);
         QCOMPARE(QByteArray::fromBase64(m_public.toLatin1()).size(), 32);
         QCOMPARE(QByteArray::fromBase64(m_private.toLatin1()).size(), 32);
-        QVERIFY(cli({u"update"_s, u"keygen"_s}).output != keygen.output);
+        QVERIFY(runKandilCli({u"update"_s, u"keygen"_s}).out != keygen.out);
 
         m_file = m_dir.filePath(u"tr.qm"_s);
         QFile file(m_file);
@@ -76,7 +59,8 @@ private slots:
     {
         QFETCH(QString, dest);
         QFETCH(QString, verifiedAs);
-        const Result result = cli({u"update"_s, u"sign"_s, u"--key"_s, m_private, u"--dest"_s, dest, m_file});
+        const KandilCliRun result =
+            runKandilCli({u"update"_s, u"sign"_s, u"--key"_s, m_private, u"--dest"_s, dest, m_file});
         QCOMPARE(result.exitCode, 0);
         QFile signature(m_file + u".sig"_s);
         QVERIFY(signature.open(QIODevice::ReadOnly));
@@ -105,9 +89,9 @@ private slots:
         arguments.replaceInStrings(u"*"_s, m_private);
         arguments.replaceInStrings(u"FILE"_s, m_dir.filePath(u"other.bin"_s));
         QFile(m_dir.filePath(u"other.bin"_s)).open(QIODevice::WriteOnly);
-        const Result result = cli(QStringList{u"update"_s, u"sign"_s} + arguments);
+        const KandilCliRun result = runKandilCli(QStringList{u"update"_s, u"sign"_s} + arguments);
         QCOMPARE(result.exitCode, 2);
-        QVERIFY2(result.error.contains(error), qPrintable(result.error));
+        QVERIFY2(result.err.contains(error), qPrintable(result.err));
         QVERIFY(!QFile::exists(m_dir.filePath(u"other.bin.sig"_s)));
     }
 };

@@ -1,7 +1,7 @@
 #include "AnsiCodePage.h"
+#include "KandilCli.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,22 +25,6 @@ const QString kList = QStringLiteral(KANDIL_TEST_DATA_DIR "/list/list_rows.html"
 const QString kArchive = QStringLiteral(KANDIL_TEST_DATA_DIR "/list/archive_rows.html");
 const QString kHeader = u"Sıra No\tB. İndir\tT. İndir\tAd Soyad / Unvan (*)\tDurumu\tTürü\tDönemi\tV. No / TC No\t"
                         u"V. Dairesi / M. Müd.\t\r\n"_s;
-
-struct Run
-{
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-Run kandilCli(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(KANDIL_BINARY_DIR "/tools/kandil-cli/kandil-cli"), arguments);
-    process.waitForFinished(30000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 } // namespace
 
@@ -86,7 +70,7 @@ void tst_ListCli::commands()
     QFETCH(QString, out);
     QFETCH(QString, errStart);
 
-    const Run run = kandilCli(arguments);
+    const KandilCliRun run = runKandilCli(arguments);
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.out, out);
     QVERIFY2(run.err.startsWith(errStart), qPrintable(run.err));
@@ -102,8 +86,8 @@ void tst_ListCli::ansiDumpIsReadLikeUtf8()
     QVERIFY(dump.open(QIODevice::WriteOnly));
     dump.write(AnsiCodePage::fromUnicode(QString::fromUtf8(fixture.readAll())));
     dump.close();
-    QCOMPARE(kandilCli({u"list-rows"_s, u"--kind"_s, u"declaration-list"_s, dump.fileName()}).out,
-             kandilCli({u"list-rows"_s, u"--kind"_s, u"declaration-list"_s, kList}).out);
+    QCOMPARE(runKandilCli({u"list-rows"_s, u"--kind"_s, u"declaration-list"_s, dump.fileName()}).out,
+             runKandilCli({u"list-rows"_s, u"--kind"_s, u"declaration-list"_s, kList}).out);
 }
 
 QTEST_GUILESS_MAIN(tst_ListCli)
