@@ -302,12 +302,12 @@ DocumentFetcher::Outcome DocumentFetcher::storeBulk(const QString& serverFileNam
     const QString path = BuildBulkFilePath(m_rows.storageFolder(), serverFileName, fieldsOf(*row));
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        const QString reason = WriteFailure::diagnose(folder, body.size(), QString()).reason();
+        const QString reason = WriteFailure::diagnose(folder, body.size(), {}).reason();
         return cannotWrite(u"Belge kaydedilemedi"_s + rowLabel(row) + u": klasör oluşturulamadı.\r\r"_s +
                                QDir::toNativeSeparators(folder) + u"\r\r"_s + reason,
                            folder, reason);
     }
-    QString error;
+    SystemError error;
     if (!WriteFileWhole(path, body, FileRights::Usual, &error)) {
         const QString reason = WriteFailure::diagnose(folder, body.size(), error).reason();
         return cannotWrite(u"Belge kaydedilemedi"_s + rowLabel(row) + u": dosya yazılamadı.\r\r"_s +
@@ -332,7 +332,7 @@ DocumentFetcher::Outcome DocumentFetcher::storeSingle(const QString& serverFileN
                       u"\r\rGeçersiz dosya adı."_s);
     // The temporary folder is shared by every user of the machine outside Windows: a tax document
     // opened from the page is readable by its user alone.
-    QString error;
+    SystemError error;
     if (!WriteFileWhole(path, body, FileRights::OwnerOnly, &error))
         return giveUp(u"Belge kaydedilemedi: dosya yazılamadı.\r\r"_s + QDir::toNativeSeparators(path) + u"\r\r"_s +
                       WriteFailure::diagnose(m_tempFolder, body.size(), error).reason());

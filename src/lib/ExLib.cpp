@@ -258,30 +258,30 @@ void SaveTextFile(const QString& path, const QString& text, FileRights rights)
         bytes = AnsiCodePage::fromUnicode(content);
     }
 
-    QString error;
+    SystemError error;
     if (!WriteFileWhole(path, bytes, rights, &error, true))
-        throw AppError(fileErrorText(path, error));
+        throw AppError(fileErrorText(path, error.text));
 }
 
-bool WriteFileWhole(const QString& path, const QByteArray& bytes, FileRights rights, QString* error,
+bool WriteFileWhole(const QString& path, const QByteArray& bytes, FileRights rights, SystemError* error,
                     bool inPlaceAllowed)
 {
     QSaveFile file(path);
     file.setDirectWriteFallback(inPlaceAllowed);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        *error = file.errorString();
+        *error = SystemError::last(file.errorString());
         return false;
     }
     if (rights == FileRights::OwnerOnly)
         PrivateFiles::restrictToOwner(file);
     if (file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
+        *error = SystemError::last(file.errorString());
         return false;
     }
     const qint64 stored = QFileInfo(path).size();
     if (stored != bytes.size()) {
         QFile::remove(path);
-        *error = QStringLiteral("Kaydedilen dosya %1 bayt yerine %2 bayt.").arg(bytes.size()).arg(stored);
+        *error = {0, QStringLiteral("Kaydedilen dosya %1 bayt yerine %2 bayt.").arg(bytes.size()).arg(stored)};
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SystemError.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -33,8 +35,8 @@ enum class FileRights
 // Writes the bytes whole: beside the path first, then renamed over it, so the file is either the old
 // one or all of the new one. Unbuffered and its stored size checked afterwards: Qt 6.4's QSaveFile
 // commits a file whose buffered last bytes could not be written out (a full disk). Where no file can
-// be made beside it, inPlaceAllowed writes the file itself instead. False with the system's text.
-bool WriteFileWhole(const QString& path, const QByteArray& bytes, FileRights rights, QString* error,
+// be made beside it, inPlaceAllowed writes the file itself instead. False with the system's error.
+bool WriteFileWhole(const QString& path, const QByteArray& bytes, FileRights rights, SystemError* error,
                     bool inPlaceAllowed = false);
 // Both throw AppError with the file system's message when the file cannot be created or opened.
 void SaveTextFile(const QString& path, const QString& text, FileRights rights = FileRights::Usual);

@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
 #include <cerrno>
+#endif
 #include <optional>
 #include <utility>
 
@@ -24,20 +28,26 @@ QString nearestExisting(const QString& folder)
     return at;
 }
 
-// Qt gives the C library's text for a failed write on POSIX systems: that names the cause exactly.
-std::optional<WriteFailure::Cause> causeOfSystemText(const QString& text)
+// The causes a user can act on, by the code the failing call left. A quota used up is a full disk to
+// the user; a file where a folder of the path should be, a missing folder; a file another program holds
+// open (Windows' sharing rules, a running program on Linux) is in use.
+std::optional<WriteFailure::Cause> causeOfCode(int code)
 {
-    if (text.isEmpty())
-        return std::nullopt;
-    // A quota used up is a full disk to the user; a file where a folder of the path should be, a
-    // missing folder.
-    const std::pair<int, WriteFailure::Cause> known[] = {
-        {ENOSPC, WriteFailure::Cause::NoSpace},       {EDQUOT, WriteFailure::Cause::NoSpace},
-        {EROFS, WriteFailure::Cause::ReadOnly},       {EACCES, WriteFailure::Cause::NoPermission},
-        {EPERM, WriteFailure::Cause::NoPermission},   {ENOENT, WriteFailure::Cause::FolderMissing},
-        {ENOTDIR, WriteFailure::Cause::FolderMissing}};
-    for (const auto& [code, cause] : known) {
-        if (text == qt_error_string(code))
+    using C = WriteFailure::Cause;
+#ifdef Q_OS_WIN
+    const std::pair<DWORD, C> known[] = {
+        {ERROR_DISK_FULL, C::NoSpace},           {ERROR_HANDLE_DISK_FULL, C::NoSpace},
+        {ERROR_DISK_QUOTA_EXCEEDED, C::NoSpace}, {ERROR_WRITE_PROTECT, C::ReadOnly},
+        {ERROR_ACCESS_DENIED, C::NoPermission},  {ERROR_PATH_NOT_FOUND, C::FolderMissing},
+        {ERROR_BAD_NETPATH, C::FolderMissing},   {ERROR_SHARING_VIOLATION, C::InUse},
+        {ERROR_LOCK_VIOLATION, C::InUse},        {ERROR_USER_MAPPED_FILE, C::InUse}};
+#else
+    const std::pair<int, C> known[] = {
+        {ENOSPC, C::NoSpace},     {EDQUOT, C::NoSpace},       {EROFS, C::ReadOnly},        {EACCES, C::NoPermission},
+        {EPERM, C::NoPermission}, {ENOENT, C::FolderMissing}, {ENOTDIR, C::FolderMissing}, {ETXTBSY, C::InUse}};
+#endif
+    for (const auto& [knownCode, cause] : known) {
+        if (code == int(knownCode))
             return cause;
     }
     return std::nullopt;
@@ -45,11 +55,13 @@ std::optional<WriteFailure::Cause> causeOfSystemText(const QString& text)
 
 } // namespace
 
-WriteFailure WriteFailure::diagnose(const QString& folder, qint64 bytes, const QString& systemText)
+WriteFailure WriteFailure::diagnose(const QString& folder, qint64 bytes, const SystemError& error)
 {
-    if (const std::optional<Cause> cause = causeOfSystemText(systemText))
+    const QString& systemText = error.text;
+    if (const std::optional<Cause> cause = causeOfCode(error.code))
         return {*cause, systemText};
-    // Otherwise (Windows texts, a failed folder creation) the state of the disk tells.
+    // Otherwise (no code, a failed folder creation, a code that names no cause) the state of the disk
+    // tells.
     const QString existing = nearestExisting(folder);
     const QStorageInfo storage(existing);
     if (storage.isValid() && storage.isReadOnly())
@@ -75,6 +87,8 @@ QString WriteFailure::reason() const
         return u"Yazma izni yok"_s;
     case Cause::ReadOnly:
         return u"Disk salt okunur"_s;
+    case Cause::InUse:
+        return u"Dosya başka bir programda açık"_s;
     case Cause::Other:
         break;
     }

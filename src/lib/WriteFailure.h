@@ -1,10 +1,12 @@
 #pragma once
 
+#include "SystemError.h"
+
 #include <QString>
 
 // Why a file could not be written, in the words the user reads: a full disk, a folder that is gone,
-// no permission or a read-only disk are named in Turkish; anything else keeps the system's own text.
-// None of these passes by itself, so whoever writes stops and says so.
+// no permission, a read-only disk or a file held open by another program are named in Turkish; anything else keeps the
+// system's own text. None of these passes by itself, so whoever writes stops and says so.
 class WriteFailure
 {
 public:
@@ -14,16 +16,18 @@ public:
         FolderMissing,
         NoPermission,
         ReadOnly,
+        InUse,
         Other
     };
 
-    // Looks at the folder the file was to go into, once writing `bytes` there has failed with the
-    // system's text (which may be empty when the failing call gives none).
-    static WriteFailure diagnose(const QString& folder, qint64 bytes, const QString& systemText);
+    // Names the cause from the failing call's error code; where that names none (or there is no code,
+    // as for a failed folder creation), looks at the folder the file was to go into, once writing
+    // `bytes` there has failed.
+    static WriteFailure diagnose(const QString& folder, qint64 bytes, const SystemError& error);
 
     Cause cause() const { return m_cause; }
-    // "Diskte yer kalmadı", "Klasör bulunamadı", "Yazma izni yok", "Disk salt okunur", else the
-    // system's text.
+    // "Diskte yer kalmadı", "Klasör bulunamadı", "Yazma izni yok", "Disk salt okunur", "Dosya başka bir
+    // programda açık", else the system's text.
     QString reason() const;
 
 private:

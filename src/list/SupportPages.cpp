@@ -15,10 +15,10 @@ namespace {
 bool writePrivateFile(const QString& path, QStringView text, QString& error)
 {
     const QByteArray bytes = text.toUtf8();
-    QString systemText;
-    if (WriteFileWhole(path, bytes, FileRights::OwnerOnly, &systemText))
+    SystemError systemError;
+    if (WriteFileWhole(path, bytes, FileRights::OwnerOnly, &systemError))
         return true;
-    error = WriteFailure::diagnose(QFileInfo(path).path(), bytes.size(), systemText).reason();
+    error = WriteFailure::diagnose(QFileInfo(path).path(), bytes.size(), systemError).reason();
     return false;
 }
 

@@ -64,8 +64,9 @@ void writeNewFile(const FileReplacement::Item& item, QStringList& madeFolders)
     QFile source(item.source);
     if (!source.open(QIODevice::ReadOnly))
         fail(source.errorString());
+    // Straight after the failing call, before anything else sets another error code.
     const auto failWriting = [&](const QString& systemText) {
-        fail(WriteFailure::diagnose(folder, source.size(), systemText).reason());
+        fail(WriteFailure::diagnose(folder, source.size(), SystemError::last(systemText)).reason());
     };
     // Unbuffered, so that a disk that runs full fails the write itself rather than a last flush
     // whose failure Qt 6.4's QSaveFile would commit regardless.
