@@ -25,14 +25,43 @@ bool isPathSeparator(QChar ch)
 }
 
 // The row's texts come from the portal's page: characters that would make a folder of a name, name a
-// drive or stream, or cannot stand in a name at all become "_".
+// drive or stream, or cannot stand in a name at all (on Windows: < > " | *) become "_". The same on
+// every system, so that a file has one name wherever it was downloaded.
 QString withoutPathCharacters(QString text)
 {
+    static const QString refusedOnWindows = QStringLiteral("<>\"|*");
     for (QChar& ch : text) {
-        if (isPathSeparator(ch) || ch == u':' || ch.unicode() < 0x20 || ch.unicode() == 0x7F)
+        if (isPathSeparator(ch) || ch == u':' || ch.unicode() < 0x20 || ch.unicode() == 0x7F ||
+            refusedOnWindows.contains(ch))
             ch = u'_';
     }
     return text;
+}
+
+// Windows takes a name whose part before the first dot is a device's (CON, NUL.pdf, "LPT1 .x") for the
+// device itself: such a name gets a "_" in front.
+QString withoutDeviceName(const QString& name)
+{
+    static const QStringList devices = {
+        QStringLiteral("CON"),  QStringLiteral("PRN"),  QStringLiteral("AUX"),  QStringLiteral("NUL"),
+        QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4"),
+        QStringLiteral("COM5"), QStringLiteral("COM6"), QStringLiteral("COM7"), QStringLiteral("COM8"),
+        QStringLiteral("COM9"), QStringLiteral("LPT1"), QStringLiteral("LPT2"), QStringLiteral("LPT3"),
+        QStringLiteral("LPT4"), QStringLiteral("LPT5"), QStringLiteral("LPT6"), QStringLiteral("LPT7"),
+        QStringLiteral("LPT8"), QStringLiteral("LPT9")};
+    QStringView stem = QStringView(name).left(name.indexOf(u'.'));
+    while (stem.endsWith(u' '))
+        stem.chop(1);
+    return devices.contains(stem, Qt::CaseInsensitive) ? u'_' + name : name;
+}
+
+// Windows drops dots and spaces at the end of a name, so the file would be stored under another name
+// than the one written down: they become "_".
+QString withoutTrailingDotsAndSpaces(QString name)
+{
+    for (qsizetype i = name.size(); i > 0 && (name.at(i - 1) == u'.' || name.at(i - 1) == u' '); --i)
+        name[i - 1] = u'_';
+    return name;
 }
 
 // How many UTF-16 units of the text, from its start, fit into the byte budget as UTF-8, never
@@ -54,15 +83,14 @@ qsizetype unitsFittingUtf8Bytes(QStringView text, qsizetype budget)
     return end;
 }
 
-// The year becomes a folder name: one component, never "." or "..", short enough for a file system.
+// The year becomes a folder name: one component, never "." or "..", short enough for a file system,
+// and a name Windows keeps as it is.
 QString safeYearFolderName(const QString& year)
 {
-    QString name = withoutPathCharacters(year).remove(u'?');
+    QString name = withoutDeviceName(withoutPathCharacters(year).remove(u'?'));
     // A folder name the file system would refuse for its length is cut, as a file name is.
     name.truncate(unitsFittingUtf8Bytes(name, kMaxFileNameBytes));
-    if (!name.isEmpty() && name.count(u'.') == name.size())
-        name.fill(u'_');
-    return name;
+    return withoutTrailingDotsAndSpaces(name);
 }
 
 QString withTrailingSeparator(const QString& folder)
@@ -124,5 +152,5 @@ QString BuildBulkFilePath(const QString& storageFolder, const QString& serverFil
     qsizetype nameStart = path.size();
     while (nameStart > 0 && !isPathSeparator(path.at(nameStart - 1)))
         --nameStart;
-    return path.left(nameStart) + fittedFileName(path.mid(nameStart));
+    return path.left(nameStart) + withoutTrailingDotsAndSpaces(fittedFileName(withoutDeviceName(path.mid(nameStart))));
 }

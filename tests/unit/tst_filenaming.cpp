@@ -216,6 +216,23 @@ private slots:
         QTest::newRow("folder without a trailing separator")
             << QStringLiteral("/v/docs") << kWorkedFile << kWorkedRow.VergiNo
             << QStringLiteral("/v/docs") + sep + kWorkedName;
+        // Names Windows refuses or reads otherwise, made the same on every system.
+        QTest::newRow("characters Windows refuses")
+            << QStringLiteral("/v/") << kWorkedFile << QStringLiteral("1<2>3\"4|5*6")
+            << QStringLiteral("/v/CC_01_2017_01_2017_ÖRNEK_GIDA_LTD_1_2_3_4_5_6_AA_Beyanname.pdf");
+        QTest::newRow("a device's name in front")
+            << QStringLiteral("/v/") << QStringLiteral("AA_BB_NUL.x_DD_EE_BYN.pdf") << kWorkedRow.VergiNo
+            << QStringLiteral("/v/_NUL.x_01_2017_01_2017_ÖRNEK_GIDA_LTD_1234567890_AA_Beyanname.pdf");
+        QTest::newRow("a device's name with a space")
+            << QStringLiteral("/v/") << QStringLiteral("AA_BB_com1 .x_DD_EE_BYN.pdf") << kWorkedRow.VergiNo
+            << QStringLiteral("/v/_com1 .x_01_2017_01_2017_ÖRNEK_GIDA_LTD_1234567890_AA_Beyanname.pdf");
+        QTest::newRow("a trailing dot") << QStringLiteral("/v/") << QStringLiteral("AA_BB_CC_DD_EE_BYN.")
+                                        << kWorkedRow.VergiNo
+                                        << QStringLiteral(
+                                               "/v/CC_01_2017_01_2017_ÖRNEK_GIDA_LTD_1234567890_AA_Beyanname_");
+        QTest::newRow("a trailing space")
+            << QStringLiteral("/v/") << QStringLiteral("AA_BB_CC_DD_EE_BYN.pdf ") << kWorkedRow.VergiNo
+            << QStringLiteral("/v/CC_01_2017_01_2017_ÖRNEK_GIDA_LTD_1234567890_AA_Beyanname.pdf_");
     }
 
     void bulkPath()
@@ -261,6 +278,16 @@ private slots:
                                         << taxNo << QStringLiteral("ş").repeated(127);
         QTest::newRow("year with backslashes")
             << cd + kWorkedFile << QStringLiteral("01\\..\\..\\tmp") << taxNo << QStringLiteral("01_.._.._tmp");
+        QTest::newRow("year a device's name")
+            << cd + kWorkedFile << QStringLiteral("01/CON-01/CON") << taxNo << QStringLiteral("_CON");
+        QTest::newRow("year with a trailing dot and space")
+            << cd + kWorkedFile << QStringLiteral("01/2017. -01/2017") << taxNo << QStringLiteral("2017__");
+        QTest::newRow("name a device's") << cd + QStringLiteral("AA_BB_aux.pdf_DD_EE_BYN.pdf") << period << taxNo
+                                         << QStringLiteral("2017");
+        QTest::newRow("name with a trailing dot")
+            << cd + QStringLiteral("AA_BB_CC_DD_EE_BYN.") << period << taxNo << QStringLiteral("2017");
+        QTest::newRow("characters Windows refuses") << cd + QStringLiteral("A<A_B>B_C\"C_D|D_E*E_BYN.pdf") << period
+                                                    << QStringLiteral("1<2>3") << QStringLiteral("2017");
     }
 
     void hostileNamesStayInsideTheFolder()
@@ -278,7 +305,9 @@ private slots:
             BuildBulkFilePath(folder, ServerFileName(header), {kWorkedRow.AdSoyadUnvan, period, taxNo});
         QCOMPARE(path.left(lastSeparator(path) + 1), expectedFolder);
         const QString name = path.mid(lastSeparator(path) + 1);
-        QVERIFY2(!name.contains(u':'), qPrintable(name));
+        for (const QChar refused : QStringLiteral(":<>\"|*?"))
+            QVERIFY2(!name.contains(refused), qPrintable(name));
+        QVERIFY2(!name.endsWith(u'.') && !name.endsWith(u' '), qPrintable(name));
         QVERIFY(name != QStringLiteral(".") && name != QStringLiteral(".."));
         QVERIFY(name.toUtf8().size() <= 255);
 
