@@ -7,8 +7,22 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
+
+// The output is UTF-8 with LF line ends on every system, byte for byte what the Linux tool writes, so
+// that scripts read it alike; Windows' C library would otherwise turn each LF into CR LF.
+void writeBytesAsGiven()
+{
+#ifdef Q_OS_WIN
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
+}
 
 // One line a command: its name, the synopsis shown in the usage text, its help and the routine that
 // takes the arguments after the name and returns the exit code. The help texts are the source of the
@@ -57,6 +71,7 @@ bool isHelp(const QString& argument)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    writeBytesAsGiven();
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     if (arguments.isEmpty()) {
