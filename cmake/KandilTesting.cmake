@@ -4,13 +4,23 @@
 # with the WebEngine sandbox off, as the machines that run the tests need. COST is about how long the
 # test runs: a parallel run on a machine without CTest's timing record starts the costly tests first,
 # so that a long test does not begin last and run alone.
+# Under Wine, the Windows check's test programs see the build's folders on drive Z:, and draw their
+# windows through Wine's own display (Qt for Windows has no offscreen platform).
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+    set(KANDIL_TEST_DRIVE "Z:")
+    set(KANDIL_TEST_PLATFORM "windows")
+else()
+    set(KANDIL_TEST_DRIVE "")
+    set(KANDIL_TEST_PLATFORM "offscreen")
+endif()
+
 function(kandil_add_test)
     cmake_parse_arguments(T "" "NAME;TIMEOUT;COST" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE kandil_common Qt6::Test kandil_test_support ${T_LIBS})
     target_compile_definitions(${T_NAME} PRIVATE
-        KANDIL_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
-        KANDIL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+        KANDIL_TEST_DATA_DIR="${KANDIL_TEST_DRIVE}${PROJECT_SOURCE_DIR}/tests/data"
+        KANDIL_BINARY_DIR="${KANDIL_TEST_DRIVE}${PROJECT_BINARY_DIR}")
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
@@ -18,7 +28,7 @@ function(kandil_add_test)
     set_tests_properties(${T_NAME} PROPERTIES
         TIMEOUT ${T_TIMEOUT}
         LABELS "${T_LABELS}"
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-background-networking --disable-component-update;QT_LOGGING_RULES=qt.webenginecontext.info=false")
+        ENVIRONMENT "QT_QPA_PLATFORM=${KANDIL_TEST_PLATFORM};QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-background-networking --disable-component-update;QT_LOGGING_RULES=qt.webenginecontext.info=false")
     if(T_COST)
         set_tests_properties(${T_NAME} PROPERTIES COST ${T_COST})
     endif()

@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#ifdef KANDIL_WEB_ENGINE
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#endif
 #include <cstdio>
 #include <thread>
 
@@ -66,6 +68,7 @@ void terminateDuringWait(ProcessLifetime& lifetime, TeardownWitness* witness, bo
     });
 }
 
+#ifdef KANDIL_WEB_ENGINE
 // Quits while browser views are loading, one on the default profile and one on an off-the-record
 // profile that is registered before its page, as the portal does.
 void quitWithBrowsers(ProcessLifetime& lifetime)
@@ -89,6 +92,7 @@ void quitWithBrowsers(ProcessLifetime& lifetime)
         lifetime.quit();
     });
 }
+#endif
 
 // The first copy restarts itself; the copy it starts leaves a marker and quits.
 void restartOnce(ProcessLifetime& lifetime)
@@ -118,8 +122,10 @@ int main(int argc, char* argv[])
         terminateDuringWait(lifetime, witness, false);
     else if (mode == QLatin1String("terminate-from-worker-during-wait"))
         terminateDuringWait(lifetime, witness, true);
+#ifdef KANDIL_WEB_ENGINE
     else if (mode == QLatin1String("quit-with-browsers"))
         quitWithBrowsers(lifetime);
+#endif
     else if (mode == QLatin1String("restart"))
         restartOnce(lifetime);
     else

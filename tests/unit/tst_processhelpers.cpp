@@ -186,6 +186,9 @@ void tst_ProcessHelpers::terminationDuringWaitEndsTheProcess()
 
 void tst_ProcessHelpers::quitWithBrowsersEndsCleanly()
 {
+#ifndef KANDIL_WEB_ENGINE
+    QSKIP("built without the web engine");
+#endif
     QTemporaryDir folder;
     const ChildRun run = runChild(QStringLiteral("quit-with-browsers"), folder.path());
 
