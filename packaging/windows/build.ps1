@@ -3,8 +3,14 @@
     Builds Kandil for Windows and, with Inno Setup, its per-user installer.
 
 .DESCRIPTION
-    This path is not exercised by CI: no Windows machine builds or tests it. Follow it step by step
-    and report what differs.
+    This build itself is not run by CI: no Windows machine or MSVC is at hand. What CI checks on
+    every submission instead (scripts/windows-check, on Debian): everything but the web views
+    cross-built with MinGW-w64 against the same Qt version, its tests run under Wine, kandil-cli.exe
+    compared byte for byte with the Linux tool, the web views' code compiled (not linked) for
+    Windows, and installer.iss compiled and installed, updated and removed under Wine around a
+    stand-in Kandil.exe. Not checked there: MSVC, Qt WebEngine and the program's windows on Windows,
+    windeployqt, and Windows itself rather than Wine. Follow this recipe step by step and report
+    what differs.
 
     Needs, on Windows 10 or 11 (x64):
       - Visual Studio 2022 (or its Build Tools) with "Desktop development with C++"; run this script

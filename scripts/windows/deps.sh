@@ -1,0 +1,129 @@
+# Builds the libraries of the Windows check from Debian's own sources, once, into the cache folder:
+# OpenSSL and libcurl as the Windows recipe takes them (static), Qt's base modules (shared), and
+# cpp-httplib's single header for the stand-in portal the tests start. Sourced by scripts/windows-check.
+#
+# Each library goes into "$CACHE/<name>-<version>" and is marked done by a "done" file there; a build
+# cut off by the time limit carries on where it stopped in the next run.
+
+deb_src_entry() {
+    local list=/etc/apt/sources.list.d/kandil-deb-src.sources
+    apt-cache showsrc qt6-base 2>/dev/null | grep -q '^Package:' && return 0
+    # The same archives as the binary packages, for their sources.
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ "$f" = "$list" ] || sed -n 's/^Types: deb$/Types: deb-src/;p' "$f"
+        echo
+    done | as_root tee "$list" >/dev/null
+    if [ -f /etc/apt/sources.list ]; then
+        sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | as_root tee /etc/apt/sources.list.d/kandil-deb-src.list >/dev/null
+    fi
+    as_root apt-get update -qq
+}
+
+# The version of the source package the Linux build's binary package came from, or, when the archive
+# no longer serves it, the nearest one it does.
+source_version() {
+    local source=$1 binary=$2 installed
+    installed=$(dpkg-query -W -f='${source:Version}' "$binary")
+    if apt-cache showsrc "$source" | grep -qx "Version: $installed"; then
+        echo "$installed"
+    else
+        apt-cache showsrc "$source" | sed -n 's/^Version: //p' | sort -V | awk -v v="$installed" '
+            { all[NR] = $0 } END { for (i = 1; i <= NR; i++) if (system("dpkg --compare-versions " all[i] " ge " v) == 0) { print all[i]; exit } print all[NR] }'
+    fi
+}
+
+# Unpacks a source package into $CACHE/src once; prints its folder. Falls back to the other served
+# versions when one is listed but not downloadable.
+fetch_source() {
+    local source=$1 version=$2 dir
+    mkdir -p "$CACHE/src"
+    dir=$(find "$CACHE/src" -maxdepth 1 -type d -name "${source}-${version%%-*}*" -print -quit | head -n1)
+    if [ -z "$dir" ] || [ ! -f "$CACHE/src/.$source-$version" ]; then
+        (cd "$CACHE/src" && apt-get source -qq "$source=$version" >&2) || return 1
+        touch "$CACHE/src/.$source-$version"
+        dir=$(find "$CACHE/src" -maxdepth 1 -type d -name "${source}-${version%%-*}*" -print -quit)
+    fi
+    echo "$dir"
+}
+
+# Runs a build step within what is left of the time limit; false when it was cut off.
+within_deadline() {
+    local left=$((DEADLINE - $(date +%s)))
+    [ "$left" -gt 30 ] || return 1
+    timeout --foreground "$left" "$@"
+}
+
+build_openssl() {
+    local version src prefix
+    version=$(source_version openssl libssl-dev)
+    prefix="$CACHE/openssl-$version"
+    [ -f "$prefix/done" ] && { echo "$prefix"; return 0; }
+    src=$(fetch_source openssl "$version") || return 1
+    mkdir -p "$prefix/build"
+    log "OpenSSL $version for Windows"
+    (cd "$prefix/build" &&
+        { [ -f Makefile ] || "$src/Configure" mingw64 --cross-compile-prefix=x86_64-w64-mingw32- \
+            --prefix="$prefix" --libdir=lib no-shared no-tests no-dso no-engine \
+            no-legacy no-ui-console >&2; } &&
+        within_deadline make -j"$JOBS" build_libs >&2 && make install_dev >&2) || return 1
+    touch "$prefix/done"
+    echo "$prefix"
+}
+
+build_curl() {
+    local openssl=$1 version src prefix
+    version=$(source_version curl libcurl4-openssl-dev)
+    prefix="$CACHE/curl-$version"
+    [ -f "$prefix/done" ] && { echo "$prefix"; return 0; }
+    src=$(fetch_source curl "$version") || return 1
+    log "libcurl $version for Windows"
+    (cmake -S "$src" -B "$prefix/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+        -DKANDIL_WINDOWS_PREFIXES="$openssl" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+        -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DCURL_USE_OPENSSL=ON \
+        -DOPENSSL_ROOT_DIR="$openssl" -DOPENSSL_USE_STATIC_LIBS=ON -DCURL_USE_LIBSSH2=OFF -DUSE_LIBIDN2=OFF \
+        -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DCURL_DISABLE_LDAP=ON \
+        -DENABLE_UNICODE=ON >&2 &&
+        within_deadline cmake --build "$prefix/build" --parallel "$JOBS" >&2 &&
+        cmake --install "$prefix/build" >&2) || return 1
+    touch "$prefix/done"
+    echo "$prefix"
+}
+
+# Qt's base modules as a MinGW cross build: the host tools (moc, rcc, uic) come from Debian's Qt of
+# the same version. Only what Kandil's targets without the web engine use, and the Windows platform.
+build_qt() {
+    local version src prefix
+    version=$(source_version qt6-base qt6-base-dev)
+    prefix="$CACHE/qtbase-$version"
+    [ -f "$prefix/done" ] && { echo "$prefix/install"; return 0; }
+    src=$(fetch_source qt6-base "$version") || return 1
+    mkdir -p "$prefix/build"
+    # Qt's installed configuration names the toolchain file: it keeps its own copy.
+    cp "$TOOLCHAIN" "$prefix/MinGW-w64.cmake"
+    log "Qt $version for Windows (about 40 minutes on 2 cores, once)"
+    (cd "$prefix/build" &&
+        { [ -f build.ninja ] || "$src/configure" -prefix "$prefix/install" -xplatform win32-g++ \
+            -device-option CROSS_COMPILE=x86_64-w64-mingw32- -qt-host-path /usr -release \
+            -nomake examples -nomake tests -no-opengl -no-dbus -no-icu -schannel -no-openssl \
+            -no-feature-sql -no-feature-printsupport -no-freetype -no-libjpeg -no-feature-vulkan \
+            -no-feature-direct2d -no-feature-tuiotouch -qt-zlib -qt-pcre -qt-libpng -qt-harfbuzz -- \
+            -DCMAKE_TOOLCHAIN_FILE="$prefix/MinGW-w64.cmake" \
+            -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DFEATURE_tabletevent=OFF -G Ninja >&2; } &&
+        within_deadline ninja -j"$JOBS" >&2 && ninja install >&2) || return 1
+    touch "$prefix/done"
+    echo "$prefix/install"
+}
+
+# The single header of cpp-httplib's source (Debian's binary package splits it into a header and a
+# shared library, which is for Linux).
+fetch_httplib() {
+    local version src prefix
+    version=$(source_version cpp-httplib libcpp-httplib-dev)
+    prefix="$CACHE/httplib-$version"
+    [ -f "$prefix/done" ] && { echo "$prefix"; return 0; }
+    src=$(fetch_source cpp-httplib "$version") || return 1
+    mkdir -p "$prefix/include"
+    cp "$src/httplib.h" "$prefix/include/"
+    touch "$prefix/done"
+    echo "$prefix"
+}
