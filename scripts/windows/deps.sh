@@ -19,17 +19,32 @@ deb_src_entry() {
     as_root apt-get update -qq
 }
 
-# The version of the source package the Linux build's binary package came from, or, when the archive
-# no longer serves it, the nearest one it does.
-source_version() {
+# The versions of a source package, best first: the one the Linux build's binary package came from,
+# then the others the archive lists, newest first.
+source_candidates() {
     local source=$1 binary=$2 installed
     installed=$(dpkg-query -W -f='${source:Version}' "$binary")
-    if apt-cache showsrc "$source" | grep -qx "Version: $installed"; then
-        echo "$installed"
-    else
-        apt-cache showsrc "$source" | sed -n 's/^Version: //p' | sort -V | awk -v v="$installed" '
-            { all[NR] = $0 } END { for (i = 1; i <= NR; i++) if (system("dpkg --compare-versions " all[i] " ge " v) == 0) { print all[i]; exit } print all[NR] }'
+    echo "$installed"
+    apt-cache showsrc "$source" | sed -n 's/^Version: //p' | sort -Vru | grep -vxF "$installed" || true
+}
+
+# The version to build NAME from: the Linux build's own when it is built or can be fetched (an archive
+# may list a version it no longer serves), else one already built, else the nearest that can be fetched.
+pick_version() {
+    local source=$1 binary=$2 name=$3 version candidates
+    candidates=$(source_candidates "$source" "$binary")
+    version=$(echo "$candidates" | head -n1)
+    if [ -f "$CACHE/$name-$version/done" ] || fetch_source "$source" "$version" >/dev/null; then
+        echo "$version"
+        return 0
     fi
+    for version in $candidates; do
+        [ -f "$CACHE/$name-$version/done" ] && { echo "$version"; return 0; }
+    done
+    for version in $candidates; do
+        fetch_source "$source" "$version" >/dev/null && { echo "$version"; return 0; }
+    done
+    return 1
 }
 
 # Unpacks a source package into $CACHE/src once; prints its folder. Falls back to the other served
@@ -39,7 +54,7 @@ fetch_source() {
     mkdir -p "$CACHE/src"
     dir=$(find "$CACHE/src" -maxdepth 1 -type d -name "${source}-${version%%-*}*" -print -quit | head -n1)
     if [ -z "$dir" ] || [ ! -f "$CACHE/src/.$source-$version" ]; then
-        (cd "$CACHE/src" && apt-get source -qq "$source=$version" >&2) || return 1
+        (cd "$CACHE/src" && apt-get source -qq "$source=$version" >&2 2>/dev/null) || return 1
         touch "$CACHE/src/.$source-$version"
         dir=$(find "$CACHE/src" -maxdepth 1 -type d -name "${source}-${version%%-*}*" -print -quit)
     fi
@@ -55,7 +70,7 @@ within_deadline() {
 
 build_openssl() {
     local version src prefix
-    version=$(source_version openssl libssl-dev)
+    version=$(pick_version openssl libssl-dev openssl) || return 1
     prefix="$CACHE/openssl-$version"
     [ -f "$prefix/done" ] && { echo "$prefix"; return 0; }
     src=$(fetch_source openssl "$version") || return 1
@@ -72,7 +87,7 @@ build_openssl() {
 
 build_curl() {
     local openssl=$1 version src prefix
-    version=$(source_version curl libcurl4-openssl-dev)
+    version=$(pick_version curl libcurl4-openssl-dev curl) || return 1
     prefix="$CACHE/curl-$version"
     [ -f "$prefix/done" ] && { echo "$prefix"; return 0; }
     src=$(fetch_source curl "$version") || return 1
@@ -93,11 +108,15 @@ build_curl() {
 # the same version. Only what Kandil's targets without the web engine use, and the Windows platform.
 build_qt() {
     local version src prefix
-    version=$(source_version qt6-base qt6-base-dev)
+    version=$(pick_version qt6-base qt6-base-dev qtbase) || return 1
     prefix="$CACHE/qtbase-$version"
     [ -f "$prefix/done" ] && { echo "$prefix/install"; return 0; }
     src=$(fetch_source qt6-base "$version") || return 1
     mkdir -p "$prefix/build"
+    # Qt 6.4's Gui builds its DirectWrite font database only with Direct2D, which is left out here,
+    # while the Windows platform plugin asks for it with DirectWrite 3 alone.
+    sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
+        "$src/src/plugins/platforms/windows/qwindowsintegration.cpp"
     # Qt's installed configuration names the toolchain file: it keeps its own copy.
     cp "$TOOLCHAIN" "$prefix/MinGW-w64.cmake"
     log "Qt $version for Windows (about 40 minutes on 2 cores, once)"
@@ -118,7 +137,7 @@ build_qt() {
 # shared library, which is for Linux).
 fetch_httplib() {
     local version src prefix
-    version=$(source_version cpp-httplib libcpp-httplib-dev)
+    version=$(pick_version cpp-httplib libcpp-httplib-dev httplib) || return 1
     prefix="$CACHE/httplib-$version"
     [ -f "$prefix/done" ] && { echo "$prefix"; return 0; }
     src=$(fetch_source cpp-httplib "$version") || return 1

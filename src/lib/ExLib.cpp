@@ -276,6 +276,8 @@ bool WriteFileWhole(const QString& path, const QByteArray& bytes, FileRights rig
         PrivateFiles::restrictToOwner(file);
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         *error = SystemError::last(file.errorString());
+        if (IsHeldByAnotherProgram(path))
+            error->code = SystemError::heldByAnotherProgram();
         return false;
     }
     const qint64 stored = QFileInfo(path).size();

@@ -35,12 +35,14 @@ std::optional<WriteFailure::Cause> causeOfCode(int code)
 {
     using C = WriteFailure::Cause;
 #ifdef Q_OS_WIN
+    // ERROR_DISK_QUOTA_EXCEEDED of newer SDKs than MinGW-w64's: a user's NTFS disk quota used up.
+    constexpr DWORD diskQuotaExceeded = 1295;
     const std::pair<DWORD, C> known[] = {
-        {ERROR_DISK_FULL, C::NoSpace},           {ERROR_HANDLE_DISK_FULL, C::NoSpace},
-        {ERROR_DISK_QUOTA_EXCEEDED, C::NoSpace}, {ERROR_WRITE_PROTECT, C::ReadOnly},
-        {ERROR_ACCESS_DENIED, C::NoPermission},  {ERROR_PATH_NOT_FOUND, C::FolderMissing},
-        {ERROR_BAD_NETPATH, C::FolderMissing},   {ERROR_SHARING_VIOLATION, C::InUse},
-        {ERROR_LOCK_VIOLATION, C::InUse},        {ERROR_USER_MAPPED_FILE, C::InUse}};
+        {ERROR_DISK_FULL, C::NoSpace},          {ERROR_HANDLE_DISK_FULL, C::NoSpace},
+        {diskQuotaExceeded, C::NoSpace},        {ERROR_WRITE_PROTECT, C::ReadOnly},
+        {ERROR_ACCESS_DENIED, C::NoPermission}, {ERROR_PATH_NOT_FOUND, C::FolderMissing},
+        {ERROR_BAD_NETPATH, C::FolderMissing},  {ERROR_SHARING_VIOLATION, C::InUse},
+        {ERROR_LOCK_VIOLATION, C::InUse},       {ERROR_USER_MAPPED_FILE, C::InUse}};
 #else
     const std::pair<int, C> known[] = {
         {ENOSPC, C::NoSpace},     {EDQUOT, C::NoSpace},       {EROFS, C::ReadOnly},        {EACCES, C::NoPermission},

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <csignal>
+
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#endif
 
 // Small file helpers shared by the settings file tests.
 namespace ExDBTestFiles {
@@ -30,6 +33,7 @@ inline QStringList folderEntries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+#ifdef Q_OS_UNIX
 // Makes every write of this process beyond the given file size fail, as a full device does: the
 // write stops short and the next one fails with EFBIG (the signal that would end the process is
 // ignored). The old limit comes back when the object goes.
@@ -56,5 +60,6 @@ private:
     rlimit m_old = {};
     void (*m_oldHandler)(int) = nullptr;
 };
+#endif
 
 } // namespace ExDBTestFiles

@@ -6,12 +6,16 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_LINUX
 #include <sys/mount.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
+#ifdef Q_OS_LINUX
 // An empty read-only tmpfs: a folder that no one, root included, can create a file in.
 class ReadOnlyMount
 {
@@ -31,6 +35,7 @@ private:
     QByteArray m_folder;
     bool m_mounted = false;
 };
+#endif
 
 } // namespace
 
@@ -78,12 +83,16 @@ private slots:
 
     void readOnlyFolderFailsEvenForRoot()
     {
+#ifndef Q_OS_LINUX
+        QSKIP("a read-only folder that binds root too is made with a Linux tmpfs");
+#else
         const QString folder = m_dir.filePath(u"opt"_s);
         QVERIFY(QDir().mkpath(folder));
         ReadOnlyMount mount(folder);
         if (!mount.mounted())
             QSKIP("mounting a tmpfs needs root rights");
         QVERIFY(!DataFolder::canCreateFilesIn(folder + u'/'));
+#endif
     }
 
     void perUserFolder_data()

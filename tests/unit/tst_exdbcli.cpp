@@ -20,7 +20,11 @@ const QByteArray kDefaultKey = "Rq9#Vb2!Xm&Kz7$";
 
 QString cliPath()
 {
+#ifdef Q_OS_WIN
+    return QStringLiteral(KANDIL_BINARY_DIR "/tools/kandil-cli/kandil-cli.exe");
+#else
     return QStringLiteral(KANDIL_BINARY_DIR "/tools/kandil-cli/kandil-cli");
+#endif
 }
 
 QByteArray ansi(const QString& text)

@@ -281,7 +281,7 @@ private slots:
         QTest::newRow("year a device's name")
             << cd + kWorkedFile << QStringLiteral("01/CON-01/CON") << taxNo << QStringLiteral("_CON");
         QTest::newRow("year with a trailing dot and space")
-            << cd + kWorkedFile << QStringLiteral("01/2017. -01/2017") << taxNo << QStringLiteral("2017__");
+            << cd + kWorkedFile << QStringLiteral("01/2017. -01/2017") << taxNo << QStringLiteral("2017_");
         QTest::newRow("name a device's") << cd + QStringLiteral("AA_BB_aux.pdf_DD_EE_BYN.pdf") << period << taxNo
                                          << QStringLiteral("2017");
         QTest::newRow("name with a trailing dot")

@@ -78,7 +78,9 @@ private slots:
         QCOMPARE(installation(), expected);
         QCOMPARE(moves, 3);
         // A replaced program stays runnable; the downloads are left to their owner.
+#ifdef Q_OS_UNIX // Windows keeps no execute right: a program is one by its name
         QVERIFY(QFileInfo(m_install + u"Kandil"_s).isExecutable());
+#endif
         QCOMPARE(fileBytes(m_items.first().source), QByteArray("new program"));
     }
 
@@ -120,10 +122,16 @@ private slots:
     {
         QFETCH(QString, fault);
         QFETCH(QString, reason);
+#ifdef Q_OS_UNIX
         std::unique_ptr<FileSizeLimit> fullDisk;
+#endif
         if (fault == u"full"_s) {
+#ifdef Q_OS_UNIX
             QVERIFY(writeBytes(m_items[1].source, QByteArray(64 * 1024, 'x')));
             fullDisk = std::make_unique<FileSizeLimit>(1024);
+#else
+            QSKIP("a disk that runs full is made with a file size limit, which Windows lacks");
+#endif
         } else if (fault == u"folder"_s) {
             QVERIFY(QFile::remove(m_install + u"lang/tr.qm"_s));
             QVERIFY(QDir().mkpath(m_install + u"lang/tr.qm"_s));
@@ -142,10 +150,14 @@ private slots:
         } catch (const AppError& e) {
             error = e.text();
         }
+#ifdef Q_OS_UNIX
         fullDisk.reset();
+#endif
         QVERIFY2(error.startsWith(reason.arg(QDir::toNativeSeparators(m_install))), qPrintable(error));
         QCOMPARE(installation(), before);
+#ifdef Q_OS_UNIX // Windows keeps no execute right: a program is one by its name
         QVERIFY(QFileInfo(m_install + u"Kandil"_s).isExecutable());
+#endif
     }
 
     // On a real disk that runs full, small files included: the reason is told in Turkish and nothing

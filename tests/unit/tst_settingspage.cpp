@@ -169,6 +169,9 @@ private slots:
 
     void failedWriteKeepsEarlierKeys()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("a disk that runs full is made with a file size limit, which Windows lacks");
+#else
         const Credentials old = {u"1234567"_s, u"parola"_s, u"sifre"_s};
         storeRaw(old);
         // Measure the file after the first write on a copy, then let the device hold exactly that much.
@@ -185,6 +188,7 @@ private slots:
                  QStringList{u"Kayıt Edilemedi! (Cannot write file \""_s + file() + u"\". File too large)"_s});
         QCOMPARE(m_restarts, 0);
         compareCredentials(stored(), {u"7654321"_s, u"parola"_s, u"sifre"_s});
+#endif
     }
 
     void damageBehindTheKeysFailsTheWrite()

@@ -170,7 +170,9 @@ private slots:
         QCOMPARE(readBytes(AppPath + u"Kandil"_s), QByteArray("new program"));
         QCOMPARE(readBytes(AppPath + u"lang/tr.qm"_s), QByteArray("new translation"));
         QCOMPARE(readBytes(AppPath + u"empty.txt"_s), QByteArray("kept")); // an empty download replaces nothing
+#ifdef Q_OS_UNIX // Windows keeps no execute right: a program is one by its name
         QVERIFY(QFileInfo(AppPath + u"Kandil"_s).isExecutable());
+#endif
         QCOMPARE(leftoverTemporaryFiles(), QStringList{});
         // The file and signature requests carry the accept value of the updater's client.
         const QStringList accepts = m_service.receivedAcceptValues(u"/kandil/guncelleme/"_s);

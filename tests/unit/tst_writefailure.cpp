@@ -65,7 +65,7 @@ private slots:
         const Code codes[] = {
             {"disk full", ERROR_DISK_FULL, C::NoSpace, noSpace},
             {"handle disk full", ERROR_HANDLE_DISK_FULL, C::NoSpace, noSpace},
-            {"quota used up", ERROR_DISK_QUOTA_EXCEEDED, C::NoSpace, noSpace},
+            {"quota used up", 1295 /* ERROR_DISK_QUOTA_EXCEEDED */, C::NoSpace, noSpace},
             {"write-protected", ERROR_WRITE_PROTECT, C::ReadOnly, readOnly},
             {"access denied", ERROR_ACCESS_DENIED, C::NoPermission, noPermission},
             {"no such folder", ERROR_PATH_NOT_FOUND, C::FolderMissing, missing},
