@@ -229,7 +229,8 @@ void tst_MainListLoad::namesAsThePortalShowsThem()
     }
     clickInEventLoop(m_rig->window->Button_YuklemeIslemleriDosyalariIndir);
 
-    // The naming rule on the shown names keeps their letters and digits: "ÇINAR_ÖZ_YAPI_A".
+    // The naming rule on the shown names keeps their letters and digits: "ÇINAR_ÖZ_YAPI_A",
+    // "ŞİMŞEK_İN_İNŞAA".
     QStringList expected;
     for (const DeclarationRow& row : std::as_const(rows)) {
         if (row.AdSoyadUnvan != quoted && row.AdSoyadUnvan != ampersand)
@@ -240,7 +241,7 @@ void tst_MainListLoad::namesAsThePortalShowsThem()
         }
     }
     QCOMPARE(expected.filter(u"_ÇINAR_ÖZ_YAPI_A_"_s).size(), 2);
-    QCOMPARE(expected.filter(u"_ŞİMŞEK_İN_İNŞA_"_s).size(), 2);
+    QCOMPARE(expected.filter(u"_ŞİMŞEK_İN_İNŞAA_"_s).size(), 2);
     expected << QFileInfo(folder + u"Kandil-Indirmeler.csv"_s).absoluteFilePath();
     expected.sort();
     QCOMPARE(filesUnder(folder), expected);
