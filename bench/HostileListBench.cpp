@@ -1,5 +1,6 @@
 // Reads list texts built to be costly against plain generated lists of the same size: archive lines
-// that open with "»" and end in LF only, and a script table that names identifiers of many lengths.
+// that open with "»" and end in LF only, a script table that names identifiers of many lengths, and
+// names and offices made of character references and their beginnings.
 // Each case runs the reading a load does after its page walk (markup index, row identifiers, rows)
 // and prints its time and peak memory as ratios to the plain list's (aim: within 2x of the plain
 // list's time, memory within 2x of the text's size).
@@ -69,6 +70,23 @@ QString manyKeyLengths()
     return text;
 }
 
+// 20,000 approved rows whose name and office are runs of references, whole and cut off, each decoded.
+QString referenceValues()
+{
+    const QString value = u"&#1&quot&amp;&#x15F;&abcdefgh&&nbsp;"_s.repeated(8);
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += u"beyannameTipleri['"_s + QString::number(100000 + i) + u"']\r\n"_s;
+    for (int i = 0; i < 20000; ++i) {
+        const QString id = QString::number(100000 + i);
+        text += u"<TR id=row"_s + id + u" class=satir><TD>KDV1</TD><TD title=\""_s + value +
+                u"\">x</TD><TD align=left>1234567890</TD><TD align=left>"_s + value +
+                u"</TD><TD align=center>01/2026-01/2026</TD><TD id=durum"_s + id +
+                u"><IMG src=\"a\">&nbsp;Onaylandı</TD></TR>\n"_s;
+    }
+    return text;
+}
+
 void report(const char* name, ListPageKind kind, const QString& text, bool archivePlain)
 {
     const QString plain = plainListOfSize(archivePlain, text.size());
@@ -92,5 +110,6 @@ int main()
     report("archive, » lines ending in CR LF", ListPageKind::ArchiveList, archiveMarkLines(u"\r\n"_s, false), true);
     report("archive, approved » lines, LF", ListPageKind::ArchiveList, archiveMarkLines(u"\n"_s, true), true);
     report("list, 400 identifier lengths", ListPageKind::DeclarationList, manyKeyLengths(), false);
+    report("list, values of references", ListPageKind::DeclarationList, referenceValues(), false);
     return 0;
 }

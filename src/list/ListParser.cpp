@@ -1,5 +1,6 @@
 #include "ListParser.h"
 
+#include "HtmlReferences.h"
 #include "ListText.h"
 #include "TextScan.h"
 
@@ -11,6 +12,25 @@ constexpr QStringView kCellEnd = u"</TD>";
 constexpr QStringView kPlainCell = u"<TD>";
 constexpr QStringView kLeftCell = u"<TD align=left>";
 constexpr QStringView kAlignedCell = u"<TD align=";
+
+// A value as cut out of the serialised markup, made into the text the portal shows: its character
+// references decoded once ("&nbsp;" to a blank), then trimmed. Most values hold no "&" and are only
+// trimmed.
+QString valueOf(QStringView cut)
+{
+    if (!cut.contains(u'&'))
+        return TrimBlanks(cut).toString();
+    return TrimBlanks(DecodeHtmlReferences(cut));
+}
+
+// The list layout's status: trimmed, its "&nbsp;" dropped (the portal writes one between the icon
+// and the text), then the rest decoded. It is not trimmed again, so a blank after the "&nbsp;" stays
+// and the status filter does not take such a row for approved.
+QString statusOf(QStringView cut)
+{
+    QString status = TrimBlanks(cut).toString().remove(QStringLiteral("&nbsp;"));
+    return status.contains(u'&') ? DecodeHtmlReferences(status) : status;
+}
 
 // A stretch of the accumulated text (the row text R or the block B) searched and cut the way
 // FindForward, FindCharFrom and CopyRange search and cut a text of its own, with positions counted
@@ -74,12 +94,11 @@ public:
         return end < begin ? QStringView() : view().sliced(begin - 1, end - begin + 1);
     }
 
-    // The cell text from position c: up to the next "</TD>", trimmed; empty when none follows.
-    QString cell(int c) const
-    {
-        const int e = from(c, kCellEnd);
-        return TrimBlanks(range(c, e - 1)).toString();
-    }
+    // The cell's markup from position c: up to the next "</TD>"; empty when none follows.
+    QStringView cellMarkup(int c) const { return range(c, from(c, kCellEnd) - 1); }
+
+    // The cell text from position c, decoded and trimmed.
+    QString cell(int c) const { return valueOf(cellMarkup(c)); }
 
 private:
     QStringView view() const { return m_text.sliced(m_begin, m_end - m_begin); }
@@ -134,12 +153,12 @@ void ListGrammar(const Span& R, RowCells& cells)
     if (const int d = R.from(1, u"<TD id=durum")) {
         const int q1 = R.charFrom(d + 1, u'>');
         const int q2 = R.charFrom(q1 + 1, u'>');
-        cells.Durumu = R.cell(q2 + 1).remove(QStringLiteral("&nbsp;"));
+        cells.Durumu = statusOf(R.cellMarkup(q2 + 1));
     }
 
     if (const int t = R.from(1, u"<TD title=")) {
         const int z = R.charFrom(t + 11, u'"');
-        cells.AdSoyadUnvan = TrimBlanks(R.range(t + 11, z - 1)).toString();
+        cells.AdSoyadUnvan = valueOf(R.range(t + 11, z - 1));
     } else {
         const int o1 = R.from(1, kPlainCell);
         if (const int o2 = R.from(o1 + 1, kPlainCell))
@@ -151,23 +170,23 @@ void ListGrammar(const Span& R, RowCells& cells)
         cells.VergiDairesi = R.cell(l2 + 15);
 }
 
-void setUnlessEmpty(QString& field, QStringView value)
+void setUnlessEmpty(QString& field, QString value)
 {
     if (!value.isEmpty())
-        field = value.toString();
+        field = std::move(value);
 }
 
 // The name cell V without its leading "<": the title attribute's text when there is one, else the
 // text after a bare "<TD>".
-QStringView archiveName(const Span& V)
+QString archiveName(const Span& V)
 {
     const QStringView titleOpen = u"title=\"";
     if (const int t = V.from(1, titleOpen)) {
         const int valueAt = t + int(titleOpen.size());
         const int close = V.from(valueAt, u"\">");
-        return TrimBlanks(V.range(valueAt, close - 1));
+        return valueOf(V.range(valueAt, close - 1));
     }
-    return TrimBlanks(V.range(4, V.length()));
+    return valueOf(V.range(4, V.length()));
 }
 
 // The block B runs from the row's "<TR" through the "<" of the comment after its status cell; the
@@ -176,11 +195,11 @@ void ArchiveGrammar(const Span& B, RowCells& cells)
 {
     const int g = B.from(1, kPlainCell);
     const int e1 = B.from(g + 1, kCellEnd);
-    setUnlessEmpty(cells.Turu, TrimBlanks(B.range(g + 4, e1 - 1)));
+    setUnlessEmpty(cells.Turu, valueOf(B.range(g + 4, e1 - 1)));
 
     const int g2 = B.from(e1, kLeftCell);
     const int e2 = B.from(g2 + 1, kCellEnd);
-    setUnlessEmpty(cells.VergiNo, TrimBlanks(B.range(g2 + 15, e2 - 1)));
+    setUnlessEmpty(cells.VergiNo, valueOf(B.range(g2 + 15, e2 - 1)));
 
     const int g3 = B.from(e2, u"<TD");
     const int e3 = B.from(g3 + 1, kCellEnd);
@@ -201,7 +220,7 @@ void ArchiveGrammar(const Span& B, RowCells& cells)
     const int g6 = B.from(e5, u"<IMG src=");
     const int k = B.from(g6 + 1, u"\">");
     const int e6 = B.from(k + 1, kCellEnd);
-    setUnlessEmpty(cells.Durumu, TrimBlanks(B.range(k + 2, e6 - 1)));
+    setUnlessEmpty(cells.Durumu, valueOf(B.range(k + 2, e6 - 1)));
 }
 
 // The first of the ascending 0-based positions that is at least the 1-based position start, as a

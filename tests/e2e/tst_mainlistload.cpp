@@ -1,3 +1,4 @@
+#include "AnsiCodePage.h"
 #include "DemoDocumentArea.h"
 #include "DemoListArea.h"
 #include "DemoMainWindow.h"
@@ -10,6 +11,8 @@
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -87,6 +90,8 @@ private slots:
     void cleanupTestCase();
 
     void listLoadAtTheProgramsPace();
+    void namesAsThePortalShowsThem_data();
+    void namesAsThePortalShowsThem();
     void loadThenDownloadMarkedDocuments_data();
     void loadThenDownloadMarkedDocuments();
     void listOnADeadlineDay_data();
@@ -168,6 +173,86 @@ void tst_MainListLoad::listLoadAtTheProgramsPace()
     QVERIFY(paced.start());
     QList<DeclarationRow> rows;
     loadList(paced, token, u"beyanname"_s, ListPageKind::DeclarationList, &rows);
+}
+
+void tst_MainListLoad::namesAsThePortalShowsThem_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<ListPageKind>("pageKind");
+    // The list layout takes the name from the cell's title attribute, where the page writes '"' as
+    // "&quot;"; the archive layout from the title up to its closing quote.
+    QTest::newRow("declaration list") << u"beyanname"_s << ListPageKind::DeclarationList;
+    QTest::newRow("archive list") << u"arsiv"_s << ListPageKind::ArchiveList;
+}
+
+// Trade titles that hold '"', '&' and "'" are listed, exported and stored under the names the portal
+// shows, not the references its markup writes them with.
+void tst_MainListLoad::namesAsThePortalShowsThem()
+{
+    QFETCH(QString, kind);
+    QFETCH(ListPageKind, pageKind);
+    const QString folder = m_rig->dir.filePath(kind + u"-adlar/"_s);
+    m_rig->window->Edit_DepolamaKonumu->setText(QDir::toNativeSeparators(folder));
+    QList<DeclarationRow> rows;
+    // The shown names are compared with the portal's own there.
+    loadList(*m_rig, m_token, kind, pageKind, &rows);
+    if (QTest::currentTestFailed())
+        return;
+    const QString quoted = u"ÇINAR; \"ÖZ\" YAPI A.Ş."_s;
+    const QString ampersand = u"ŞİMŞEK'İN İNŞAAT & TAAHHÜT ANONİM ŞİRKETİ"_s;
+    QStringList names;
+    for (const DeclarationRow& row : std::as_const(rows))
+        names << row.AdSoyadUnvan;
+    QVERIFY(names.contains(quoted) && names.contains(ampersand));
+
+    // Both exports write the names as shown, in the list's fourth column.
+    const QString exportFile = m_rig->dir.filePath(kind + u"-liste.xls"_s);
+    m_rig->window->SetExportHooks({[](const QString&) {}, [&exportFile] { return exportFile; }, {}});
+    m_rig->window->PanoyaKopyala1->trigger();
+    const QString clipboard = QApplication::clipboard()->text();
+    m_rig->window->ExcelDosyasolarakKaydet1->trigger();
+    m_rig->window->SetExportHooks({});
+    const QString saved = AnsiCodePage::toUnicode(fileContent(exportFile));
+    QCOMPARE(saved, clipboard);
+    const QStringList lines = clipboard.split(u"\r\n"_s, Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), rows.size() + 1);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        QCOMPARE(lines.at(i + 1).split(u'\t').value(3), names.at(i));
+
+    // Only the two rows with those names are downloaded.
+    QTreeWidget* list = m_rig->window->ListView_BeyannameListesi;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (names.at(i) != quoted && names.at(i) != ampersand) {
+            list->topLevelItem(i)->setText(ColBIndir, u"Hayır"_s);
+            list->topLevelItem(i)->setText(ColTIndir, u"Hayır"_s);
+        }
+    }
+    clickInEventLoop(m_rig->window->Button_YuklemeIslemleriDosyalariIndir);
+
+    // The naming rule on the shown names keeps their letters and digits: "ÇINAR_ÖZ_YAPI_A",
+    // "ŞİMŞEK_İN_İNŞAA".
+    QStringList expected;
+    for (const DeclarationRow& row : std::as_const(rows)) {
+        if (row.AdSoyadUnvan != quoted && row.AdSoyadUnvan != ampersand)
+            continue;
+        for (const QString& documentKind : {u"BYN"_s, u"THK"_s}) {
+            expected << storedPath(m_rig->window->Edit_DepolamaKonumu->text(), row, documentKind);
+            QCOMPARE(fileContent(expected.constLast()), portalDocument(row, documentKind));
+        }
+    }
+    QCOMPARE(expected.filter(u"_ÇINAR_ÖZ_YAPI_A_"_s).size(), 2);
+    QCOMPARE(expected.filter(u"_ŞİMŞEK_İN_İNŞAA_"_s).size(), 2);
+    expected << QFileInfo(folder + u"Kandil-Indirmeler.csv"_s).absoluteFilePath();
+    expected.sort();
+    QCOMPARE(filesUnder(folder), expected);
+
+    // The journal keeps the names as shown.
+    const std::optional<QList<JournalEntry>> journal =
+        DownloadJournal::parse(fileContent(folder + u"Kandil-Indirmeler.csv"_s));
+    QVERIFY(journal);
+    QCOMPARE(journal->size(), 4);
+    for (const JournalEntry& entry : *journal)
+        QVERIFY2(entry.name == quoted || entry.name == ampersand, qPrintable(entry.name));
 }
 
 void tst_MainListLoad::loadThenDownloadMarkedDocuments_data()

@@ -16,6 +16,11 @@ const QStringList kOffices = {QStringLiteral("KADIKÖY"), QStringLiteral("BEŞİ
 const QStringList kNames = {QStringLiteral("ACME Ltd. Şti."), QStringLiteral("Öztürk İnşaat A.Ş."),
                             QStringLiteral("AHMET YILMAZ"), QStringLiteral("ığüşöç Gıda"),
                             QStringLiteral("Kaya & Oğulları")};
+// Irregular pages' names as the serialiser writes them when they hold the markup's own characters, and
+// texts that only look like references.
+const QStringList kNamesWithReferences = {
+    QStringLiteral("ÇINAR; &quot;ÖZ&quot; YAPI A.Ş."), QStringLiteral("Kaya &amp; O&#287;ullar&#x131;"),
+    QStringLiteral("&nbsp;D&#39;ORO &foo; & Co&nbsp;"), QStringLiteral("Yarım &quot")};
 
 struct Row
 {
@@ -63,7 +68,7 @@ private:
         r.id = id(i);
         r.type = pick(kTypes);
         r.vkn = QString::number(1000000000LL + 7919LL * i);
-        r.name = pick(kNames);
+        r.name = chance(15) ? pick(kNamesWithReferences) : pick(kNames);
         r.office = pick(kOffices);
         r.period = QStringLiteral("%1/2026-%1/2026").arg(i % 12 + 1, 2, 10, QLatin1Char('0'));
         const bool cancelled = m_o.cancelledEvery > 0 && (i + 1) % m_o.cancelledEvery == 0;

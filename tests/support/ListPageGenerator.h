@@ -14,7 +14,7 @@ struct ListPageOptions
     int cancelledEvery = 0;
     // Irregular pages: identifiers that are prefixes of one another, repeated on later pages,
     // listed in the script table without a row, cells missing or empty, status spellings, marker
-    // case, rows without their end. The seed picks the irregularities.
+    // case, rows without their end, names with character references. The seed picks the irregularities.
     bool irregular = false;
     quint32 seed = 1;
     bool counter = true;

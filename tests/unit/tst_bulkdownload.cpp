@@ -117,6 +117,7 @@ private slots:
     void emptyListDoesNothing();
     void failingDocumentIsJournalledAndTheRunGoesOn();
     void secondRunRequestsOnlyWhatIsMissing();
+    void documentsStoredUnderEarlierNamesAreFoundByTheJournal();
     void stopEndsTheRunAfterTheDocumentInProgress();
     void stopEndsTheWaitForAnEarlierFetch();
     void errorInTheRunGivesTheControlsBack();
@@ -620,6 +621,66 @@ void tst_BulkDownload::secondRunRequestsOnlyWhatIsMissing()
         results << entry.result.left(1);
     // İndirildi, Başarısız, Atlandı in the list's order, run after run.
     QCOMPARE(results.join(QString()), u"İBİİİAİAAAİAAİA"_s);
+    verifyEndState();
+}
+
+// Earlier versions named the files of a trade title such as `ÇINAR; "ÖZ" YAPI A.Ş.` after the
+// references of the page's markup ("ÇINAR_quot_ÖZ_q"). A run over the same list loaded now, with the
+// name as shown, finds those documents by the journal's keys (row identifier and document), which the
+// names never enter: it keeps the files under their earlier names and fetches nothing again.
+void tst_BulkDownload::documentsStoredUnderEarlierNamesAreFoundByTheJournal()
+{
+    setUpRun({{u"5301"_s}, {u"5302"_s}});
+    m_list->topLevelItem(0)->setText(ColAdSoyadUnvan, u"ÇINAR; \"ÖZ\" YAPI A.Ş."_s);
+    const QString earlierName = u"ÇINAR; &quot;ÖZ&quot; YAPI A.Ş."_s;
+    const DeclarationRow row = listRow(0);
+
+    DownloadJournal earlier(m_dir->filePath(u"Veri"_s));
+    QString problem;
+    QVERIFY(earlier.load(&problem));
+    QStringList earlierFiles;
+    for (const QString& kind : {u"BYN"_s, u"THK"_s}) {
+        const QString path = BuildBulkFilePath(m_folderEdit->text(), DemoDocumentArea::fileName(kind, row.RowId),
+                                               {earlierName, row.Donemi, row.VergiNo});
+        QVERIFY2(path.contains(u"_ÇINAR_quot_ÖZ_q_"_s), qPrintable(path));
+        QVERIFY(path != expectedPath(0, kind));
+        const QByteArray body = expectedBody(0, kind);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(body) == body.size());
+        file.close();
+        JournalEntry entry{QDateTime::currentDateTime().addDays(-1),
+                           row.RowId,
+                           row.SiraNo,
+                           earlierName,
+                           row.VergiNo,
+                           row.Donemi,
+                           kind == u"BYN"_s ? u"Beyanname"_s : u"Tahakkuk"_s,
+                           DownloadJournal::kDownloaded,
+                           earlier.relativeFilePath(path),
+                           body.size(),
+                           QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex()),
+                           QString()};
+        QVERIFY(earlier.append(entry, &problem));
+        earlierFiles << QDir(m_dir->filePath(u"Veri"_s)).relativeFilePath(path);
+    }
+
+    run();
+    QCOMPARE(m_page.executed, (QStringList{declarationScript(u"5302"_s), accrualScript(u"5302"_s)}));
+    QCOMPARE(m_boxes.messages, QStringList{summary(2, 2, 0)});
+    QStringList expected = earlierFiles;
+    for (const QString& kind : {u"BYN"_s, u"THK"_s})
+        expected << QDir(m_dir->filePath(u"Veri"_s)).relativeFilePath(expectedPath(1, kind));
+    expected.sort();
+    QCOMPARE(storedFiles(), expected);
+    // The skipped documents are journalled under the name as shown, with their files as stored.
+    const QList<JournalEntry> entries = journalEntries();
+    QCOMPARE(entries.size(), 6);
+    for (int i = 2; i < 4; ++i) {
+        QCOMPARE(entries.at(i).result, DownloadJournal::kSkipped);
+        QCOMPARE(entries.at(i).name, row.AdSoyadUnvan);
+        QCOMPARE(entries.at(i).file, entries.at(i - 2).file);
+    }
     verifyEndState();
 }
 

@@ -1,6 +1,7 @@
 #include "AccumulatedPages.h"
 #include "DeclarationRows.h"
 #include "ExLib.h"
+#include "HtmlReferences.h"
 #include "ListPageGenerator.h"
 #include "ListParser.h"
 #include "RowIds.h"
@@ -37,10 +38,16 @@ QStringList lines(const QString& text)
     return result;
 }
 
+// A value as the page shows it: the cut text decoded, then trimmed.
+QString value(const QString& cut)
+{
+    return trim(DecodeHtmlReferences(cut));
+}
+
 QString cell(const QString& T, int c)
 {
     const int e = FindForward(c, T, QStringLiteral("</TD>"));
-    return trim(CopyRange(T, c, e - 1));
+    return value(CopyRange(T, c, e - 1));
 }
 
 bool parse(ListPageKind kind, const QString& H, const QString& I, RowCells& out)
@@ -73,12 +80,14 @@ bool parse(ListPageKind kind, const QString& H, const QString& I, RowCells& out)
         if (d != 0) {
             const int q1 = FindCharFrom(d + 1, R, u'>');
             const int q2 = FindCharFrom(q1 + 1, R, u'>');
-            out.Durumu = cell(R, q2 + 1).replace(QStringLiteral("&nbsp;"), QString());
+            const int e = FindForward(q2 + 1, R, QStringLiteral("</TD>"));
+            out.Durumu =
+                DecodeHtmlReferences(trim(CopyRange(R, q2 + 1, e - 1)).replace(QStringLiteral("&nbsp;"), QString()));
         }
         const int t = FindForward(1, R, QStringLiteral("<TD title="));
         if (t != 0) {
             const int z = FindCharFrom(t + 11, R, u'"');
-            out.AdSoyadUnvan = trim(CopyRange(R, t + 11, z - 1));
+            out.AdSoyadUnvan = value(CopyRange(R, t + 11, z - 1));
         } else {
             const int o1 = FindForward(1, R, QStringLiteral("<TD>"));
             const int o2 = FindForward(o1 + 1, R, QStringLiteral("<TD>"));
@@ -104,10 +113,10 @@ bool parse(ListPageKind kind, const QString& H, const QString& I, RowCells& out)
         };
         const int g = FindForward(1, B, QStringLiteral("<TD>"));
         const int e1 = FindForward(g + 1, B, QStringLiteral("</TD>"));
-        set(out.Turu, trim(CopyRange(B, g + 4, e1 - 1)));
+        set(out.Turu, value(CopyRange(B, g + 4, e1 - 1)));
         const int g2 = FindForward(e1, B, QStringLiteral("<TD align=left>"));
         const int e2 = FindForward(g2 + 1, B, QStringLiteral("</TD>"));
-        set(out.VergiNo, trim(CopyRange(B, g2 + 15, e2 - 1)));
+        set(out.VergiNo, value(CopyRange(B, g2 + 15, e2 - 1)));
         const int g3 = FindForward(e2, B, QStringLiteral("<TD"));
         const int e3 = FindForward(g3 + 1, B, QStringLiteral("</TD>"));
         const QString V = trim(CopyRange(B, g3 + 1, e3 - 1));
@@ -115,9 +124,9 @@ bool parse(ListPageKind kind, const QString& H, const QString& I, RowCells& out)
             const int ti = FindForward(1, V, QStringLiteral("title=\""));
             if (ti != 0) {
                 const int close = FindForward(ti + 7, V, QStringLiteral("\">"));
-                set(out.AdSoyadUnvan, trim(CopyRange(V, ti + 7, close - 1)));
+                set(out.AdSoyadUnvan, value(CopyRange(V, ti + 7, close - 1)));
             } else {
-                set(out.AdSoyadUnvan, trim(CopyRange(V, 4, int(V.size()))));
+                set(out.AdSoyadUnvan, value(CopyRange(V, 4, int(V.size()))));
             }
         }
         const int g4 = FindForward(e3, B, QStringLiteral("<TD align="));
@@ -131,7 +140,7 @@ bool parse(ListPageKind kind, const QString& H, const QString& I, RowCells& out)
         const int g6 = FindForward(e5, B, QStringLiteral("<IMG src="));
         const int k = FindForward(g6 + 1, B, QStringLiteral("\">"));
         const int e6 = FindForward(k + 1, B, QStringLiteral("</TD>"));
-        set(out.Durumu, trim(CopyRange(B, k + 2, e6 - 1)));
+        set(out.Durumu, value(CopyRange(B, k + 2, e6 - 1)));
         return true;
     }
     return false;
@@ -244,6 +253,8 @@ class tst_ListParser : public QObject
 private slots:
     void parseRow_data();
     void parseRow();
+    void referencesInValues_data();
+    void referencesInValues();
     void kindNoneFindsNothing();
     void collectRowIds_data();
     void collectRowIds();
@@ -331,6 +342,96 @@ void tst_ListParser::parseRow()
     RowCells straightforward;
     QCOMPARE(reference::parse(kind, text, id, straightforward), found);
     QVERIFY(straightforward == parsed);
+}
+
+namespace {
+
+// One row of each layout with the given values as the markup holds them; the name in the title
+// attribute, or in a cell of its own (the list layout's second plain cell, the archive layout's bare
+// name cell).
+QString listRowMarkup(const RowCells& v, bool titled)
+{
+    const QString name =
+        titled ? u"<TD title=\""_s + v.AdSoyadUnvan + u"\">kısa</TD>"_s : u"<TD>"_s + v.AdSoyadUnvan + u"</TD>"_s;
+    return u"<TR id=row7 class=satir><TD>"_s + v.Turu + u"</TD>"_s + name + u"<TD align=left>"_s + v.VergiNo +
+           u"</TD><TD align=left>"_s + v.VergiDairesi + u"</TD><TD align=center>"_s + v.Donemi +
+           u"</TD><TD id=durum7><IMG src=\"/images/ok.gif\">"_s + v.Durumu + u"</TD></TR>\n"_s;
+}
+
+QString archiveRowMarkup(const RowCells& v, bool titled)
+{
+    const QString name =
+        titled ? u"<TD title=\""_s + v.AdSoyadUnvan + u"\">kısa</TD>"_s : u"<TD>"_s + v.AdSoyadUnvan + u"</TD>"_s;
+    return u"<TR class=satir><TD>"_s + v.Turu + u"</TD><TD align=left>"_s + v.VergiNo + u"</TD>"_s + name +
+           u"<TD align=left>"_s + v.VergiDairesi + u"</TD><TD align=center>"_s + v.Donemi +
+           u"</TD><TD id=durumTD7><IMG src=\"/images/ok.gif\">"_s + v.Durumu +
+           u"</TD><!--bu alanlar onaySonuc.jsp icinde de guncelleniyor--></TR>\n"_s;
+}
+
+} // namespace
+
+void tst_ListParser::referencesInValues_data()
+{
+    QTest::addColumn<RowCells>("markup");
+    QTest::addColumn<RowCells>("expected");
+
+    // Names as the serialiser writes them: "&quot;" in the title attribute, "&amp;" and "&nbsp;" in
+    // text; other references when the portal's own text holds them.
+    const auto named = [](const QString& markupName, const QString& shown) {
+        RowCells markup = cells("", " &nbsp;Onaylandı", "KDV1", "01/2026-01/2026", "1234567890", "KADIKÖY");
+        RowCells expected = cells("", "Onaylandı", "KDV1", "01/2026-01/2026", "1234567890", "KADIKÖY");
+        markup.AdSoyadUnvan = markupName;
+        expected.AdSoyadUnvan = shown;
+        return std::pair{markup, expected};
+    };
+    const QList<std::tuple<const char*, QString, QString>> names = {
+        {"&quot;", u"ÇINAR; &quot;ÖZ&quot; YAPI A.Ş."_s, u"ÇINAR; \"ÖZ\" YAPI A.Ş."_s},
+        {"&amp;", u"KAYA İNŞAAT &amp; TİCARET"_s, u"KAYA İNŞAAT & TİCARET"_s},
+        {"&#39;", u"D&#39;ORO MOBİLYA"_s, u"D'ORO MOBİLYA"_s},
+        {"&#x15F;", u"Ak&#x15F;am Gıda"_s, u"Akşam Gıda"_s},
+        {"&nbsp; inside and at the ends, trimmed after", u"&nbsp; ÖZ&nbsp;YAPI &nbsp;"_s, u"ÖZ YAPI"_s},
+        {"unknown &foo;", u"A &foo; B"_s, u"A &foo; B"_s},
+        {"bare &", u"İNŞAAT & TİCARET"_s, u"İNŞAAT & TİCARET"_s},
+        {"cut off at the end", u"ÇINAR &quot"_s, u"ÇINAR &quot"_s},
+        {"decoded once", u"A &amp;quot; B"_s, u"A &quot; B"_s},
+    };
+    for (const auto& [what, markupName, shown] : names) {
+        const auto [markup, expected] = named(markupName, shown);
+        QTest::addRow("name, %s", what) << markup << expected;
+    }
+    QTest::newRow("every other field") << cells("A", "&nbsp;Onayland&#x131;", "K&amp;D", "01/2026&nbsp;-&nbsp;01/2026",
+                                                "&#49;23", "KADIK&Ouml;Y")
+                                       << cells("A", "Onaylandı", "K&D", "01/2026 - 01/2026", "123", "KADIKÖY");
+}
+
+// The values of both layouts, the name read from its title or from its own cell, come out decoded;
+// the markers that find them are matched on the markup as it stands.
+void tst_ListParser::referencesInValues()
+{
+    QFETCH(RowCells, markup);
+    QFETCH(RowCells, expected);
+
+    for (const bool titled : {true, false}) {
+        for (const ListPageKind kind : {ListPageKind::DeclarationList, ListPageKind::ArchiveList}) {
+            const bool archive = kind == ListPageKind::ArchiveList;
+            RowCells values = markup;
+            RowCells wanted = expected;
+            // The archive's status follows the icon after a blank, without a no-break space.
+            if (archive)
+                values.Durumu = u" "_s + QString(values.Durumu).remove(u"&nbsp;"_s) + u" "_s;
+            const QString text = archive ? archiveRowMarkup(values, titled) : listRowMarkup(values, titled);
+            const QString context =
+                u"%1, name %2"_s.arg(archive ? u"archive"_s : u"list"_s, titled ? u"in the title"_s : u"in its cell"_s);
+            RowCells parsed;
+            QVERIFY2(ParseDeclarationRow(kind, text, u"7"_s, parsed), qPrintable(context));
+            QVERIFY2(parsed == wanted, qPrintable(context + u": "_s + parsed.AdSoyadUnvan + u" | "_s + parsed.Durumu +
+                                                  u" | "_s + parsed.Turu + u" | "_s + parsed.Donemi + u" | "_s +
+                                                  parsed.VergiNo + u" | "_s + parsed.VergiDairesi));
+            RowCells straightforward;
+            QVERIFY(reference::parse(kind, text, u"7"_s, straightforward));
+            QVERIFY(straightforward == parsed);
+        }
+    }
 }
 
 void tst_ListParser::kindNoneFindsNothing()

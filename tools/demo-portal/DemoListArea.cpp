@@ -288,10 +288,11 @@ void DemoListArea::registerRoutes(DemoPortal& portal)
 
 QList<DemoListArea::Declaration> DemoListArea::declarations(int count)
 {
+    // Trade titles hold the markup's own characters too: the pages write them as references.
     static const QStringList names = {
-        u"ÇAĞRI ÖZTÜRK"_s, u"ACME GIDA SANAYİ VE TİCARET LİMİTED ŞİRKETİ"_s,
-        u"AYŞE GÜLEÇ"_s,   u"ŞİMŞEK İNŞAAT TAAHHÜT ANONİM ŞİRKETİ"_s,
-        u"MEHMET IŞIK"_s,  u"DOĞU TEKSTİL LTD. ŞTİ."_s,
+        u"ÇAĞRI ÖZTÜRK"_s, u"ÇINAR; \"ÖZ\" YAPI A.Ş."_s,
+        u"AYŞE GÜLEÇ"_s,   u"ŞİMŞEK'İN İNŞAAT & TAAHHÜT ANONİM ŞİRKETİ"_s,
+        u"MEHMET IŞIK"_s,  u"ACME GIDA SANAYİ VE TİCARET LİMİTED ŞİRKETİ"_s,
         u"İBRAHİM ÜNAL"_s, u"KARADENİZ NAKLİYAT VE LOJİSTİK A.Ş."_s,
     };
     static const QStringList types = {u"KDV1"_s, u"MUHSGK"_s, u"KDV2"_s, u"DAMGA"_s, u"GEKAP"_s, u"TURIZM"_s};
