@@ -301,6 +301,9 @@ bool BulkDownloadRun::fetchDocument(const QString& script, const DeclarationRow&
         if (terminating())
             return false;
         WaitWithMessages(1);
+        // Done meanwhile: the fetch has told its outcome.
+        if (m_state.DownloadDone)
+            break;
         if (m_state.DownloadInProgress) {
             sinceLastActivity.restart();
         } else if (m_sessionEnded) {
@@ -312,7 +315,7 @@ bool BulkDownloadRun::fetchDocument(const QString& script, const DeclarationRow&
             m_outcome = DocumentOutcome::failedWith(documentName + u" belgesi alınmadı: indirme durduruldu."_s);
             m_outcome->stop = DocumentOutcome::RunStop::Stopped;
             return true;
-        } else if (!m_state.DownloadDone && sinceLastActivity.elapsed() > m_addressWaitMs) {
+        } else if (sinceLastActivity.elapsed() > m_addressWaitMs) {
             const QString message = documentName + u" belgesi alınamadı (Sıra No "_s + row.SiraNo + u", "_s +
                                     row.AdSoyadUnvan + u"): portal "_s + QString::number(m_addressWaitMs / 1000) +
                                     u" saniye içinde belgenin adresini açmadı. Sıradaki belgeye geçiliyor. ("_s +

@@ -129,12 +129,12 @@ DocumentOutcome DocumentFetcher::fetch(const QString& address)
     QElapsedTimer waiting; // since the first of the waits in a row
     int waitsInARow = 0;
     int attempts = 0;
-    QElapsedTimer sinceRequest;
+    QElapsedTimer sinceAnswer;
     for (;;) {
-        sinceRequest.start();
         const std::shared_ptr<Attempt> attempt = runAttempt(address);
         if (attempt->cancel)
             return stopped();
+        sinceAnswer.start();
         PortalAnswer answer = ReadPortalAnswer(attempt->reply, QUrl(address), QDateTime::currentDateTimeUtc());
         if (answer.kind == Kind::Document) {
             if (std::optional<DocumentOutcome> outcome = store(answer.serverFileName, attempt->reply.body))
@@ -177,8 +177,9 @@ DocumentOutcome DocumentFetcher::fetch(const QString& address)
                 ShowMessageEx(messages(),
                               u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s + attempt->reply.failure);
         }
-        // However the answer read, the portal is not asked for the same document again at once.
-        if (!pauseUnlessStopped(qMax<qint64>(pause, m_pacing.sameDocumentGapMs - sinceRequest.elapsed())))
+        // However the answer read, the portal is not asked for the same document again at once: the
+        // next request goes out some time after this one was answered, so also after it arrived.
+        if (!pauseUnlessStopped(int(qMax<qint64>(pause, m_pacing.sameDocumentGapMs - sinceAnswer.elapsed()))))
             return stopped();
     }
 }
@@ -263,14 +264,17 @@ std::shared_ptr<DocumentFetcher::Attempt> DocumentFetcher::runAttempt(const QStr
     }).detach();
 
     while (!attempt->ThreadDone) {
-        // "Durdur" need not wait for a request the portal holds without answering.
-        if (stopping())
+        // "Durdur" does not wait for a request the portal holds without answering: the request is
+        // cancelled and left to its worker, which owns what it uses; the client may take a second to
+        // notice, so any later request of the run gets a client of its own.
+        if (stopping()) {
             attempt->cancel = true;
+            if (attempt->Client == m_runClient)
+                m_runClient = std::make_shared<HttpClient>(m_extraCaFile);
+            return attempt;
+        }
         WaitWithMessages(m_pacing.busyPoll);
     }
-    // Raised after the request had succeeded, the flag does not stand.
-    if (attempt->reply.failure.isNull())
-        attempt->cancel = false;
     return attempt;
 }
 
