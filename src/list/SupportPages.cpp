@@ -25,21 +25,29 @@ bool writePrivateFile(const QString& path, QStringView text, QString& error)
     return false;
 }
 
-// A second set within the same second gets a folder of its own.
+const QStringList kSetKinds = {u"liste"_s, u"belge"_s};
+
+// A second set within the same second, of either kind, gets a number of its own, so that the names
+// tell the sets' order.
 QString newFolderName(const QString& parent, const QString& kind, const QDateTime& at)
 {
-    const QString base = parent + kind + u'-' + at.toString(u"yyyyMMdd-HHmmss"_s);
-    QString name = base;
-    for (int n = 2; QFileInfo::exists(name); ++n)
-        name = base + u'-' + QString::number(n);
-    return name;
+    const QString stamp = at.toString(u"yyyyMMdd-HHmmss"_s);
+    QString suffix;
+    const auto taken = [&] {
+        return std::any_of(kSetKinds.cbegin(), kSetKinds.cend(), [&](const QString& each) {
+            return QFileInfo::exists(parent + each + u'-' + stamp + suffix);
+        });
+    };
+    for (int n = 2; taken(); ++n)
+        suffix = u'-' + QString::number(n);
+    return parent + kind + u'-' + stamp + suffix;
 }
 
 // The time a set's folder name tells, with its number within the second, so that names sort by
 // age whatever their kind; empty for a folder that is no set of ours.
 QString ageKey(const QString& name)
 {
-    static const QRegularExpression setName(u"^(?:liste|belge)-(\\d{8}-\\d{6})(?:-(\\d{1,6}))?$"_s);
+    static const QRegularExpression setName(u"^(?:"_s + kSetKinds.join(u'|') + u")-(\\d{8}-\\d{6})(?:-(\\d{1,6}))?$"_s);
     const QRegularExpressionMatch match = setName.match(name);
     if (!match.hasMatch())
         return QString();
