@@ -300,6 +300,7 @@ void TMain::connectDownloadHandlers()
     m_fetcher = new DocumentFetcher(
         m_state, m_settings, *m_fetchRows, m_messages, m_pacing,
         [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }, this);
+    m_fetcher->setSupportFolder(m_dataFolder.path());
     // Connected directly: the engine needs the answer before the call returns.
     connect(m_downloadPage, &PortalPage::beforeNavigate, this, &TMain::WebBrowser2BeforeNavigate2,
             Qt::DirectConnection);

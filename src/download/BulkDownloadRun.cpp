@@ -20,6 +20,8 @@ namespace {
 const QString kMarked = u"Evet"_s;
 const QString kDeclaration = u"Beyanname"_s;
 const QString kAccrual = u"Tahakkuk"_s;
+// A portal that fails every document with server errors is not asked for hundreds of them.
+constexpr int kServerErrorsToStop = 3;
 const QString kSessionEndedBox =
     u"Portal oturumu sona erdi. Yeniden giriş yapıp \"Dosyaları Indir.\" ile kaldığı yerden devam edebilirsiniz."_s;
 
@@ -74,6 +76,7 @@ void BulkDownloadRun::run()
     m_counts = {};
     m_stopRequested = false;
     m_sessionEnded = false;
+    m_serverErrorsInARow = 0;
     m_stopBox.clear();
     m_runMessages.clear();
     setControlsEnabled(false);
@@ -246,6 +249,7 @@ bool BulkDownloadRun::handleDocument(const DeclarationRow& row, const QString& d
     }
     const DocumentOutcome outcome = m_outcome.value_or(DocumentOutcome{});
     const bool journalled = record(row, document, outcome);
+    m_serverErrorsInARow = outcome.serverError.isEmpty() ? 0 : m_serverErrorsInARow + 1;
     m_stopBox = stopBox(outcome, journalled);
     return true;
 }
@@ -254,6 +258,10 @@ QString BulkDownloadRun::stopBox(const DocumentOutcome& outcome, bool journalled
 {
     switch (outcome.stop) {
     case DocumentOutcome::RunStop::None:
+        if (m_serverErrorsInARow >= kServerErrorsToStop)
+            return u"Portal belgeleri veremiyor; indirme durduruldu: "_s + outcome.serverError +
+                   u".\r\r\"Dosyaları Indir.\" ile kaldığı yerden devam edebilirsiniz."_s;
+        [[fallthrough]];
     case DocumentOutcome::RunStop::Stopped:
         // The pop-up page may have reached the login page while this document was on its way.
         return m_sessionEnded ? kSessionEndedBox : QString();
@@ -293,13 +301,21 @@ bool BulkDownloadRun::fetchDocument(const QString& script, const DeclarationRow&
         if (terminating())
             return false;
         WaitWithMessages(1);
+        // Done meanwhile: the fetch has told its outcome.
+        if (m_state.DownloadDone)
+            break;
         if (m_state.DownloadInProgress) {
             sinceLastActivity.restart();
         } else if (m_sessionEnded) {
             // The page went to the login page: no address will come.
             m_outcome = DocumentOutcome::failedWith(documentName + u" belgesi alınamadı: portal oturumu sona erdi."_s);
             return true;
-        } else if (!m_state.DownloadDone && sinceLastActivity.elapsed() > m_addressWaitMs) {
+        } else if (m_stopRequested) {
+            // "Durdur" does not wait for an address that may not come.
+            m_outcome = DocumentOutcome::failedWith(documentName + u" belgesi alınmadı: indirme durduruldu."_s);
+            m_outcome->stop = DocumentOutcome::RunStop::Stopped;
+            return true;
+        } else if (sinceLastActivity.elapsed() > m_addressWaitMs) {
             const QString message = documentName + u" belgesi alınamadı (Sıra No "_s + row.SiraNo + u", "_s +
                                     row.AdSoyadUnvan + u"): portal "_s + QString::number(m_addressWaitMs / 1000) +
                                     u" saniye içinde belgenin adresini açmadı. Sıradaki belgeye geçiliyor. ("_s +

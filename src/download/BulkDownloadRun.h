@@ -42,10 +42,11 @@ struct BulkDownloadControls
 //
 // The run goes on unattended: its messages and those of its fetches go into the message list, every
 // document gets a line in the storage folder's journal, a document the journal shows as stored is
-// not asked for again, "Durdur" ends the run after the document in progress, and one box at the end
+// not asked for again, "Durdur" ends the run at once (the document in progress stopped), and one box at the end
 // tells how many documents were downloaded, skipped and failed. A run that cannot go on (the storage
 // folder cannot be written, the portal stays out of reach, its session has ended) stops after the
-// document in progress with one box that says why; the journal lets the next run resume.
+// document in progress with one box that says why; the journal lets the next run resume. So does a
+// portal that fails several documents in a row with server errors.
 class BulkDownloadRun
 {
 public:
@@ -63,8 +64,8 @@ public:
     void setPageMessages(RoutedMessages* messages) { m_pageMessages = messages; }
 
     void run();
-    // "Durdur": the run ends once the document in progress has been dealt with; a wait for an
-    // unreachable portal ends at once.
+    // "Durdur": the run ends at once; the document in progress, its request cancelled, is journalled
+    // as stopped.
     void stop() { m_stopRequested = true; }
     // The pop-up page has left the portal's work area for its login page: the run stops after the
     // document in progress and says that the session has ended.
@@ -114,6 +115,8 @@ private:
     RoutedMessages* m_pageMessages = nullptr;
     bool m_stopRequested = false;
     bool m_sessionEnded = false;
+    // Documents given up on server errors, one after another.
+    int m_serverErrorsInARow = 0;
     // Set when the run had to stop: told instead of the counts.
     QString m_stopBox;
     Counts m_counts;

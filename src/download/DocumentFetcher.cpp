@@ -2,26 +2,20 @@
 
 #include "AppError.h"
 #include "AppState.h"
-#include "ContentDisposition.h"
-#include "DeclarationRow.h"
-#include "DocumentFileName.h"
 #include "ExLib.h"
 #include "FetchRowSource.h"
 #include "HttpClient.h"
 #include "HttpError.h"
 #include "InstallSettings.h"
 #include "Pacing.h"
+#include "PortalAnswer.h"
 #include "ProcessHelpers.h"
-#include "ProgramFileTypes.h"
 #include "RetrySchedule.h"
+#include "SupportPages.h"
 #include "UserMessages.h"
-#include "WriteFailure.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QScopeGuard>
 #include <atomic>
 #include <thread>
@@ -33,51 +27,16 @@ struct DocumentFetcher::Attempt
 {
     QString URL;
     std::shared_ptr<HttpClient> Client;
-    HttpResponse Response;
-    QString error; // written by the worker before ThreadDone, as the rest below
-    QString passingReason;
-    QStringList errorHeaderLines;
+    DocumentReply reply; // written by the worker before ThreadDone
     std::atomic_bool cancel = false;
     std::atomic_bool ThreadDone = false;
-    std::atomic_bool TekrarIndir = false;
 };
-
-namespace {
-
-DocumentRowFields fieldsOf(const DeclarationRow& row)
-{
-    return {row.AdSoyadUnvan, row.Donemi, row.VergiNo};
-}
-
-// How messages name the list row a document belongs to.
-QString rowLabel(const std::optional<DeclarationRow>& row)
-{
-    if (!row)
-        return QString();
-    return u" (Sıra No "_s + row->SiraNo + u", "_s + row->AdSoyadUnvan + u')';
-}
-
-// An answer of the portal's own pages (its login page once the session has ended) rather than a
-// document: HTML, and without Content-Disposition.
-bool isPortalPage(const HttpResponse& response)
-{
-    const QString line = response.header(u"Content-Type"_s);
-    return line.mid(line.indexOf(u':') + 1).trimmed().startsWith(u"text/html"_s, Qt::CaseInsensitive);
-}
-
-// "." and ".." name folders, not files.
-bool isUsableFileName(const QString& name)
-{
-    return !name.isEmpty() && name.count(u'.') != name.size();
-}
-
-} // namespace
 
 DocumentFetcher::DocumentFetcher(AppState& state, const InstallSettings& settings, FetchRowSource& rows,
                                  UserMessages& messages, const Pacing& pacing, Opener opener, QObject* parent)
     : QObject(parent), m_state(state), m_rows(rows), m_messages(messages), m_pacing(pacing),
-      m_extraCaFile(settings.extraCaFile), m_outageBudgetMs(qint64(settings.outageMinutes) * 60 * 1000),
-      m_tempFolder(GetTempFolder()), m_opener(std::move(opener))
+      m_store(rows, pacing, std::move(opener)), m_extraCaFile(settings.extraCaFile),
+      m_outageBudgetMs(qint64(settings.outageMinutes) * 60 * 1000)
 {
 }
 
@@ -95,6 +54,7 @@ void DocumentFetcher::beginBulkRun(UserMessages& messages, OutcomeReport report,
     m_report = std::move(report);
     m_stopping = std::move(stopping);
     m_runClient = std::make_shared<HttpClient>(m_extraCaFile);
+    m_pageKept = false;
 }
 
 void DocumentFetcher::endBulkRun()
@@ -111,12 +71,15 @@ void DocumentFetcher::report(const DocumentOutcome& outcome)
         m_report(outcome);
 }
 
-DocumentFetcher::Outcome DocumentFetcher::giveUp(const QString& message)
+DocumentOutcome DocumentFetcher::giveUp(const QString& message)
 {
     messages().showMessage(message);
-    Outcome outcome;
-    outcome.document.failure = message;
-    return outcome;
+    return DocumentOutcome::failedWith(message);
+}
+
+QString DocumentFetcher::rowLabel()
+{
+    return m_state.BulkDownloadActive ? FetchRowSource::label(m_rows.currentRow()) : QString();
 }
 
 void DocumentFetcher::WebBrowser2BeforeNavigate2(const QUrl& address, bool* cancel)
@@ -139,7 +102,7 @@ void DocumentFetcher::WebBrowser2BeforeNavigate2(const QUrl& address, bool* canc
             try {
                 BeyannameIndir(url);
             } catch (const AppError& error) {
-                report(giveUp(error.text()).document);
+                report(giveUp(error.text()));
             }
         },
         Qt::QueuedConnection);
@@ -153,59 +116,72 @@ void DocumentFetcher::BeyannameIndir(const QString& address)
         m_state.DownloadInProgress = false;
         m_state.DownloadDone = true;
     });
+    report(fetch(address));
+}
 
-    // A bulk run waits out an outage on this document; a single download keeps to its attempts.
-    const bool bridgeOutages = m_runMessages != nullptr;
+DocumentOutcome DocumentFetcher::fetch(const QString& address)
+{
+    using Kind = PortalAnswer::Kind;
+    // A bulk run waits out an outage or a busy portal on this document; a single download keeps to
+    // its attempts.
+    const bool waitOut = m_runMessages != nullptr;
     const RetrySchedule schedule = RetrySchedule::forDocuments(m_pacing);
-    QElapsedTimer outage; // since the first of the passing failures in a row
-    int passingInARow = 0;
+    QElapsedTimer waiting; // since the first of the waits in a row
+    int waitsInARow = 0;
     int attempts = 0;
-    QString failure;
+    QElapsedTimer sinceAnswer;
     for (;;) {
-        const std::shared_ptr<Attempt> current = runAttempt(address, passingInARow > 0);
-        if (current->cancel) {
-            report(endedOutage(DocumentOutcome::RunStop::Stopped, failure));
-            return;
+        const std::shared_ptr<Attempt> attempt = runAttempt(address);
+        if (attempt->cancel)
+            return stopped();
+        sinceAnswer.start();
+        PortalAnswer answer = ReadPortalAnswer(attempt->reply, QUrl(address), QDateTime::currentDateTimeUtc());
+        if (answer.kind == Kind::Document) {
+            if (std::optional<DocumentOutcome> outcome = store(answer.serverFileName, attempt->reply.body))
+                return *outcome;
+            answer.kind = Kind::DocumentFailed;
+            answer.reason = u"Dosya yazıldıktan sonra bulunamadı."_s;
         }
-        const Outcome outcome = storeAnswer(*current);
-        if (!outcome.repeat) {
-            report(outcome.document);
-            return;
-        }
-        failure = outcome.failure;
+        if (answer.kind == Kind::SessionEnded)
+            return sessionEnded(answer.reason);
+        if (!answer.page.isEmpty())
+            keepForSupport(answer.page);
+
         int pause = 0;
-        if (outcome.passing) {
-            if (!outage.isValid())
-                outage.start();
-            pause = schedule.pauseMs(++passingInARow, RetrySchedule::retryAfterMs(current->errorHeaderLines,
-                                                                                  QDateTime::currentDateTimeUtc()));
+        if (waitOut && answer.waitsOut()) {
+            if (!waiting.isValid())
+                waiting.start();
+            pause = schedule.pauseMs(++waitsInARow, answer.retryAfterMs);
+            if (waiting.elapsed() + pause > m_outageBudgetMs)
+                return outageOutlasted(answer.reason);
+            messages().showMessage(
+                u"Bağlantı sorunu: %1. %2 sn sonra yeniden denenecek."_s.arg(answer.reason).arg((pause + 999) / 1000));
         } else {
             // The portal answered: whatever went wrong, it is reachable again.
-            passingInARow = 0;
-            outage.invalidate();
-        }
-        if (bridgeOutages && outcome.passing) {
-            if (outage.elapsed() + pause > m_outageBudgetMs) {
-                report(endedOutage(DocumentOutcome::RunStop::Outage, current->passingReason));
-                return;
+            waitsInARow = 0;
+            waiting.invalidate();
+            // A document the portal refuses is asked for once more, in case the refusal was a slip.
+            const bool notGiven = answer.kind == Kind::DocumentNotGiven;
+            if (++attempts >= (notGiven ? qMin(2, m_maxAttempts) : m_maxAttempts)) {
+                if (notGiven)
+                    return giveUp(u"Belge indirilemedi"_s + rowLabel() + u": "_s + answer.reason);
+                DocumentOutcome outcome =
+                    giveUp(u"Belge indirilemedi"_s + rowLabel() + u": "_s + QString::number(attempts) +
+                           u" denemenin hiçbiri başarılı olmadı.\r\r"_s + answer.reason);
+                if (answer.kind == Kind::DocumentFailed)
+                    outcome.serverError = answer.reason;
+                return outcome;
             }
-            messages().showMessage(u"Bağlantı sorunu: %1. %2 sn sonra yeniden denenecek."_s.arg(current->passingReason)
-                                       .arg((pause + 999) / 1000));
-        } else {
-            if (++attempts >= m_maxAttempts)
-                break;
-            if (!current->error.isNull())
-                ShowMessageEx(messages(), u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s + failure);
+            pause = schedule.pauseMs(attempts, answer.retryAfterMs);
+            if (!attempt->reply.failure.isNull())
+                ShowMessageEx(messages(),
+                              u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s + attempt->reply.failure);
         }
-        if (!pauseUnlessStopped(pause)) {
-            report(endedOutage(DocumentOutcome::RunStop::Stopped, failure));
-            return;
-        }
+        // However the answer read, the portal is not asked for the same document again at once: the
+        // next request goes out some time after this one was answered, so also after it arrived.
+        if (!pauseUnlessStopped(int(qMax<qint64>(pause, m_pacing.sameDocumentGapMs - sinceAnswer.elapsed()))))
+            return stopped();
     }
-    const QString label = m_state.BulkDownloadActive ? rowLabel(m_rows.currentRow()) : QString();
-    report(giveUp(u"Belge indirilemedi"_s + label + u": "_s + QString::number(m_maxAttempts) +
-                  u" denemenin hiçbiri başarılı olmadı.\r\r"_s + failure)
-               .document);
 }
 
 bool DocumentFetcher::pauseUnlessStopped(int ms)
@@ -217,22 +193,44 @@ bool DocumentFetcher::pauseUnlessStopped(int ms)
             return false;
         WaitWithMessages(int(qMin<qint64>(m_pacing.busyPoll, ms - paused.elapsed())));
     }
-    return !stopping() || ms == 0;
+    return !stopping();
 }
 
-DocumentOutcome DocumentFetcher::endedOutage(DocumentOutcome::RunStop stop, const QString& reason)
+DocumentOutcome DocumentFetcher::stopped()
 {
-    const QString label = rowLabel(m_rows.currentRow());
-    const QString message =
-        stop == DocumentOutcome::RunStop::Outage
-            ? QString(u"Belge indirilemedi"_s + label + u": portala ulaşılamıyor ("_s + reason + u")."_s)
-            : QString(u"Belge indirilmedi"_s + label + u": indirme durduruldu."_s);
-    DocumentOutcome outcome = giveUp(message).document;
-    outcome.stop = stop;
+    DocumentOutcome outcome = giveUp(u"Belge indirilmedi"_s + rowLabel() + u": indirme durduruldu."_s);
+    outcome.stop = DocumentOutcome::RunStop::Stopped;
     return outcome;
 }
 
-std::shared_ptr<DocumentFetcher::Attempt> DocumentFetcher::runAttempt(const QString& address, bool cancelOnStop)
+DocumentOutcome DocumentFetcher::outageOutlasted(const QString& reason)
+{
+    DocumentOutcome outcome =
+        giveUp(u"Belge indirilemedi"_s + rowLabel() + u": portala ulaşılamıyor ("_s + reason + u")."_s);
+    outcome.stop = DocumentOutcome::RunStop::Outage;
+    return outcome;
+}
+
+DocumentOutcome DocumentFetcher::sessionEnded(const QString& reason)
+{
+    DocumentOutcome outcome =
+        giveUp(u"Belge alınamadı"_s + rowLabel() + u": "_s + reason + u"; portal oturumu sona ermiş olabilir."_s);
+    outcome.stop = DocumentOutcome::RunStop::Session;
+    return outcome;
+}
+
+void DocumentFetcher::keepForSupport(const QString& page)
+{
+    if (m_pageKept || !m_runMessages || m_supportFolder.isEmpty())
+        return;
+    m_pageKept = true;
+    const SupportPages::Saved saved = SupportPages::saveAnswer(m_supportFolder, page, QDateTime::currentDateTime());
+    messages().showMessage(saved.folder.isEmpty()
+                               ? u"Portalın belge yerine gönderdiği sayfa kaydedilemedi: "_s + saved.error
+                               : u"Portalın belge yerine gönderdiği sayfa destek için kaydedildi: "_s + saved.folder);
+}
+
+std::shared_ptr<DocumentFetcher::Attempt> DocumentFetcher::runAttempt(const QString& address)
 {
     auto attempt = std::make_shared<Attempt>();
     attempt->URL = address;
@@ -245,118 +243,47 @@ std::shared_ptr<DocumentFetcher::Attempt> DocumentFetcher::runAttempt(const QStr
     attempt->Client->setCancelFlag(&attempt->cancel);
 
     std::thread([attempt] {
+        DocumentReply& reply = attempt->reply;
         try {
-            attempt->Response = attempt->Client->get(attempt->URL);
+            HttpResponse response = attempt->Client->get(attempt->URL);
+            reply.status = response.status;
+            reply.headerLines = std::move(response.headerLines);
+            reply.body = std::move(response.body);
         } catch (const HttpError& error) {
-            attempt->error = error.text();
-            attempt->passingReason = error.passingReason();
-            attempt->errorHeaderLines = error.headerLines();
+            reply.failure = error.text();
+            reply.passingReason = error.passingReason();
+            reply.status = error.status();
+            reply.headerLines = error.headerLines();
         } catch (const AppError& error) {
-            attempt->error = error.text();
+            reply.failure = error.text();
         } catch (const std::exception& error) {
-            attempt->error = QString::fromLocal8Bit(error.what());
+            reply.failure = QString::fromLocal8Bit(error.what());
         }
         attempt->Client->setCancelFlag(nullptr);
-        attempt->TekrarIndir = !attempt->error.isNull();
         attempt->ThreadDone = true;
     }).detach();
 
     while (!attempt->ThreadDone) {
-        // A request into an outage may hang until its time limit; "Durdur" need not wait for it.
-        if (cancelOnStop && stopping())
+        // "Durdur" does not wait for a request the portal holds without answering: the request is
+        // cancelled and left to its worker, which owns what it uses; the client may take a second to
+        // notice, so any later request of the run gets a client of its own.
+        if (stopping()) {
             attempt->cancel = true;
+            if (attempt->Client == m_runClient)
+                m_runClient = std::make_shared<HttpClient>(m_extraCaFile);
+            return attempt;
+        }
         WaitWithMessages(m_pacing.busyPoll);
     }
-    // Raised after the request had succeeded, the flag does not stand.
-    if (!attempt->TekrarIndir)
-        attempt->cancel = false;
     return attempt;
 }
 
-DocumentFetcher::Outcome DocumentFetcher::storeAnswer(const Attempt& attempt)
+std::optional<DocumentOutcome> DocumentFetcher::store(const QString& serverFileName, const QByteArray& body)
 {
-    // A failure that passes by itself is told by its cause in the user's words, not the client's text.
-    if (attempt.TekrarIndir && !attempt.passingReason.isEmpty())
-        return {true, attempt.passingReason, {}, true};
-    if (attempt.TekrarIndir)
-        return {true, attempt.error, {}};
-    const QString headerLine = FindContentDispositionLine(attempt.Response.headerLines);
-    if (headerLine.isEmpty() && isPortalPage(attempt.Response))
-        return sessionEnded();
-    if (headerLine.isEmpty())
-        return {true, u"Sunucunun cevabında \"Content-Disposition\" başlığı yok."_s, {}};
-    const QString serverFileName = ServerFileName(headerLine);
-    const bool bulk = m_state.BulkDownloadActive;
-    if (serverFileName.isEmpty()) {
-        const QString label = bulk ? rowLabel(m_rows.currentRow()) : QString();
-        return giveUp(u"Belge kaydedilmedi"_s + label + u": sunucunun cevabında dosya adı yok.\r\r"_s + headerLine);
-    }
-    return bulk ? storeBulk(serverFileName, attempt.Response.body) : storeSingle(serverFileName, attempt.Response.body);
-}
-
-DocumentFetcher::Outcome DocumentFetcher::storeBulk(const QString& serverFileName, const QByteArray& body)
-{
-    const std::optional<DeclarationRow> row = m_rows.currentRow();
-    if (!row)
-        return giveUp(u"Belge kaydedilmedi: listede seçili satır yok."_s);
-    const QString path = BuildBulkFilePath(m_rows.storageFolder(), serverFileName, fieldsOf(*row));
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        const QString reason = WriteFailure::diagnose(folder, body.size(), {}).reason();
-        return cannotWrite(u"Belge kaydedilemedi"_s + rowLabel(row) + u": klasör oluşturulamadı.\r\r"_s +
-                               QDir::toNativeSeparators(folder) + u"\r\r"_s + reason,
-                           folder, reason);
-    }
-    SystemError error;
-    if (!WriteFileWhole(path, body, FileRights::Usual, &error)) {
-        const QString reason = WriteFailure::diagnose(folder, body.size(), error).reason();
-        return cannotWrite(u"Belge kaydedilemedi"_s + rowLabel(row) + u": dosya yazılamadı.\r\r"_s +
-                               QDir::toNativeSeparators(path) + u"\r\r"_s + reason,
-                           folder, reason);
-    }
-    WaitWithMessages(m_pacing.storedFileCheck);
-    if (!QFile::exists(path))
-        return {true, u"Dosya yazıldıktan sonra bulunamadı: "_s + QDir::toNativeSeparators(path), {}};
-    Outcome stored;
-    stored.document.storedPath = path;
-    stored.document.size = body.size();
-    stored.document.sha256 = QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
-    return stored;
-}
-
-DocumentFetcher::Outcome DocumentFetcher::storeSingle(const QString& serverFileName, const QByteArray& body)
-{
-    const QString path = m_tempFolder + serverFileName;
-    if (!isUsableFileName(serverFileName))
-        return giveUp(u"Belge kaydedilemedi: dosya yazılamadı.\r\r"_s + QDir::toNativeSeparators(path) +
-                      u"\r\rGeçersiz dosya adı."_s);
-    // The temporary folder is shared by every user of the machine outside Windows: a tax document
-    // opened from the page is readable by its user alone.
-    SystemError error;
-    if (!WriteFileWhole(path, body, FileRights::OwnerOnly, &error))
-        return giveUp(u"Belge kaydedilemedi: dosya yazılamadı.\r\r"_s + QDir::toNativeSeparators(path) + u"\r\r"_s +
-                      WriteFailure::diagnose(m_tempFolder, body.size(), error).reason());
-    WaitWithMessages(m_pacing.openSingleDocument);
-    if (QFile::exists(path) && !IsProgramOrScriptFile(serverFileName))
-        m_opener(path);
-    return {};
-}
-
-DocumentFetcher::Outcome DocumentFetcher::sessionEnded()
-{
-    const QString label = m_state.BulkDownloadActive ? rowLabel(m_rows.currentRow()) : QString();
-    Outcome outcome = giveUp(u"Belge alınamadı"_s + label +
-                             u": portal belge yerine bir sayfa gönderdi; portal oturumu sona ermiş olabilir."_s);
-    outcome.document.stop = DocumentOutcome::RunStop::Session;
-    return outcome;
-}
-
-DocumentFetcher::Outcome DocumentFetcher::cannotWrite(const QString& message, const QString& folder,
-                                                      const QString& reason)
-{
-    Outcome outcome = giveUp(message);
-    outcome.document.stop = DocumentOutcome::RunStop::Disk;
-    outcome.document.unwritableFolder = QDir::toNativeSeparators(folder);
-    outcome.document.writeReason = reason;
+    const std::optional<DocumentOutcome> outcome = m_state.BulkDownloadActive
+                                                       ? m_store.storeBulk(serverFileName, body)
+                                                       : m_store.storeSingle(serverFileName, body);
+    if (outcome && !outcome->failure.isEmpty())
+        messages().showMessage(outcome->failure);
     return outcome;
 }

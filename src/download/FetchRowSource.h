@@ -18,4 +18,12 @@ public:
 
     // The storage folder text: ends with a separator and may hold the placeholder "$YIL".
     virtual QString storageFolder() const = 0;
+
+    // How messages name the row a document belongs to: " (Sıra No 07, NAME)"; empty without a row.
+    static QString label(const std::optional<DeclarationRow>& row)
+    {
+        if (!row)
+            return QString();
+        return QStringLiteral(" (Sıra No ") + row->SiraNo + QStringLiteral(", ") + row->AdSoyadUnvan + QLatin1Char(')');
+    }
 };

@@ -268,12 +268,11 @@ bool WriteFileWhole(const QString& path, const QByteArray& bytes, FileRights rig
 {
     QSaveFile file(path);
     file.setDirectWriteFallback(inPlaceAllowed);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+    if (!(rights == FileRights::OwnerOnly ? PrivateFiles::openOwnerOnly(file, mode) : file.open(mode))) {
         *error = SystemError::last(file.errorString());
         return false;
     }
-    if (rights == FileRights::OwnerOnly)
-        PrivateFiles::restrictToOwner(file);
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         *error = SystemError::last(file.errorString());
         if (IsHeldByAnotherProgram(path))

@@ -114,22 +114,6 @@ QString passingReason(CURLcode code)
     }
 }
 
-// A busy or briefly failing server: the answers whose request may succeed later as it is.
-QString passingReason(int status)
-{
-    switch (status) {
-    case 408:
-    case 429:
-    case 500:
-    case 502:
-    case 503:
-    case 504:
-        return QStringLiteral("portal yanıt veremiyor (HTTP %1)").arg(status);
-    default:
-        return QString();
-    }
-}
-
 } // namespace
 
 QString HttpResponse::header(const QString& name) const
@@ -354,11 +338,11 @@ HttpResponse HttpClient::perform(const QString& url, Transfer& transfer)
         const QString location = response.header(QStringLiteral("Location"));
         throw HttpError(location.isEmpty() ? response.statusLine
                                            : response.statusLine + QStringLiteral(" (") + location + QLatin1Char(')'),
-                        QString(), response.headerLines);
+                        QString(), response.status, response.headerLines);
     }
     if (!isSuccess(response.status))
         throw HttpError(response.statusLine.isEmpty() ? QStringLiteral("HTTP status %1").arg(response.status)
                                                       : response.statusLine,
-                        passingReason(response.status), response.headerLines);
+                        QString(), response.status, response.headerLines);
     return std::move(response);
 }

@@ -26,8 +26,10 @@ struct HttpResponse
 // worker threads; any thread, never two at once), the fixed user-agent value, no cookies, redirects not followed, TLS
 // peers always verified against the system's roots plus the installation's optional extra CA. Every failure
 // (connection, TLS, time limit, redirect, a status other than 2xx, a failing sink) throws HttpError
-// with a readable text and whether its cause passes by itself. A client keeps its connection open between its requests,
-// so the requests of one client to one server pay for the TLS handshake once; every request is set up afresh.
+// with a readable text, the server's status and header lines when it answered, and whether a failure
+// without an answer passes by itself; what an answer means is for the caller to read. A client keeps its connection
+// open between its requests, so the requests of one client to one server pay for the TLS handshake once; every request
+// is set up afresh.
 class HttpClient
 {
 public:

@@ -26,6 +26,7 @@ Pacing briefPacing()
     pacing.retryFirstMs = 10;
     pacing.retryLongestMs = 80;
     pacing.retryAfterLongestMs = 1500;
+    pacing.sameDocumentGapMs = 10;
     pacing.startPageRetryFirst = 100;
     pacing.startPageRetryMax = 400;
     pacing.listPageRecheck = 100;

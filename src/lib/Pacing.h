@@ -42,6 +42,8 @@ struct Pacing
     int retryFirstMs = 2000;
     int retryLongestMs = 30000;
     int retryAfterLongestMs = 120000;
+    // The least time between two requests for one document, however its answer read.
+    int sameDocumentGapMs = 1000;
     // Between tries to open the portal's start page while it is down or busy: the first pause, each
     // next one doubled up to the last.
     int startPageRetryFirst = 5000;

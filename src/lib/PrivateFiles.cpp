@@ -2,6 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 bool PrivateFiles::makeFolder(const QString& path)
 {
@@ -24,7 +28,23 @@ bool PrivateFiles::makeFolder(const QString& path)
     return QFileInfo(folder).isDir();
 }
 
-void PrivateFiles::restrictToOwner(QFileDevice& file)
+bool PrivateFiles::openOwnerOnly(QSaveFile& file, QIODevice::OpenMode mode)
 {
-    file.setPermissions(kFileRights);
+    // Replaced at once, so nothing is lost by closing the old content to others now.
+    if (QFileInfo::exists(file.fileName()))
+        QFile::setPermissions(file.fileName(), kFileRights);
+    const CreationScope scope;
+    return file.open(mode);
 }
+
+#ifdef Q_OS_WIN
+PrivateFiles::CreationScope::CreationScope() = default;
+PrivateFiles::CreationScope::~CreationScope() = default;
+#else
+PrivateFiles::CreationScope::CreationScope() : m_oldMask(::umask(S_IRWXG | S_IRWXO)) {}
+
+PrivateFiles::CreationScope::~CreationScope()
+{
+    ::umask(mode_t(m_oldMask));
+}
+#endif

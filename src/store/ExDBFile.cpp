@@ -84,7 +84,13 @@ ExDBFile::~ExDBFile()
 void ExDBFile::lock()
 {
     m_lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
-    if (m_lock->tryLock(0))
+    bool locked = false;
+    {
+        // It names this machine and process beside a file that is the user's alone.
+        const PrivateFiles::CreationScope ownerOnly;
+        locked = m_lock->tryLock(0);
+    }
+    if (locked)
         return;
     if (m_lock->error() == QLockFile::LockFailedError)
         fail("open", inUseReason());
@@ -153,11 +159,10 @@ void ExDBFile::replace(const QByteArray& content, qsizetype chunkSize)
     // regardless.
     const QString canonical = QFileInfo(m_path).canonicalFilePath();
     QSaveFile file(canonical.isEmpty() ? m_path : canonical);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    // The new file is its owner's alone from its creation, whatever the umask and whatever rights the
+    // old file had (QSaveFile would copy them, a file from an older version included).
+    if (!PrivateFiles::openOwnerOnly(file, QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail("create", file.errorString());
-    // The new file is its owner's alone before the credentials go in, whatever the umask and whatever
-    // rights the old file had (QSaveFile would copy them, a file from an older version included).
-    PrivateFiles::restrictToOwner(file);
     QIODevice* device = &file;
 #ifdef KANDIL_TEST_HOOKS
     LimitedWriter limited(file, m_writeLimit);

@@ -3,9 +3,11 @@
 #include "DemoPortal.h"
 #include "ExDB.h"
 #include "InstallSettings.h"
+#include "Pacing.h"
 #include "PortalAddresses.h"
 #include "ProcessesInFolder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +22,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const DemoPortalOptions demoAccount = DemoPortalOptions::demoAccount();
+// The demo account, on a portal that holds every document request for a minute without answering.
+const DemoPortalOptions demoAccount = [] {
+    DemoPortalOptions options = DemoPortalOptions::demoAccount();
+    options.heldAfterDocuments = 0;
+    options.heldMs = 60000;
+    return options;
+}();
 const QString demoUser = demoAccount.userCode;
 
 QStringList linesOf(const QByteArray& bytes)
@@ -132,6 +140,7 @@ void tst_MainClose::closingTheWindow_data()
     QTest::addColumn<bool>("session");
     QTest::newRow("logged in: logout behind the notice window") << u"login"_s << true;
     QTest::newRow("login form not sent: ends at once") << u"no-session"_s << false;
+    QTest::newRow("during a bulk run: ends as after a login") << u"run"_s << true;
 }
 
 void tst_MainClose::closingTheWindow()
@@ -149,6 +158,8 @@ void tst_MainClose::closingTheWindow()
     QProcess child;
     child.setProcessEnvironment(childEnvironment(folder, mode));
     child.setWorkingDirectory(folder.path());
+    qint64 endedAt = 0;
+    connect(&child, &QProcess::finished, this, [&endedAt] { endedAt = QDateTime::currentMSecsSinceEpoch(); });
     child.start(program, {});
     QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
     const qint64 pid = child.processId();
@@ -162,8 +173,17 @@ void tst_MainClose::closingTheWindow()
     const QString report = out.join(u'\n') + u"\n--- stderr:\n"_s + QString::fromUtf8(child.readAllStandardError());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit, qPrintable(report));
     QCOMPARE(child.exitCode(), 0);
-    QVERIFY2(out.contains(u"login-form"_s) && out.contains(u"closing"_s), qPrintable(report));
-    QVERIFY2(!out.contains(u"close-returned"_s) && !out.contains(u"loop-ended"_s), qPrintable(report));
+    const std::optional<QString> closedAt = markerValue(out, u"closing at="_s);
+    QVERIFY2(out.contains(u"login-form"_s) && closedAt, qPrintable(report));
+    QVERIFY2(!out.contains(u"close-returned"_s) && !out.contains(u"loop-ended"_s) &&
+                 !markerValue(out, u"download-returned"_s),
+             qPrintable(report));
+    // Within two seconds after the logout's pause, also while a run waits for a held request.
+    const qint64 closing = endedAt - closedAt->toLongLong();
+    qInfo("the process ended %lld ms after the close", closing);
+    QVERIFY2(closing < (session ? Pacing().logoutAtClose : 0) + 2000, qPrintable(QString::number(closing)));
+    if (mode == u"run"_s)
+        QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), 1);
     QCOMPARE(fileLines(folder.filePath(u"messages.log"_s)), QStringList());
 
     const std::optional<QString> notice = markerValue(out, u"notice-shown "_s);

@@ -17,6 +17,23 @@ inline int modeOf(const QString& path)
     return int(info.st_mode & 07777);
 }
 
+// The permission bits of an open file, -1 when the handle is not one.
+inline int modeOfOpenFile(int handle)
+{
+    struct stat info;
+    if (::fstat(handle, &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+// The process's umask, left as it was.
+inline int currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return int(mask);
+}
+
 inline bool setMode(const QString& path, int mode)
 {
     return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;

@@ -21,6 +21,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -118,7 +119,7 @@ private slots:
     void failingDocumentIsJournalledAndTheRunGoesOn();
     void secondRunRequestsOnlyWhatIsMissing();
     void documentsStoredUnderEarlierNamesAreFoundByTheJournal();
-    void stopEndsTheRunAfterTheDocumentInProgress();
+    void stopEndsTheRunAtOnce();
     void stopEndsTheWaitForAnEarlierFetch();
     void errorInTheRunGivesTheControlsBack();
     void damagedJournalIsLeftUntouched_data();
@@ -128,8 +129,13 @@ private slots:
     void unwritableDiskStopsTheRun();
     void passingFailuresAreWaitedOut_data();
     void passingFailuresAreWaitedOut();
+    void endedSessionStopsTheRun_data();
     void endedSessionStopsTheRun();
     void stopEndsAWaitForThePortal();
+    void oneDocumentGivenUpLetsTheRunGoOn_data();
+    void oneDocumentGivenUpLetsTheRunGoOn();
+    void busyPageIsWaitedOut();
+    void portalFailingEveryDocumentStopsTheRun();
 
 private:
     void setUpRun(const QList<TestRow>& rows, DemoPortalOptions options = {});
@@ -149,6 +155,8 @@ private:
     // complete, and nothing else is stored.
     void verifyStoredWhole(int documents);
     int messagesStartingWith(const QString& start) const;
+    // No two requests for one document reached the portal less than the pacing's gap apart.
+    void verifyRequestGaps() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DemoPortal> m_portal;
@@ -172,7 +180,8 @@ private:
     // What the run told: into its list, not into boxes.
     QStringList m_messages;
     int m_journalLinesBefore = 0;
-    const Pacing m_pacing = briefPacing();
+    // The run's pacing; a test may change it before setUpRun.
+    Pacing m_pacing;
 };
 
 void tst_BulkDownload::init()
@@ -180,6 +189,7 @@ void tst_BulkDownload::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_boxes.clear();
+    m_pacing = briefPacing();
 }
 
 void tst_BulkDownload::cleanup()
@@ -247,6 +257,7 @@ void tst_BulkDownload::setUpRun(const QList<TestRow>& rows, DemoPortalOptions op
         std::make_unique<DocumentFetcher>(*m_state, m_settings, *m_source, m_boxes, m_pacing, [](const QString& path) {
             QFAIL(qPrintable(u"opened in a bulk run: "_s + path));
         });
+    m_fetcher->setSupportFolder(m_dir->filePath(u"data/"_s));
 
     m_page.origin = m_portal->origin();
     m_page.token = m_portal->openSession(u"demo"_s);
@@ -484,8 +495,8 @@ void tst_BulkDownload::faultsEndStoredOrReported()
     QFETCH(int, attempts);
 
     DemoPortalOptions options;
-    options.faults = {u"documentStatus500"_s, u"documentNoDisposition"_s, u"documentRedirect"_s, u"documentTimeout"_s,
-                      u"documentTruncated"_s};
+    // A redirect to the start page is an ended session: it stops the run (endedSessionStopsTheRun).
+    options.faults = {u"documentStatus500"_s, u"documentNoDisposition"_s, u"documentTimeout"_s, u"documentTruncated"_s};
     options.documentFaultPercent = percent;
     options.documentStallMs = 1500;
     QList<TestRow> rows;
@@ -556,9 +567,8 @@ void tst_BulkDownload::failingDocumentIsJournalledAndTheRunGoesOn()
     QVERIFY2(m_messages.at(0).startsWith(u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s),
              qPrintable(m_messages.at(0)));
     const QString gaveUp = m_messages.at(1);
-    QVERIFY2(gaveUp.startsWith(u"Belge indirilemedi (Sıra No 02, MÜKELLEF 2 TİCARET LTD. ŞTİ.): 2 denemenin hiçbiri "
-                               u"başarılı olmadı.\r\r"_s),
-             qPrintable(gaveUp));
+    QCOMPARE(gaveUp,
+             u"Belge indirilemedi (Sıra No 02, MÜKELLEF 2 TİCARET LTD. ŞTİ.): portal belgeyi vermedi (HTTP 404)"_s);
     QCOMPARE(m_boxes.messages, QStringList{summary(5, 0, 1)});
 
     const QList<JournalEntry> entries = journalEntries();
@@ -684,44 +694,51 @@ void tst_BulkDownload::documentsStoredUnderEarlierNamesAreFoundByTheJournal()
     verifyEndState();
 }
 
-void tst_BulkDownload::stopEndsTheRunAfterTheDocumentInProgress()
+// "Durdur" while the portal holds a request without answering: the request is cancelled, the run is
+// over within two seconds, the document is journalled as stopped and the next run asks for it again.
+void tst_BulkDownload::stopEndsTheRunAtOnce()
 {
     DemoPortalOptions options;
-    options.documentLatencyMs = 100;
+    options.heldAfterDocuments = 1;
+    options.heldAnswers = 1;
+    options.heldMs = 30000;
     QList<TestRow> rows;
     for (int i = 0; i < 6; ++i)
         rows << TestRow{QString::number(5300 + i)};
     setUpRun(rows, options);
-    // "Durdur" is pressed while the second document is on its way.
-    int fetchesSeen = 0;
-    bool wasInProgress = false;
+    // "Durdur" is pressed once the second document's request has reached the portal.
+    QElapsedTimer sinceStop;
     QTimer presser;
     connect(&presser, &QTimer::timeout, this, [&] {
-        const bool inProgress = m_state->DownloadInProgress;
-        if (inProgress && !wasInProgress && ++fetchesSeen == 2)
+        if (!sinceStop.isValid() && m_portal->server().receivedRequests(u"/belge"_s).size() == 2) {
+            sinceStop.start();
             m_stop->click();
-        wasInProgress = inProgress;
+        }
     });
     presser.start(1);
     run();
+    const qint64 afterStop = sinceStop.elapsed();
+    presser.stop();
 
-    const QStringList stored = storedFiles();
-    QCOMPARE(stored.size(), 2);
-    // The document in progress was stored whole, and journalled.
-    QFile file(expectedPath(0, u"THK"_s));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), expectedBody(0, u"THK"_s));
+    QVERIFY(sinceStop.isValid());
+    qInfo("run over %lld ms after Durdur", afterStop);
+    QVERIFY2(afterStop < 2000, qPrintable(QString::number(afterStop)));
+    verifyStoredWhole(1);
     QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), 2);
-    QCOMPARE(m_boxes.messages, QStringList{summary(2, 0, 0)});
+    QCOMPARE(m_boxes.messages, QStringList{summary(1, 0, 1)});
+    const QList<JournalEntry> entries = journalEntries();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.last().result, u"Başarısız"_s);
+    QCOMPARE(entries.last().description,
+             u"Belge indirilmedi (Sıra No 01, MÜKELLEF 1 TİCARET LTD. ŞTİ.): indirme durduruldu."_s);
     verifyEndState();
 
     // The next run goes on where this one stopped.
     m_portal->server().clearReceivedRequests();
-    presser.stop();
     run();
-    QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), 10);
-    QCOMPARE(m_boxes.messages, QStringList{summary(10, 2, 0)});
-    QCOMPARE(storedFiles().size(), 12);
+    QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), 11);
+    QCOMPARE(m_boxes.messages, QStringList{summary(11, 1, 0)});
+    verifyStoredWhole(12);
     verifyEndState();
 }
 
@@ -983,12 +1000,25 @@ void tst_BulkDownload::passingFailuresAreWaitedOut()
     QVERIFY2(entries.last().description.contains(reason), qPrintable(entries.last().description));
 }
 
-// Once the portal answers its login page instead of a document, the run stops after that document
-// without repeating it, says that the session ended, and the next run resumes after a new login.
+void tst_BulkDownload::endedSessionStopsTheRun_data()
+{
+    QTest::addColumn<QString>("answer");
+
+    QTest::newRow("login page") << u"loginPage"_s;
+    QTest::newRow("redirect to the start page") << u"redirect"_s;
+    QTest::newRow("401") << u"401"_s;
+}
+
+// Once the portal answers a document with its login page, a redirect to its start page or a 401, the
+// run stops after that document without repeating it, says that the session ended, and the next run
+// resumes after a new login.
 void tst_BulkDownload::endedSessionStopsTheRun()
 {
+    QFETCH(QString, answer);
+
     DemoPortalOptions options;
     options.sessionEndsAfterDocuments = 3;
+    options.sessionEndAnswer = answer;
     QList<TestRow> rows;
     for (int i = 0; i < 5; ++i)
         rows << TestRow{u"%1"_s.arg(9500 + i)};
@@ -1055,6 +1085,114 @@ void tst_BulkDownload::stopEndsAWaitForThePortal()
     QCOMPARE(m_run->counts().downloaded, 2);
     QCOMPARE(m_run->counts().failed, 1);
     verifyStoredWhole(2);
+}
+
+void tst_BulkDownload::verifyRequestGaps() const
+{
+    QHash<QString, qint64> lastAt;
+    for (const ReceivedRequest& request : m_portal->server().receivedRequests(u"/belge"_s)) {
+        if (lastAt.contains(request.target)) {
+            const qint64 gap = request.receivedAtMs - lastAt.value(request.target);
+            QVERIFY2(gap >= m_pacing.sameDocumentGapMs,
+                     qPrintable(u"%1 ms between two requests for %2"_s.arg(gap).arg(request.target)));
+        }
+        lastAt.insert(request.target, request.receivedAtMs);
+    }
+}
+
+void tst_BulkDownload::oneDocumentGivenUpLetsTheRunGoOn_data()
+{
+    QTest::addColumn<bool>("serverError"); // else the portal does not know the document
+    QTest::addColumn<int>("requests");     // for that document
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("500 every time") << true << 5
+                                    << u"5 denemenin hiçbiri başarılı olmadı.\r\rsunucu hatası (HTTP 500)"_s;
+    QTest::newRow("404") << false << 2 << u"portal belgeyi vermedi (HTTP 404)"_s;
+}
+
+// A document that keeps failing is given up after its attempts, a pause before each, and the run goes
+// on with the other documents: the summary counts it, no box stops the run.
+void tst_BulkDownload::oneDocumentGivenUpLetsTheRunGoOn()
+{
+    QFETCH(bool, serverError);
+    QFETCH(int, requests);
+    QFETCH(QString, reason);
+
+    DemoPortalOptions options;
+    (serverError ? options.alwaysFailingOid : options.missingOid) = u"9705"_s;
+    // Twelve documents: five rows with both, two with the declaration only.
+    QList<TestRow> rows;
+    for (int i = 0; i < 7; ++i)
+        rows << TestRow{u"%1"_s.arg(9700 + i), true, i < 5};
+    setUpRun(rows, options);
+    // The program's own least time between two requests for one document.
+    m_pacing.sameDocumentGapMs = Pacing().sameDocumentGapMs;
+    run();
+
+    QCOMPARE(m_boxes.messages, QStringList{u"İndirme bitti. İndirilen: 11, atlanan: 0, başarısız: 1."_s});
+    verifyEndState();
+    QCOMPARE(storedFiles().size(), 11);
+    const QList<ReceivedRequest> failing =
+        m_portal->server().receivedRequests(DemoDocumentArea::documentTarget(u"BYN"_s, u"9705"_s, m_page.token));
+    QCOMPARE(failing.size(), requests);
+    verifyRequestGaps();
+    const QList<JournalEntry> entries = journalEntries();
+    QCOMPARE(entries.size(), 12);
+    const JournalEntry& failed = entries.at(10);
+    QCOMPARE(failed.rowId, u"9705"_s);
+    QCOMPARE(failed.result, u"Başarısız"_s);
+    QCOMPARE(failed.description, u"Belge indirilemedi (Sıra No 06, MÜKELLEF 6 TİCARET LTD. ŞTİ.): "_s + reason);
+    QCOMPARE(messagesStartingWith(u"Bağlantı sorunu: "_s), 0);
+}
+
+// The portal's busy page instead of a document is a busy portal, no ended session: the run waits and
+// gets every document; the first such page is kept for support.
+void tst_BulkDownload::busyPageIsWaitedOut()
+{
+    DemoPortalOptions options;
+    options.busyPageAnswers = 2;
+    QList<TestRow> rows;
+    for (int i = 0; i < 6; ++i)
+        rows << TestRow{u"%1"_s.arg(9800 + i)};
+    setUpRun(rows, options);
+    run();
+
+    verifyEndState();
+    QCOMPARE(m_boxes.messages, QStringList{summary(12, 0, 0)});
+    verifyStoredWhole(12);
+    QCOMPARE(messagesStartingWith(u"Bağlantı sorunu: portal belge yerine bir sayfa gönderdi. "_s), 2);
+    const QDir support(m_dir->filePath(u"data/Destek"_s));
+    const QStringList sets = support.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(sets.size(), 1);
+    QVERIFY2(sets.first().startsWith(u"belge-"_s), qPrintable(sets.first()));
+    QCOMPARE(messagesStartingWith(u"Portalın belge yerine gönderdiği sayfa destek için kaydedildi: "_s +
+                                  QDir::toNativeSeparators(support.filePath(sets.first()))),
+             1);
+    QFile page(support.filePath(sets.first() + u"/cevap.html"_s));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(page.readAll()).contains(u"Sistem yoğunluğu nedeniyle"_s));
+}
+
+// A portal that answers every document with a server error: the run stops after three documents
+// instead of trying every row five times.
+void tst_BulkDownload::portalFailingEveryDocumentStopsTheRun()
+{
+    DemoPortalOptions options;
+    options.faults = {u"documentStatus500"_s};
+    QList<TestRow> rows;
+    for (int i = 0; i < 5; ++i)
+        rows << TestRow{u"%1"_s.arg(9900 + i)};
+    setUpRun(rows, options);
+    run();
+
+    verifyStoppedWith(u"Portal belgeleri veremiyor; indirme durduruldu: sunucu hatası (HTTP 500).\r\r\"Dosyaları "
+                      u"Indir.\" ile kaldığı yerden devam edebilirsiniz."_s);
+    QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), 3 * DocumentFetcher::kDefaultMaxAttempts);
+    QCOMPARE(m_run->counts().failed, 3);
+    QCOMPARE(journalEntries().size(), 3);
+    QCOMPARE(storedFiles(), QStringList{});
+    verifyRequestGaps();
 }
 
 QTEST_MAIN(tst_BulkDownload)

@@ -432,7 +432,7 @@ void tst_DocumentFetcher::bulkModeStoreFailuresAreReported_data()
         << u"file"_s << u"Belge kaydedilemedi (Sıra No 07, ÖRNEK GIDA LTD. ŞTİ.): dosya yazılamadı.\r\r"_s;
     QTest::newRow("no file name in the header")
         << u"noname"_s
-        << u"Belge kaydedilmedi (Sıra No 07, ÖRNEK GIDA LTD. ŞTİ.): sunucunun cevabında dosya adı yok."_s;
+        << u"Belge indirilemedi (Sıra No 07, ÖRNEK GIDA LTD. ŞTİ.): sunucunun cevabında dosya adı yok."_s;
 }
 
 void tst_DocumentFetcher::bulkModeStoreFailuresAreReported()
@@ -461,7 +461,8 @@ void tst_DocumentFetcher::bulkModeStoreFailuresAreReported()
     auto fetcher = makeFetcher();
     fetcher->BeyannameIndir(address);
 
-    QCOMPARE(requestsTo(u"/header"_s), 1);
+    // An answer without a file name is asked for once more; a document that cannot be stored is not.
+    QCOMPARE(requestsTo(u"/header"_s), problem == u"noname"_s ? 2 : 1);
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.first().startsWith(message), qPrintable(m_messages.first()));
     QVERIFY(!m_state.DownloadInProgress);

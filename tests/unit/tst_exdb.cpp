@@ -751,6 +751,18 @@ private slots:
         QCOMPARE(FileModes::modeOf(path()), 0600);
         QCOMPARE(db.ReadKey("Ayarlar", "A"), deleteKey ? QByteArray() : QByteArray("2"));
     }
+
+    // The lock file beside the settings file is created for its owner alone too, whatever the umask:
+    // nothing ever changes its rights, so while it is held they are those it was created with.
+    void lockFileFromItsCreation()
+    {
+        const FileModes::ScopedUmask mask(0);
+        {
+            const ExDBFile file(path(), ExDBFile::Access::Create);
+            QCOMPARE(FileModes::modeOf(path() + u".lock"_s), 0600);
+        }
+        QCOMPARE(FileModes::currentUmask(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_ExDB)

@@ -1,11 +1,13 @@
 #include "AppError.h"
 #include "ExLib.h"
 #include "FileModes.h"
+#include "PrivateFiles.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -340,6 +342,41 @@ private slots:
         SaveTextFile(path, QStringLiteral("Vergi No 1234567890"), rights);
         QCOMPARE(FileModes::modeOf(path), expected);
         QCOMPARE(readBytes(path), QByteArray("Vergi No 1234567890\r\n"));
+    }
+
+    // A private file is its owner's alone from its creation, before its first byte, not made so
+    // afterwards: whatever the umask and whatever rights the file it replaces had. The umask is the
+    // process's own again afterwards.
+    void privateFileFromItsCreation_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("before"); // -1: no file yet
+
+        QTest::newRow("new file, umask 022") << 022 << -1;
+        QTest::newRow("new file, umask 000") << 0 << -1;
+        QTest::newRow("file others could read") << 022 << 0644;
+        QTest::newRow("file anyone could change, umask 000") << 0 << 0666;
+    }
+
+    void privateFileFromItsCreation()
+    {
+        QFETCH(int, umask);
+        QFETCH(int, before);
+
+        const FileModes::ScopedUmask mask(umask);
+        const QString path = pathOf(QStringLiteral("private.txt"));
+        QFile::remove(path);
+        if (before >= 0) {
+            writeBytes(path, "old");
+            QVERIFY(FileModes::setMode(path, before));
+        }
+        QSaveFile file(path);
+        QVERIFY(PrivateFiles::openOwnerOnly(file, QIODevice::WriteOnly));
+        QCOMPARE(FileModes::modeOfOpenFile(file.handle()), 0600);
+        QCOMPARE(FileModes::currentUmask(), umask);
+        QCOMPARE(file.write("Vergi No 1234567890"), 19);
+        QVERIFY(file.commit());
+        QCOMPARE(FileModes::modeOf(path), 0600);
     }
 
     void saveTextFileFailsWithTheSystemsReason()

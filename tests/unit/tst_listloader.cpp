@@ -8,6 +8,7 @@
 #include "RecordingListUi.h"
 #include "RecordingMessages.h"
 #include "ScriptedListPage.h"
+#include "SupportPages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -147,6 +148,7 @@ private slots:
     void rowsThatCannotBeRead_data();
     void rowsThatCannotBeRead();
     void supportFolderIsPrivate();
+    void supportKeepsTheNewestSets();
     void failingClickRestoresTheControls_data();
     void failingClickRestoresTheControls();
     void nothingToLoad_data();
@@ -547,6 +549,32 @@ void tst_ListLoader::supportFolderIsPrivate()
     for (const QString& name : rig.supportFiles())
         QCOMPARE(bits(rig.supportFolder() + u'/' + name), file);
     QVERIFY(rig.supportFolder().section(u'/', -1).contains(QRegularExpression(u"^liste-\\d{8}-\\d{6}$"_s)));
+}
+
+// "Destek/" does not grow without bound: each new set, of a list or of a document answer, leaves the
+// newest sets in all, whatever the kind and however many came within one second; folders that are no
+// sets of ours stay.
+void tst_ListLoader::supportKeepsTheNewestSets()
+{
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const QString dataFolder = data.path() + u'/';
+    QVERIFY(QDir().mkpath(dataFolder + u"Destek/notlar"_s));
+    const QDateTime start(QDate(2026, 3, 1), QTime(9, 0));
+    QStringList saved;
+    for (int i = 0; i < SupportPages::kNewestKept + 5; ++i) {
+        // Two sets a second: a list's, then an answer's, which sorts before it by name.
+        const QDateTime at = start.addSecs(i / 2);
+        const SupportPages::Saved set = i % 2 == 1 ? SupportPages::saveAnswer(dataFolder, u"<p>yoğun</p>"_s, at)
+                                                   : SupportPages::save(dataFolder, {u"<p>1</p>"}, u"<p>son</p>"_s, at);
+        QVERIFY2(!set.folder.isEmpty(), qPrintable(set.error));
+        saved << QFileInfo(set.folder).fileName();
+    }
+    QStringList expected = saved.mid(5) << u"notlar"_s;
+    expected.sort();
+    QCOMPARE(QDir(dataFolder + u"Destek"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), expected);
+    QVERIFY(QFileInfo::exists(dataFolder + u"Destek/"_s + saved.last() + u"/sayfa-001.html"_s) ||
+            QFileInfo::exists(dataFolder + u"Destek/"_s + saved.last() + u"/cevap.html"_s));
 }
 
 void tst_ListLoader::failingClickRestoresTheControls_data()

@@ -29,6 +29,7 @@ private slots:
         QTest::newRow("first pause after a passing failure") << pacing.retryFirstMs << 2000;
         QTest::newRow("longest pause after passing failures") << pacing.retryLongestMs << 30000;
         QTest::newRow("longest Retry-After honoured") << pacing.retryAfterLongestMs << 120000;
+        QTest::newRow("least time between two requests for a document") << pacing.sameDocumentGapMs << 1000;
         QTest::newRow("first retry of the start page") << pacing.startPageRetryFirst << 5000;
         QTest::newRow("longest pause between start page tries") << pacing.startPageRetryMax << 30000;
         QTest::newRow("first look again at a result page without the list") << pacing.listPageRecheck << 2000;

@@ -93,6 +93,13 @@ public:
                !portal.isSessionOpen(token);
     }
 
+    // Whether document requests are held now: heldAfterDocuments documents have been served.
+    bool holding() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_options.heldAfterDocuments >= 0 && m_served >= m_options.heldAfterDocuments;
+    }
+
     // After a document was answered: the outage or the session's end may begin now.
     void documentServed(DemoPortal& portal, const QString& token)
     {
@@ -123,6 +130,47 @@ private:
     QDeadlineTimer m_outageUntil; // expired until an outage begins
 };
 
+// A document request of a session that has ended, answered as the options say.
+void answerEndedSession(const QString& how, httplib::Response& response)
+{
+    if (how == u"redirect"_s) {
+        response.set_redirect("/index.html");
+    } else if (how == u"401"_s) {
+        response.status = 401;
+        response.set_content(DemoHtml::utf8(DemoHtml::page(u"e-Beyanname"_s, {}, u"<p>Yetkisiz erişim.</p>\n"_s)),
+                             "text/html; charset=utf-8");
+    } else {
+        // As the portal does once a session has ended: its login page instead of the document.
+        response.set_content(DemoHtml::utf8(DemoLoginArea::loginPage()), "text/html; charset=utf-8");
+    }
+}
+
+// The faults of single documents and the busy page; true when one answered.
+bool answeredFault(DemoPortal& portal, const QString& oid, httplib::Response& response)
+{
+    const DemoPortalOptions& options = portal.options();
+    if (!oid.isEmpty() && oid == options.alwaysFailingOid) {
+        response.status = 500;
+        response.set_content("<html><body>Sunucu hatası</body></html>", "text/html");
+        return true;
+    }
+    if (!oid.isEmpty() && oid == options.missingOid) {
+        response.status = 404;
+        response.set_content(DemoHtml::utf8(DemoHtml::page(u"e-Beyanname"_s, {}, u"<p>Belge bulunamadı.</p>\n"_s)),
+                             "text/html; charset=utf-8");
+        return true;
+    }
+    if (options.busyPageAnswers > 0 && portal.takeFaultAnswer(u"busyPage"_s, options.busyPageAnswers)) {
+        response.set_content(DemoHtml::utf8(DemoHtml::page(
+                                 u"e-Beyanname"_s, {},
+                                 u"<p>Sistem yoğunluğu nedeniyle işleminiz şu anda gerçekleştirilemiyor. Lütfen daha "
+                                 u"sonra tekrar deneyiniz.</p>\n"_s)),
+                             "text/html; charset=utf-8");
+        return true;
+    }
+    return false;
+}
+
 void answerDocument(DemoPortal& portal, FaultDice& dice, DeadlineDay& deadlineDay, const httplib::Request& request,
                     httplib::Response& response)
 {
@@ -132,8 +180,7 @@ void answerDocument(DemoPortal& portal, FaultDice& dice, DeadlineDay& deadlineDa
     if (deadlineDay.answeredBusy(response) || deadlineDay.answeredCutOff(response))
         return;
     if (deadlineDay.endedSession(portal, token)) {
-        // As the portal does once a session has ended: its login page instead of the document.
-        response.set_content(DemoHtml::utf8(DemoLoginArea::loginPage()), "text/html; charset=utf-8");
+        answerEndedSession(portal.options().sessionEndAnswer, response);
         return;
     }
     if ((kind != u"BYN"_s && kind != u"THK"_s) || oid.isEmpty() || !portal.isSessionOpen(token)) {
@@ -142,7 +189,11 @@ void answerDocument(DemoPortal& portal, FaultDice& dice, DeadlineDay& deadlineDa
                              "text/html; charset=utf-8");
         return;
     }
+    if (answeredFault(portal, oid, response))
+        return;
     const DemoPortalOptions& options = portal.options();
+    if (deadlineDay.holding() && portal.takeFaultAnswer(u"held"_s, options.heldAnswers))
+        portal.server().pause(options.heldMs);
     if (options.documentLatencyMs > 0)
         portal.server().pause(options.documentLatencyMs);
 

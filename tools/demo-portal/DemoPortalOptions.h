@@ -35,6 +35,20 @@ struct DemoPortalOptions
     int busyAnswers = 0;
     QString busyRetryAfter = QStringLiteral("1");
     int sessionEndsAfterDocuments = -1;
+    // How document requests of that ended session are answered: "loginPage" (200, the login page),
+    // "redirect" (302 to the start page) or "401".
+    QString sessionEndAnswer = QStringLiteral("loginPage");
+
+    // Answers the portal gives in its other ordinary ways. The document of one row (by its oid)
+    // answers 500 every time, or 404; the first busyPageAnswers document requests get the portal's
+    // busy page (200, HTML, the busy text); after heldAfterDocuments documents (0: from the first),
+    // heldAnswers document requests (-1: all) are held without an answer for heldMs.
+    QString alwaysFailingOid;
+    QString missingOid;
+    int busyPageAnswers = 0;
+    int heldAfterDocuments = -1;
+    int heldAnswers = -1;
+    int heldMs = 0;
 
     // How the list pages meet that ended session. Off: their document scripts open the document
     // address as always, and its answer is the login page. On: the scripts ask the portal for the

@@ -100,6 +100,31 @@ int main(int argc, char* argv[])
                                               QStringLiteral("Documents served before the session ends."),
                                               QStringLiteral("n"), QStringLiteral("-1"));
     parser.addOptions({outageAfter, outage, busyDocuments, busyRetryAfter, sessionEndsAfter});
+    // The portal's other ordinary ways with documents.
+    const QCommandLineOption sessionEndAnswer(
+        QStringLiteral("session-end-answer"),
+        QStringLiteral("How documents of the ended session are answered: loginPage, redirect or 401."),
+        QStringLiteral("how"), QStringLiteral("loginPage"));
+    const QCommandLineOption failingDocument(QStringLiteral("failing-document"),
+                                             QStringLiteral("The oid of a document that answers 500 every time."),
+                                             QStringLiteral("oid"));
+    const QCommandLineOption missingDocument(QStringLiteral("missing-document"),
+                                             QStringLiteral("The oid of a document that answers 404."),
+                                             QStringLiteral("oid"));
+    const QCommandLineOption busyDocumentPages(
+        QStringLiteral("busy-document-pages"),
+        QStringLiteral("Document requests answered with the busy page (200, HTML)."), QStringLiteral("n"),
+        QStringLiteral("0"));
+    const QCommandLineOption heldAfter(QStringLiteral("held-after-documents"),
+                                       QStringLiteral("Documents served before requests are held unanswered."),
+                                       QStringLiteral("n"), QStringLiteral("-1"));
+    const QCommandLineOption heldAnswers(QStringLiteral("held-answers"),
+                                         QStringLiteral("How many requests are held (-1: all)."), QStringLiteral("n"),
+                                         QStringLiteral("-1"));
+    const QCommandLineOption held(QStringLiteral("held"), QStringLiteral("How long a request is held (ms)."),
+                                  QStringLiteral("ms"), QStringLiteral("0"));
+    parser.addOptions(
+        {sessionEndAnswer, failingDocument, missingDocument, busyDocumentPages, heldAfter, heldAnswers, held});
     parser.process(app);
 
     DemoPortalOptions options;
@@ -125,6 +150,13 @@ int main(int argc, char* argv[])
     options.busyAnswers = parser.value(busyDocuments).toInt();
     options.busyRetryAfter = parser.value(busyRetryAfter);
     options.sessionEndsAfterDocuments = parser.value(sessionEndsAfter).toInt();
+    options.sessionEndAnswer = parser.value(sessionEndAnswer);
+    options.alwaysFailingOid = parser.value(failingDocument);
+    options.missingOid = parser.value(missingDocument);
+    options.busyPageAnswers = parser.value(busyDocumentPages).toInt();
+    options.heldAfterDocuments = parser.value(heldAfter).toInt();
+    options.heldAnswers = parser.value(heldAnswers).toInt();
+    options.heldMs = parser.value(held).toInt();
 
     DemoPortal portal(options);
     if (!portal.writeCaPem(parser.value(caOut))) {

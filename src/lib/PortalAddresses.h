@@ -15,6 +15,10 @@ public:
     QString LoginPage() const;     // https://<host>/giris.html
     QString LoginDispatch() const; // https://<host>/dispatch?cmd=LOGIN
 
+    // Whether the address is one of the pages above on this host, whatever its scheme and query; the
+    // bare host stands for the start page. A portal sends an ended session to these.
+    bool IsPortalPage(const QUrl& address) const;
+
     // The portal's logout request for a user code, sent without any browser session: the token is
     // the Base64 of "0,0,0,0," and the trimmed code with every "=" removed and "%3D%3D" appended.
     QString LogoutAddress(const QString& userCode) const;

@@ -21,6 +21,25 @@ QString PortalAddresses::LoginDispatch() const
     return u"https://"_s + m_host + u"/dispatch?cmd=LOGIN"_s;
 }
 
+bool PortalAddresses::IsPortalPage(const QUrl& address) const
+{
+    const QUrl host(u"https://"_s + m_host);
+    if (address.host().compare(host.host(), Qt::CaseInsensitive) != 0)
+        return false;
+    // A host without a port is served on the usual ones, over https or http.
+    const int port = address.port(-1);
+    if (host.port(-1) != -1 ? port != host.port(-1) : port != -1 && port != 443 && port != 80)
+        return false;
+    const QString path = address.path();
+    if (path.isEmpty() || path == u"/"_s)
+        return true;
+    for (const QString& page : {StartPage(), LoginPage(), LoginDispatch()}) {
+        if (path.compare(QUrl(page).path(), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 QString PortalAddresses::LogoutAddress(const QString& userCode) const
 {
     QString token = Base64EncodeText(u"0,0,0,0,"_s + TrimBlanks(userCode));
