@@ -32,24 +32,31 @@ void CredentialStore::loadSecret(const QString& userCode, std::function<void(con
     });
 }
 
-void CredentialStore::moveIn()
+void CredentialStore::moveIn(std::function<void(bool moved)> done)
 {
     const Credentials file = readFile();
-    if (!m_keyring || file.secret().isEmpty())
+    const auto finish = [done = std::move(done)](bool moved) {
+        if (done)
+            done(moved);
+    };
+    if (!m_keyring || file.secret().isEmpty()) {
+        finish(false);
         return;
+    }
     setPlace(Place::File);
-    putInKeyring(file.KullaniciKodu, file.secret(), [this, file](bool held) {
-        if (!held)
-            return;
+    putInKeyring(file.KullaniciKodu, file.secret(), [this, file, finish](bool held) {
+        bool moved = false;
         try {
             // A save made meanwhile has put its own values in place.
-            if (readFile() == file) {
+            if (held && readFile() == file) {
                 emptySecretInFile(file.Parola);
                 setPlace(Place::Keyring);
+                moved = true;
             }
         } catch (const AppError&) {
             // The file keeps what it holds; the next start tries again.
         }
+        finish(moved);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "AyarlarTable.h"
 #include "PortalSecret.h"
+#include "SecretStore.h"
 
 #include <QObject>
 #include <QString>
@@ -9,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-class SecretStore;
 class TExDB;
 
 // Where the three portal credentials of the settings page are kept: the user code in the settings
@@ -52,8 +52,9 @@ public:
     bool isLoadingSecret() const { return m_loadsUnderway > 0; }
 
     // A password and PIN that the file still holds go into the keyring: written, read back and
-    // compared, and only then emptied in the file. On any failure the file keeps them.
-    void moveIn();
+    // compared, and only then emptied in the file. On any failure the file keeps them. done, when
+    // given, learns whether they moved. Throws AppError when the file cannot be read.
+    void moveIn(std::function<void(bool moved)> done = {});
 
     // Stores the values trimmed: the password and PIN in the keyring (read back before the file's
     // are emptied) or, where none answers, in the file; a keyring entry of a user code left behind
