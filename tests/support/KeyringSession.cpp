@@ -29,7 +29,7 @@ constexpr char kSessionScript[] =
 
 void markUnavailable(const char* reason)
 {
-    setenv(kStateVariable, (QByteArray("unavailable: ") + reason).constData(), 1);
+    setenv(kStateVariable, QByteArray(QByteArray("unavailable: ") + reason).constData(), 1);
 }
 
 bool makePrivateFolder(const QByteArray& path)
@@ -76,13 +76,16 @@ std::optional<int> runTestsInside(int argc, char** argv)
     }
     const QByteArray home(folderTemplate);
     for (const char* folder : {"/data", "/config", "/cache", "/runtime"})
-        makePrivateFolder(home + folder);
-    const QByteArray marker = home + "/started";
-    setenv("HOME", home.constData(), 1);
-    setenv("XDG_DATA_HOME", (home + "/data").constData(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").constData(), 1);
-    setenv("XDG_CACHE_HOME", (home + "/cache").constData(), 1);
-    setenv("XDG_RUNTIME_DIR", (home + "/runtime").constData(), 1);
+        makePrivateFolder(QByteArray(home + folder));
+    const QByteArray marker = QByteArray(home + "/started");
+    const auto setFolder = [&home](const char* variable, const char* folder) {
+        setenv(variable, QByteArray(home + folder).constData(), 1);
+    };
+    setFolder("HOME", "");
+    setFolder("XDG_DATA_HOME", "/data");
+    setFolder("XDG_CONFIG_HOME", "/config");
+    setFolder("XDG_CACHE_HOME", "/cache");
+    setFolder("XDG_RUNTIME_DIR", "/runtime");
     // No prompt can appear anywhere: an unlock the tests do not give fails.
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
@@ -110,10 +113,12 @@ QString unavailableReason()
     return state == u"inside"_s ? QString() : state;
 }
 
-std::optional<QString> secretTool(const QStringList& arguments, const QByteArray& input)
+namespace {
+
+std::optional<QString> run(const QString& program, const QStringList& arguments, const QByteArray& input)
 {
     QProcess tool;
-    tool.start(u"secret-tool"_s, arguments);
+    tool.start(program, arguments);
     if (!tool.waitForStarted(10000))
         return std::nullopt;
     tool.write(input);
@@ -121,6 +126,23 @@ std::optional<QString> secretTool(const QStringList& arguments, const QByteArray
     if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+} // namespace
+
+std::optional<QString> secretTool(const QStringList& arguments, const QByteArray& input)
+{
+    return run(u"secret-tool"_s, arguments, input);
+}
+
+// secret-tool's own "lock" never returns here, so the Secret Service is asked directly.
+bool lockLoginKeyring()
+{
+    return run(u"dbus-send"_s,
+               {u"--session"_s, u"--print-reply"_s, u"--dest=org.freedesktop.secrets"_s, u"/org/freedesktop/secrets"_s,
+                u"org.freedesktop.Secret.Service.Lock"_s, u"array:objpath:/org/freedesktop/secrets/collection/login"_s},
+               {})
+        .has_value();
 }
 
 } // namespace KeyringSession

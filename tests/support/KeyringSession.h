@@ -20,6 +20,9 @@ QString unavailableReason();
 // secret-tool with the arguments inside the session: its output, or nothing when it failed.
 std::optional<QString> secretTool(const QStringList& arguments, const QByteArray& input = {});
 
+// Locks the session's login keyring; the next request then needs an unlock prompt, which fails.
+bool lockLoginKeyring();
+
 } // namespace KeyringSession
 
 // Every test of a class in the session, with the application a test's main() would make.

@@ -117,10 +117,11 @@ private slots:
         QCOMPARE(credentials.readFile(), (Credentials{u"33333333333"_s, QString(), QString()}));
     }
 
-    // Locked, with nobody to answer the unlock prompt: no answer, and the file keeps the password.
+    // Locked, and the unlock prompt cannot be shown (as when the user dismisses it): no answer, and
+    // the file keeps the password. Last, since the keyring stays locked.
     void lockedKeyringLeavesThemInTheFile()
     {
-        QVERIFY(KeyringSession::secretTool({u"lock"_s, u"--collection=/org/freedesktop/secrets/collection/login"_s}));
+        QVERIFY(KeyringSession::lockLoginKeyring());
         QTemporaryDir folder;
         TExDB db(folder.filePath(u"Kandil.exdb"_s), kKey, true, false);
         CredentialStore credentials(db,

@@ -36,12 +36,12 @@ KeychainSecretStore::~KeychainSecretStore() = default;
 
 void KeychainSecretStore::load(const QString& userCode, Callback done)
 {
-    run(new QKeychain::ReadPasswordJob(Service, this), userCode, readAnswer, std::move(done));
+    run(new QKeychain::ReadPasswordJob(Service), userCode, readAnswer, std::move(done));
 }
 
 void KeychainSecretStore::save(const QString& userCode, const PortalSecret& secret, Callback done)
 {
-    auto* job = new QKeychain::WritePasswordJob(Service, this);
+    auto* job = new QKeychain::WritePasswordJob(Service);
     job->setTextData(secret.toEntry());
     run(
         job, userCode, [](QKeychain::Job&) { return ::done(); }, std::move(done));
@@ -50,14 +50,16 @@ void KeychainSecretStore::save(const QString& userCode, const PortalSecret& secr
 void KeychainSecretStore::remove(const QString& userCode, Callback done)
 {
     run(
-        new QKeychain::DeletePasswordJob(Service, this), userCode, [](QKeychain::Job&) { return ::done(); },
-        std::move(done));
+        new QKeychain::DeletePasswordJob(Service), userCode, [](QKeychain::Job&) { return ::done(); }, std::move(done));
 }
 
 void KeychainSecretStore::run(QKeychain::Job* job, const QString& userCode,
                               std::function<Answer(QKeychain::Job&)> answer, Callback done)
 {
     job->setKey(userCode);
+    // A job goes only after its answer: libsecret answers into the job it was given, so a job
+    // deleted before (with its store) would be written to after its end. Once the store has gone,
+    // the answer reaches nobody.
     job->setAutoDelete(true);
     // Never the plain settings file QtKeychain falls back to on request: without a keyring the
     // secrets stay in Kandil's own file.
