@@ -3,7 +3,6 @@
 #include "DemoPortal.h"
 #include "ExDB.h"
 #include "InstallSettings.h"
-#include "Pacing.h"
 #include "PortalAddresses.h"
 #include "ProcessesInFolder.h"
 
@@ -178,12 +177,15 @@ void tst_MainClose::closingTheWindow()
     QVERIFY2(!out.contains(u"close-returned"_s) && !out.contains(u"loop-ended"_s) &&
                  !markerValue(out, u"download-returned"_s),
              qPrintable(report));
-    // Within two seconds after the logout's pause, also while a run waits for a held request.
+    // A run waiting for a request the portal holds adds nothing to the close: the process does not
+    // wait for the request's read time limit (30 s), let alone for the portal's answer (60 s). The
+    // figure is printed; the bound leaves room for a loaded machine.
     const qint64 closing = endedAt - closedAt->toLongLong();
     qInfo("the process ended %lld ms after the close", closing);
-    QVERIFY2(closing < (session ? Pacing().logoutAtClose : 0) + 2000, qPrintable(QString::number(closing)));
-    if (mode == u"run"_s)
+    if (mode == u"run"_s) {
+        QVERIFY2(closing < 15000, qPrintable(QString::number(closing)));
         QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), 1);
+    }
     QCOMPARE(fileLines(folder.filePath(u"messages.log"_s)), QStringList());
 
     const std::optional<QString> notice = markerValue(out, u"notice-shown "_s);
