@@ -1,7 +1,6 @@
 #include "AnsiCodePage.h"
 #include "AppError.h"
 #include "AyarlarTable.h"
-#include "CredentialStore.h"
 #include "ExDB.h"
 #include "ExDBTestFiles.h"
 #include "ExLib.h"
@@ -35,7 +34,6 @@ class tst_SettingsPage : public QObject
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TExDB> m_db;
-    std::unique_ptr<CredentialStore> m_credentials;
     std::unique_ptr<SettingsPage> m_page;
     RecordingMessages m_boxes;
     QStringList& m_messages = m_boxes.messages;
@@ -62,14 +60,6 @@ private:
         db.WriteKey("Ayarlar", "Edit_eBeyannameSifre", AnsiCodePage::fromUnicode(values.Sifre));
     }
 
-    // What showing the page puts into the boxes.
-    Credentials shown() const
-    {
-        Credentials boxes;
-        m_page->showStored([&boxes](const Credentials& stored) { boxes = stored; });
-        return boxes;
-    }
-
     static void compareCredentials(const Credentials& actual, const Credentials& expected)
     {
         QCOMPARE(actual.KullaniciKodu, expected.KullaniciKodu);
@@ -83,9 +73,7 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_db = std::make_unique<TExDB>(file(), kDefaultKey, true, false);
-        // Without a keyring: the file keeps all three, as it always did.
-        m_credentials = std::make_unique<CredentialStore>(*m_db, nullptr);
-        m_page = std::make_unique<SettingsPage>(*m_db, *m_credentials, m_boxes, [this] { ++m_restarts; });
+        m_page = std::make_unique<SettingsPage>(*m_db, m_boxes, [this] { ++m_restarts; });
         m_boxes.clear();
         m_restarts = 0;
     }
@@ -93,7 +81,6 @@ private slots:
     void cleanup()
     {
         m_page.reset();
-        m_credentials.reset();
         m_db.reset();
         m_dir.reset();
     }
@@ -164,20 +151,20 @@ private slots:
 
     void showingThePageReadsTheStoredValues()
     {
-        compareCredentials(shown(), Credentials());
+        compareCredentials(m_page->storedCredentials(), Credentials());
         storeRaw({u"  1234567 "_s, u"\tparola\r\n"_s, QString()});
-        compareCredentials(shown(), {u"1234567"_s, u"parola"_s, QString()});
+        compareCredentials(m_page->storedCredentials(), {u"1234567"_s, u"parola"_s, QString()});
 
         // An edit that was never saved is not in the database, so showing the page brings back the stored text.
         m_page->save({u"1234567"_s, u"yeni parola"_s, QString()});
-        compareCredentials(shown(), {u"1234567"_s, u"yeni parola"_s, QString()});
+        compareCredentials(m_page->storedCredentials(), {u"1234567"_s, u"yeni parola"_s, QString()});
         QVERIFY(m_messages.size() == 1 && m_messages.first() == kSaved);
     }
 
     void charactersOutsideTheCodePageAreLost()
     {
         m_page->save({u"Çağrı"_s, u"pa✓s€"_s, u"şİğ"_s});
-        compareCredentials(shown(), {u"Çağrı"_s, u"pa?s€"_s, u"şİğ"_s});
+        compareCredentials(m_page->storedCredentials(), {u"Çağrı"_s, u"pa?s€"_s, u"şİğ"_s});
     }
 
     void failedWriteKeepsEarlierKeys()
@@ -209,7 +196,7 @@ private slots:
         storeRaw({u"1234567"_s, u"parola"_s, u"sifre"_s});
         QVERIFY(writeBytes(file(), fileBytes(file()) + "A"));
         const QByteArray before = fileBytes(file());
-        compareCredentials(shown(), {u"1234567"_s, u"parola"_s, u"sifre"_s});
+        compareCredentials(m_page->storedCredentials(), {u"1234567"_s, u"parola"_s, u"sifre"_s});
         m_page->save({u"1"_s, u"2"_s, u"3"_s});
         QCOMPARE(m_messages, QStringList{u"Kayıt Edilemedi! (Invalid property value)"_s});
         QCOMPARE(fileBytes(file()), before);
@@ -227,7 +214,7 @@ private slots:
         QCOMPARE(error, u"Invalid property value"_s);
         QVERIFY(m_messages.isEmpty());
         QCOMPARE(fileBytes(file()), QByteArray("A"));
-        QVERIFY_THROWS_EXCEPTION(AppError, shown());
+        QVERIFY_THROWS_EXCEPTION(AppError, m_page->storedCredentials());
     }
 
     void sessionRescueKeyIsKeptApart()
