@@ -4,10 +4,11 @@
 # the modules it needs after it. Finds what would not compile for Windows, Windows-only branches
 # included; whether it runs there stays unchecked.
 #
-#   compile-web-views.sh QT_FOR_WINDOWS WINDOWS_BUILD_FOLDER
+#   compile-web-views.sh QT_FOR_WINDOWS WINDOWS_BUILD_FOLDER OPENSSL_FOR_WINDOWS
 set -euo pipefail
 qt=$1
 build=$2
+openssl=$3
 root=$(cd "$(dirname "$0")/../.." && pwd)
 host_qt=/usr/include/x86_64-linux-gnu/qt6
 generated=$(mktemp -d)
@@ -19,7 +20,7 @@ trap 'rm -rf "$generated"' EXIT
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -DUNICODE -D_UNICODE -DQT_NO_CAST_FROM_ASCII -DQT_USE_QSTRINGBUILDER
     -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB -DQT_NETWORK_LIB -I"$generated" -I"$build/generated")
 for dir in "$root"/src/*/; do flags+=(-I"$dir"); done
-flags+=(-I"$qt/include")
+flags+=(-I"$openssl/include" -I"$qt/include")
 for module in QtCore QtGui QtWidgets QtNetwork; do flags+=(-I"$qt/include/$module"); done
 # Searched last, so that Qt's own modules come from the Windows Qt.
 flags+=(-idirafter "$host_qt")
