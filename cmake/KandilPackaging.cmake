@@ -79,12 +79,13 @@ documents into a storage folder under systematic names.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The linked libraries come from dpkg-shlibdeps. Named here is what the programs load without linking
-# it: the SVG plugins that draw every icon and the system's certificate authorities for the HTTPS
-# requests. The form's font comes with the package.
+# it: the SVG plugins that draw every icon, the system's certificate authorities for the HTTPS
+# requests and libsecret, through which QtKeychain (a linked library) reaches the Secret Service. The
+# form's font comes with the package.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, ca-certificates")
-# Qt's own buttons and dialogs in Turkish.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, libsecret-1-0, ca-certificates")
+# Qt's own buttons and dialogs in Turkish; a keyring for the portal password and PIN.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, gnome-keyring | kwalletmanager")
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE KANDIL_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(CPACK_DEBIAN_FILE_NAME kandil_${PROJECT_VERSION}_${KANDIL_DEB_ARCH}.deb)
 include(CPack)

@@ -1,7 +1,8 @@
 # kandil_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <seconds>]
 #                 [COST <seconds>])
 # One Qt Test executable a test class, registered with CTest and run on the offscreen platform
-# with the WebEngine sandbox off, as the machines that run the tests need. COST is about how long the
+# with the WebEngine sandbox off, as the machines that run the tests need, and without a session bus,
+# so that no test reaches the keyring of the user who runs them (the keyring tests start their own). COST is about how long the
 # test runs: a parallel run on a machine without CTest's timing record starts the costly tests first,
 # so that a long test does not begin last and run alone.
 # Under Wine, the Windows check's test programs see the build's folders on drive Z:, and draw their
@@ -28,7 +29,7 @@ function(kandil_add_test)
     set_tests_properties(${T_NAME} PROPERTIES
         TIMEOUT ${T_TIMEOUT}
         LABELS "${T_LABELS}"
-        ENVIRONMENT "QT_QPA_PLATFORM=${KANDIL_TEST_PLATFORM};QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-background-networking --disable-component-update;QT_LOGGING_RULES=qt.webenginecontext.info=false")
+        ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/kandil-test-bus;QT_QPA_PLATFORM=${KANDIL_TEST_PLATFORM};QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-background-networking --disable-component-update;QT_LOGGING_RULES=qt.webenginecontext.info=false")
     if(T_COST)
         set_tests_properties(${T_NAME} PROPERTIES COST ${T_COST})
     endif()

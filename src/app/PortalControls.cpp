@@ -82,6 +82,11 @@ PortalBrowsersUi::Credentials PortalControls::credentials() const
             m_form.Edit_eBeyannameSifre->text()};
 }
 
+bool PortalControls::credentialsComing() const
+{
+    return m_form.CredentialsComing();
+}
+
 QString PortalControls::rescueUserCode() const
 {
     return m_form.Edit_TabOturumKurtar_KullaniciKodu->text();

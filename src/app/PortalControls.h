@@ -23,6 +23,7 @@ public:
     void clearList() override;
     void setControllerTimerActive(bool active) override;
     Credentials credentials() const override;
+    bool credentialsComing() const override;
     QString rescueUserCode() const override;
     void focusRescueUserCode() override;
     void setRescueIndicatorRunning(bool running) override;

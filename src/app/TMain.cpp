@@ -3,9 +3,11 @@
 #include "AnsiCodePage.h"
 #include "AyarlarTable.h"
 #include "BulkDownloadRun.h"
+#include "CredentialStore.h"
 #include "DocumentFetcher.h"
 #include "ExDB.h"
 #include "ExLib.h"
+#include "KeychainSecretStore.h"
 #include "ListLoader.h"
 #include "ListLoaderControls.h"
 #include "ListSorting.h"
@@ -18,6 +20,7 @@
 #include "ProcessLifetime.h"
 #include "RightEdgeAnchor.h"
 #include "SettingsPage.h"
+#include "TimedSecretStore.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -263,9 +266,42 @@ void TMain::connectServiceToLogin()
     // start page when no form is filled: made earlier, they hold up the portal's pages.
     connect(m_portalBrowsers, &PortalBrowsers::loginFormFilled, m_makerService, &MakerService::allowWindows);
     connect(m_portalBrowsers, &PortalBrowsers::startPageLoaded, m_makerService, [this] {
+        m_startPageLoaded = true;
         if (!m_portalBrowsers->loginFormWillBeFilled())
             m_makerService->allowWindows();
     });
+}
+
+void TMain::showCredentials(const CredentialStore::Credentials& stored)
+{
+    Edit_eBeyannameKullaniciKodu->setText(stored.KullaniciKodu);
+    Edit_eBeyannameParola->setText(stored.Parola);
+    Edit_eBeyannameSifre->setText(stored.Sifre);
+    if (CredentialsComing())
+        return;
+    m_portalBrowsers->fillWaitingLoginForm();
+    // The start page let the service wait for a form that the keyring's answer leaves unfilled.
+    if (m_startPageLoaded && !m_portalBrowsers->loginFormWillBeFilled())
+        m_makerService->allowWindows();
+}
+
+bool TMain::CredentialsComing() const
+{
+    return m_credentials && m_credentials->isLoadingSecret();
+}
+
+void TMain::showSecretPlace(CredentialStore::Place place)
+{
+    switch (place) {
+    case CredentialStore::Place::Keyring:
+        Label_AyarlarParolaDeposu->setText(QStringLiteral("Parola ve şifre sistemin parola deposunda saklanıyor."));
+        break;
+    case CredentialStore::Place::File:
+        Label_AyarlarParolaDeposu->setText(QStringLiteral("Parola ve şifre ayar dosyasında saklanıyor."));
+        break;
+    case CredentialStore::Place::Unknown:
+        Label_AyarlarParolaDeposu->clear();
+    }
 }
 
 void TMain::SetPopupDocument(std::unique_ptr<DocumentPage> page)
@@ -366,15 +402,27 @@ void TMain::FormCreate()
                              QStringLiteral(".exdb");
     m_settingsDb = std::make_unique<TExDB>(fileName, AnsiCodePage::fromUnicode(m_settings.storeKey), true, false);
     m_state.SettingsDb = m_settingsDb.get();
+    std::unique_ptr<SecretStore> keyring;
+    if (!m_settings.secretsInFile)
+        keyring = std::make_unique<TimedSecretStore>(std::make_unique<KeychainSecretStore>(), m_pacing.keyringAnswer);
+    m_credentials = std::make_unique<CredentialStore>(*m_settingsDb, std::move(keyring));
+    m_settingsPage =
+        std::make_unique<SettingsPage>(*m_settingsDb, *m_credentials, m_messages, [this] { m_restartApplication(); });
+    connect(m_credentials.get(), &CredentialStore::placeChanged, this, &TMain::showSecretPlace);
+    connect(m_settingsPage.get(), &SettingsPage::saveFinished, Button_AyarlarKaydet,
+            [this] { Button_AyarlarKaydet->setEnabled(true); });
+    showSecretPlace(m_credentials->place());
 }
 
 void TMain::FormShow()
 {
     Guarded([this] {
         setWindowTitle(QStringLiteral("Kandil v") + GetVersionText());
-        const AyarlarTable stored(*m_settingsDb);
-        for (const QLatin1String box : AyarlarTable::StoredBoxes)
-            findChild<QLineEdit*>(box)->setText(stored.Read(box));
+        // The password and PIN may come from the keyring a moment later; nothing waits for them.
+        m_settingsPage->showStored([this](const CredentialStore::Credentials& stored) { showCredentials(stored); });
+        Edit_TabOturumKurtar_KullaniciKodu->setText(
+            AyarlarTable(*m_settingsDb).Read(AyarlarTable::OturumKurtarKullaniciKodu));
+        m_credentials->moveIn();
         Edit_DepolamaKonumu->setText(StorageFolder::defaultText(m_dataFolder.path()));
         if (!m_state.DebugMode)
             PageControl->setTabVisible(PageControl->indexOf(TabSheet_WebBrowserDownload), false);
@@ -425,6 +473,8 @@ void TMain::FormDestroy()
           static_cast<QWidget*>(Chromium_TabOturumKurtar), static_cast<QWidget*>(Chromium_Iletisim)})
         delete browser;
     WebBrowser = WebBrowserPopup = WebBrowser2 = Chromium_TabOturumKurtar = Chromium_Iletisim = nullptr;
+    m_settingsPage.reset();
+    m_credentials.reset();
     m_state.SettingsDb = nullptr;
     m_settingsDb.reset();
 }
@@ -487,26 +537,23 @@ void TMain::Image_YuklemeIslemleri_PaneliKapatClick()
 void TMain::TabSheet_AyarlarShow()
 {
     Guarded([this] {
-        const SettingsPage::Credentials stored =
-            SettingsPage(*m_settingsDb, m_messages, m_restartApplication).storedCredentials();
-        Edit_eBeyannameKullaniciKodu->setText(stored.KullaniciKodu);
-        Edit_eBeyannameParola->setText(stored.Parola);
-        Edit_eBeyannameSifre->setText(stored.Sifre);
+        m_settingsPage->showStored([this](const CredentialStore::Credentials& stored) { showCredentials(stored); });
     });
 }
 
 void TMain::Button_AyarlarKaydetClick()
 {
     Guarded([this] {
-        SettingsPage(*m_settingsDb, m_messages, m_restartApplication)
-            .save({Edit_eBeyannameKullaniciKodu->text(), Edit_eBeyannameParola->text(), Edit_eBeyannameSifre->text()});
+        m_settingsPage->save(
+            {Edit_eBeyannameKullaniciKodu->text(), Edit_eBeyannameParola->text(), Edit_eBeyannameSifre->text()});
+        // A keyring answers later: one save at a time.
+        Button_AyarlarKaydet->setEnabled(!m_settingsPage->isSaving());
     });
 }
 
 void TMain::Button_TabOturumKurtar_KaydetClick()
 {
-    SettingsPage(*m_settingsDb, m_messages, m_restartApplication)
-        .saveOturumKurtarKullaniciKodu(Edit_TabOturumKurtar_KullaniciKodu->text());
+    m_settingsPage->saveOturumKurtarKullaniciKodu(Edit_TabOturumKurtar_KullaniciKodu->text());
 }
 
 void TMain::Button6Click()

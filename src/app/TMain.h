@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "AppState.h"
+#include "CredentialStore.h"
 #include "DataFolder.h"
 #include "InstallSettings.h"
 #include "ListExport.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <memory>
 
+class CredentialStore;
 class DocumentFetcher;
 class DocumentPage;
 class ListLoader;
@@ -31,6 +33,7 @@ class MakerService;
 class PortalPage;
 class PortalBrowsers;
 class ProcessLifetime;
+class SettingsPage;
 class TExDB;
 class TGolgelendirme;
 class QFileDialog;
@@ -107,6 +110,8 @@ public:
     // What the first complete save of the credentials runs: the lifetime's restart unless a test
     // observes it instead.
     void SetRestartRoutine(std::function<void()> routine) { m_restartApplication = std::move(routine); }
+    // Whether the password and PIN are still on their way from the keyring.
+    bool CredentialsComing() const;
 
     // The declaration list: recognising and loading it from the pop-up page, marking, sorting and
     // exporting its rows.
@@ -171,6 +176,9 @@ private:
     void AttachPortalPages();
     // When the service's windows may come: after the login form is filled.
     void connectServiceToLogin();
+    // The settings page's three credential boxes, and a login form that waited for them.
+    void showCredentials(const CredentialStore::Credentials& stored);
+    void showSecretPlace(CredentialStore::Place place);
     BulkSelectionControls bulkSelectionControls() const;
     ListLoader listLoader();
     // Whether the process is ending, as the long runs ask it.
@@ -188,7 +196,10 @@ private:
     QPointer<TBilgilendirme> m_noticeWindow;
     MakerService* m_makerService = nullptr;
     std::unique_ptr<TExDB> m_settingsDb; // SettingsDb
+    std::unique_ptr<CredentialStore> m_credentials;
+    std::unique_ptr<SettingsPage> m_settingsPage;
     std::function<void()> m_restartApplication;
+    bool m_startPageLoaded = false;
     PortalControls m_portalControls{*this};
     PortalBrowsers* m_portalBrowsers = nullptr;
     PortalPage* m_mainPage = nullptr;

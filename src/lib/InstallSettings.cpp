@@ -25,6 +25,10 @@ InstallSettings InstallSettings::load(const QString& path)
     read("Store/Key", settings.storeKey);
     read("Tls/ExtraCaFile", settings.extraCaFile);
     read("Update/PublicKey", settings.updatePublicKey);
+    const QString inFile = ini.value(QStringLiteral("Store/SecretsInFile")).toString().trimmed().toLower();
+    settings.secretsInFile =
+        QStringList{QStringLiteral("true"), QStringLiteral("1"), QStringLiteral("yes"), QStringLiteral("on")}.contains(
+            inFile);
     // A value that is no number of minutes keeps the default.
     bool isNumber = false;
     const int minutes = ini.value(QStringLiteral("Download/OutageMinutes")).toInt(&isNumber);

@@ -12,6 +12,9 @@ struct InstallSettings
     QString storeKey = QStringLiteral("Rq9#Vb2!Xm&Kz7$");             // Store/Key
     QString extraCaFile;                                              // Tls/ExtraCaFile (PEM)
     QString updatePublicKey;                                          // Update/PublicKey (Base64 Ed25519)
+    // Store/SecretsInFile: the portal password and PIN stay in the settings file, never in the
+    // system's keyring.
+    bool secretsInFile = false;
     // Download/OutageMinutes: how long a bulk run waits for a portal it cannot reach before it stops.
     int outageMinutes = kDefaultOutageMinutes;
 

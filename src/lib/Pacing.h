@@ -35,6 +35,9 @@ struct Pacing
     int updaterRestart = 2000;
     // Before a start with "-delete" removes the file an update left behind.
     int leftoverDelete = 1000;
+    // How long the system's keyring may take to answer, an unlock prompt included, before the
+    // password and PIN stay in the settings file.
+    int keyringAnswer = 60000;
 
     // A document whose fetch failed in a way that passes by itself (no connection, a busy portal):
     // the first pause before the next attempt, doubled after each failure up to the longest; a

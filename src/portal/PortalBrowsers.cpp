@@ -136,22 +136,41 @@ void PortalBrowsers::mainPageLoaded(const QUrl& url)
 
 void PortalBrowsers::popupPageLoaded(const QUrl& url)
 {
-    if (m_login.IsLoginPage(PortalAddresses::AddressText(url)))
+    const bool loginPage = m_login.IsLoginPage(PortalAddresses::AddressText(url));
+    if (loginPage)
         emit popupReachedLoginPage();
+    const bool filled = fillLoginForm(url);
+    m_loginFormWaiting = loginPage && !filled && m_ui.credentialsComing();
+}
+
+void PortalBrowsers::fillWaitingLoginForm()
+{
+    if (!m_loginFormWaiting || m_ui.credentialsComing() || !m_popupPage)
+        return;
+    m_loginFormWaiting = false;
+    fillLoginForm(m_popupPage->url());
+}
+
+bool PortalBrowsers::fillLoginForm(const QUrl& url)
+{
     try {
         PortalDocumentPage page(m_popupPage, m_messages, m_pacing);
         const PortalBrowsersUi::Credentials typed = m_ui.credentials();
-        if (m_login.FillLoginForm(page, PortalAddresses::AddressText(url), typed.userCode, typed.password, typed.pin))
-            emit loginFormFilled();
+        if (!m_login.FillLoginForm(page, PortalAddresses::AddressText(url), typed.userCode, typed.password, typed.pin))
+            return false;
+        emit loginFormFilled();
+        return true;
     } catch (const AppError& error) {
         m_messages.showMessage(error.text());
+        return false;
     }
 }
 
 bool PortalBrowsers::loginFormWillBeFilled() const
 {
     const PortalBrowsersUi::Credentials typed = m_ui.credentials();
-    return PortalLogin::HasCredentials(typed.userCode, typed.password, typed.pin);
+    return PortalLogin::HasCredentials(typed.userCode, typed.password, typed.pin) ||
+           (m_ui.credentialsComing() && !TrimBlanks(typed.userCode).isEmpty());
 }
 
 void PortalBrowsers::EBeyanname_AcikOturumKapat(bool wait, const QString& userCode)

@@ -61,8 +61,12 @@ public:
     void openAddress(Browser browser, const QString& typed);
     // The main page's reload button: while the start page is tried again later, the try comes at once.
     void reloadMainPage();
-    // Whether the login page will be filled: the settings page holds all three credentials.
+    // Whether the login page will be filled: the settings page holds all three credentials, or the
+    // user code while the password and PIN are on their way from the keyring.
     bool loginFormWillBeFilled() const;
+    // The password and PIN have come from the keyring: a login page that completed before them is
+    // filled now.
+    void fillWaitingLoginForm();
 
     void EBeyanname_AcikOturumKapat(bool wait, const QString& userCode);
     // "Oturumu Kurtar": closes the session of the page's user code, behind the activity indicator.
@@ -83,6 +87,7 @@ private:
     void showOpenedWindow();
     void showAddress(Browser browser, const QUrl& url);
     void switchToPopupPage();
+    bool fillLoginForm(const QUrl& url);
 
     Views m_views;
     PortalBrowsersUi& m_ui;
@@ -99,4 +104,6 @@ private:
     QPointer<PortalPage> m_popupPage;
     QPointer<PortalPage> m_downloadPage;
     std::function<void()> m_restart;
+    // The pop-up shows a login page that completed while the credentials were still coming.
+    bool m_loginFormWaiting = false;
 };

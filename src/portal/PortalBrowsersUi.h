@@ -44,6 +44,8 @@ public:
     virtual void clearList() = 0;                           // ListView_BeyannameListesi
     virtual void setControllerTimerActive(bool active) = 0; // Timer_BeyannameController
     virtual Credentials credentials() const = 0;
+    // Whether the password and PIN are still on their way from the system's keyring.
+    virtual bool credentialsComing() const = 0;
 
     virtual QString rescueUserCode() const = 0; // Edit_TabOturumKurtar_KullaniciKodu
     virtual void focusRescueUserCode() = 0;

@@ -22,3 +22,8 @@ void AyarlarTable::Write(const QString& key, const QString& boxText) const
 {
     m_db.WriteKey(narrow(Name), AnsiCodePage::fromUnicode(key), AnsiCodePage::fromUnicode(TrimBlanks(boxText)));
 }
+
+QString AyarlarTable::StoredForm(const QString& boxText)
+{
+    return TrimBlanks(AnsiCodePage::toUnicode(AnsiCodePage::fromUnicode(TrimBlanks(boxText))));
+}

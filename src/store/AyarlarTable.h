@@ -28,6 +28,8 @@ public:
     // Stores the box's text trimmed and narrowed to the code page (characters the page lacks are
     // lost). Throws AppError when the file cannot be written; the old value then stays.
     void Write(const QString& key, const QString& boxText) const;
+    // A box's text as a read gives it back after it was written.
+    static QString StoredForm(const QString& boxText);
 
 private:
     TExDB& m_db;

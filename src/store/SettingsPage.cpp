@@ -8,52 +8,78 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void showSaveFailed(UserMessages& messages, const AppError& error)
+void showSaveFailed(UserMessages& messages, const QString& error)
 {
-    messages.showMessage(u"Kayıt Edilemedi! ("_s + error.text() + u")"_s);
+    messages.showMessage(u"Kayıt Edilemedi! ("_s + error + u")"_s);
 }
 
 } // namespace
 
-SettingsPage::SettingsPage(TExDB& db, UserMessages& messages, std::function<void()> restartApplication)
-    : m_table(db), m_messages(messages), m_restartApplication(std::move(restartApplication))
+SettingsPage::SettingsPage(TExDB& db, CredentialStore& credentials, UserMessages& messages,
+                           std::function<void()> restartApplication)
+    : m_table(db), m_credentials(credentials), m_messages(messages), m_restartApplication(std::move(restartApplication))
 {
 }
 
-SettingsPage::Credentials SettingsPage::storedCredentials() const
+void SettingsPage::showStored(std::function<void(const Credentials&)> fill)
 {
-    Credentials stored;
-    stored.KullaniciKodu = m_table.Read(AyarlarTable::KullaniciKodu);
-    stored.Parola = m_table.Read(AyarlarTable::Parola);
-    stored.Sifre = m_table.Read(AyarlarTable::Sifre);
-    return stored;
+    const Credentials file = m_credentials.readFile();
+    fill(file);
+    if (!m_credentials.secretInKeyring(file))
+        return;
+    m_credentials.loadSecret(file.KullaniciKodu, [file, fill = std::move(fill)](const PortalSecret& secret) {
+        fill({file.KullaniciKodu, secret.password, secret.pin});
+    });
 }
 
-// Only the database tells whether the credentials were ever saved: all three stored values empty
-// and all three boxes filled. The tests run in this order and stop at the first false one.
-bool SettingsPage::isFirstCompleteSave(const Credentials& boxes) const
+// Only the stored values tell whether the credentials were ever saved: all three stored values
+// empty and all three boxes filled. The tests run in this order and stop at the first false one.
+bool SettingsPage::isFirstCompleteSave(const Credentials& stored, const Credentials& boxes)
 {
-    return m_table.Read(AyarlarTable::KullaniciKodu).isEmpty() && m_table.Read(AyarlarTable::Parola).isEmpty() &&
-           m_table.Read(AyarlarTable::Sifre).isEmpty() && !TrimBlanks(boxes.KullaniciKodu).isEmpty() &&
-           !TrimBlanks(boxes.Parola).isEmpty() && !TrimBlanks(boxes.Sifre).isEmpty();
+    return stored.KullaniciKodu.isEmpty() && stored.Parola.isEmpty() && stored.Sifre.isEmpty() &&
+           !TrimBlanks(boxes.KullaniciKodu).isEmpty() && !TrimBlanks(boxes.Parola).isEmpty() &&
+           !TrimBlanks(boxes.Sifre).isEmpty();
 }
 
 void SettingsPage::save(const Credentials& boxes)
 {
-    const bool firstCompleteSave = isFirstCompleteSave(boxes);
-    try {
-        m_table.Write(AyarlarTable::KullaniciKodu, boxes.KullaniciKodu);
-        m_table.Write(AyarlarTable::Parola, boxes.Parola);
-        m_table.Write(AyarlarTable::Sifre, boxes.Sifre);
-        if (firstCompleteSave) {
-            m_messages.showMessage(u"Kayıt Edildi, Uygulama Yeniden Başlatılıyor."_s);
-            m_restartApplication();
-        } else {
-            m_messages.showMessage(u"Kayıt Edildi."_s);
-        }
-    } catch (const AppError& error) {
-        showSaveFailed(m_messages, error);
+    if (m_saving)
+        return;
+    withStoredForRestartTest(
+        [this, boxes](const Credentials& stored) { store(boxes, isFirstCompleteSave(stored, boxes)); });
+}
+
+void SettingsPage::withStoredForRestartTest(std::function<void(const Credentials&)> test)
+{
+    const Credentials file = m_credentials.readFile();
+    m_saving = true;
+    if (!file.KullaniciKodu.isEmpty() || !m_credentials.secretInKeyring(file)) {
+        test(file);
+        return;
     }
+    m_credentials.loadSecret(file.KullaniciKodu, [file, test = std::move(test)](const PortalSecret& secret) {
+        test({file.KullaniciKodu, secret.password, secret.pin});
+    });
+}
+
+void SettingsPage::store(const Credentials& boxes, bool firstCompleteSave)
+{
+    m_credentials.store(boxes, [this, firstCompleteSave](const std::optional<QString>& failure) {
+        m_saving = false;
+        try {
+            if (failure) {
+                showSaveFailed(m_messages, *failure);
+            } else if (firstCompleteSave) {
+                m_messages.showMessage(u"Kayıt Edildi, Uygulama Yeniden Başlatılıyor."_s);
+                m_restartApplication();
+            } else {
+                m_messages.showMessage(u"Kayıt Edildi."_s);
+            }
+        } catch (const AppError& error) {
+            showSaveFailed(m_messages, error.text());
+        }
+        emit saveFinished();
+    });
 }
 
 void SettingsPage::saveOturumKurtarKullaniciKodu(const QString& boxText)
@@ -62,6 +88,6 @@ void SettingsPage::saveOturumKurtarKullaniciKodu(const QString& boxText)
         m_table.Write(AyarlarTable::OturumKurtarKullaniciKodu, boxText);
         m_messages.showMessage(u"Kayıt Edildi."_s);
     } catch (const AppError& error) {
-        showSaveFailed(m_messages, error);
+        showSaveFailed(m_messages, error.text());
     }
 }

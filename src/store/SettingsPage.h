@@ -1,7 +1,9 @@
 #pragma once
 
 #include "AyarlarTable.h"
+#include "CredentialStore.h"
 
+#include <QObject>
 #include <QString>
 #include <functional>
 
@@ -10,35 +12,45 @@ class UserMessages;
 
 // The logic of the settings page "Ayarlar": shows the three stored portal credentials and saves
 // them, restarting the program after the first complete save. The main window hands its boxes'
-// texts in and puts the returned texts into the boxes; the boxes themselves never change on save.
-class SettingsPage
+// texts in and puts the texts it is given into the boxes; the boxes themselves never change on save.
+class SettingsPage : public QObject
 {
+    Q_OBJECT
+
 public:
-    struct Credentials
-    {
-        QString KullaniciKodu;
-        QString Parola;
-        QString Sifre;
-    };
+    using Credentials = CredentialStore::Credentials;
 
     // restartApplication starts a new copy of the program and ends this one.
-    SettingsPage(TExDB& db, UserMessages& messages, std::function<void()> restartApplication);
+    SettingsPage(TExDB& db, CredentialStore& credentials, UserMessages& messages,
+                 std::function<void()> restartApplication);
 
-    // The stored values for the three boxes; unsaved edits are thereby replaced. Throws AppError
-    // when the file cannot be read.
-    Credentials storedCredentials() const;
+    // Hands the stored values to fill, which puts them in the boxes (unsaved edits are thereby
+    // replaced): at once what the file holds, and again once the keyring's password and PIN have
+    // come. Throws AppError when the file cannot be read.
+    void showStored(std::function<void(const Credentials&)> fill);
 
-    // Saves the three boxes' trimmed texts and shows the outcome in a message box. Throws AppError,
-    // before anything is written, when the stored values cannot be read for the restart test.
+    // Saves the three boxes' trimmed texts and shows the outcome in a message box; saveFinished
+    // follows. Throws AppError, before anything is written, when the stored values cannot be read
+    // for the restart test.
     void save(const Credentials& boxes);
+    bool isSaving() const { return m_saving; }
 
     // The session-rescue page's "Kaydet": stores that page's user code and shows the outcome.
     void saveOturumKurtarKullaniciKodu(const QString& boxText);
 
+signals:
+    void saveFinished();
+
 private:
-    bool isFirstCompleteSave(const Credentials& boxes) const;
+    // The stored values as the restart test needs them: the keyring is asked only when the file
+    // holds no user code, password or PIN, since a stored user code already ends the test.
+    void withStoredForRestartTest(std::function<void(const Credentials&)> test);
+    void store(const Credentials& boxes, bool firstCompleteSave);
+    static bool isFirstCompleteSave(const Credentials& stored, const Credentials& boxes);
 
     AyarlarTable m_table;
+    CredentialStore& m_credentials;
     UserMessages& m_messages;
     std::function<void()> m_restartApplication;
+    bool m_saving = false;
 };

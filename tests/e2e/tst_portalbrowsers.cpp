@@ -46,12 +46,14 @@ public:
     void clearList() override { events << u"clear"_s; }
     void setControllerTimerActive(bool on) override { record(timerActive, on, u"timer %1"_s); }
     Credentials credentials() const override { return typed; }
+    bool credentialsComing() const override { return coming; }
     QString rescueUserCode() const override { return rescueCode; }
     void focusRescueUserCode() override { events << u"focus"_s; }
     void setRescueIndicatorRunning(bool on) override { record(indicatorRunning, on, u"indicator %1"_s); }
     void setRescueButtonEnabled(bool on) override { record(rescueButtonEnabled, on, u"button %1"_s); }
 
     Credentials typed;
+    bool coming = false;
     QString rescueCode;
     QHash<Browser, QString> addresses{{Browser::Main, u" about:blank"_s}, {Browser::Popup, u" about:blank"_s}};
     QHash<Browser, bool> secure{{Browser::Main, false}, {Browser::Popup, false}};
@@ -113,6 +115,7 @@ private slots:
     void loginAndPortalClosedWindow_data();
     void loginAndPortalClosedWindow();
     void filledLoginFormInFrontDuringTheSettlePause();
+    void loginFormWaitsForTheKeyring();
     void oturumKurtar_data();
     void oturumKurtar();
     void typedAddressNavigates_data();
@@ -269,6 +272,38 @@ void tst_PortalBrowsers::filledLoginFormInFrontDuringTheSettlePause()
     QVERIFY(!m_ui->mainTabVisible);
     QVERIFY(!m_ui->events.contains(u"clear"_s)); // the pause runs on
     QVERIFY(waitUntil([&] { return m_ui->events.contains(u"clear"_s); }, 20000));
+    QVERIFY(m_messages.isEmpty());
+}
+
+// The password and PIN still on their way from the keyring when the login page completes: the form
+// waits for them, and the service's windows wait for the form.
+void tst_PortalBrowsers::loginFormWaitsForTheKeyring()
+{
+    m_ui->typed = {demoUser, QString(), QString()};
+    m_ui->coming = true;
+    QVERIFY(m_browsers->loginFormWillBeFilled());
+    QSignalSpy filled(m_browsers, &PortalBrowsers::loginFormFilled);
+    QSignalSpy loginPage(m_browsers, &PortalBrowsers::popupReachedLoginPage);
+    m_views->views.main->setUrl(QUrl(m_browsers->Addresses().StartPage()));
+    QVERIFY(waitUntil([&] { return !loginPage.isEmpty(); }));
+    m_browsers->fillWaitingLoginForm(); // still coming: nothing yet
+    QVERIFY(filled.isEmpty());
+
+    m_ui->typed = {demoUser, demoAccount.password, demoAccount.pin};
+    m_ui->coming = false;
+    m_browsers->fillWaitingLoginForm();
+    QCOMPARE(filled.size(), 1);
+    const auto popupValue = [this](const char* id) {
+        return BrowserDocument::evaluate(m_browsers->PopupPage(),
+                                         u"document.getElementById('%1').value"_s.arg(QLatin1String(id)), false)
+            .value_or(QVariant())
+            .toString();
+    };
+    QCOMPARE(popupValue("username"), demoUser);
+    QCOMPARE(popupValue("password2"), demoAccount.password);
+    QCOMPARE(popupValue("password1"), demoAccount.pin);
+    m_browsers->fillWaitingLoginForm(); // once a completed page
+    QCOMPARE(filled.size(), 1);
     QVERIFY(m_messages.isEmpty());
 }
 

@@ -79,6 +79,8 @@ std::unique_ptr<TMain> tst_MainSettings::makeWindow()
 {
     InstallSettings settings;
     settings.portalHost = u"127.0.0.1:1"_s; // refused at once, nothing leaves the machine
+    // The file keeps all three here; the keyring has tests of its own.
+    settings.secretsInFile = true;
     return std::make_unique<TMain>(settings, DataFolder::decide(), m_boxes, m_lifetime, briefPacing());
 }
 
@@ -126,6 +128,7 @@ void tst_MainSettings::showFillsTheBoxesFromTheFile()
     QCOMPARE(window->Edit_eBeyannameParola->text(), u"parola"_s);
     QCOMPARE(window->Edit_eBeyannameSifre->text(), u"pın"_s);
     QCOMPARE(window->Edit_TabOturumKurtar_KullaniciKodu->text(), u"87654321"_s);
+    QCOMPARE(window->Label_AyarlarParolaDeposu->text(), u"Parola ve şifre ayar dosyasında saklanıyor."_s);
     QVERIFY(m_messages.isEmpty());
 }
 

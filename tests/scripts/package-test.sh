@@ -36,7 +36,8 @@ grep -q '@localhost>' <<<"$(field Maintainer)" && fail "Maintainer on localhost:
 depends="$(field Depends)"
 echo "Depends: $depends"
 # Computed from the executables' libraries; the form's font comes with the package.
-for package in libqt6webenginewidgets6 libqt6widgets6 libqt6svg6 libcurl4 libssl3 libc6 ca-certificates; do
+for package in libqt6webenginewidgets6 libqt6widgets6 libqt6svg6 libqt6keychain1 libsecret-1-0 libcurl4 libssl3 libc6 \
+    ca-certificates; do
     grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package"
 done
 
@@ -154,4 +155,59 @@ done
 kill -KILL -- "-$kandil_pid" 2>/dev/null || true
 wait "$kandil_pid" 2>/dev/null || true
 kandil_pid=
+
+# Kandil from the package again, started by a new user with a keyring (GNOME Keyring on a session bus
+# of its own, unlocked with a password on its standard input) who brings the settings file of an
+# older Kandil with the user code, password and PIN: the keyring gets the password and PIN, and
+# Kandil.exdb keeps the user code alone.
+khome="$work/keyring-home"
+kdata="$khome/data/Kandil"
+mkdir -p "$khome/run" "$kdata"
+chmod 700 "$khome/run" "$kdata"
+exdb="$kdata/Kandil.exdb"
+cli="$root/opt/kandil/kandil-cli"
+"$cli" exdb "$exdb" set Ayarlar Edit_eBeyannameKullaniciKodu 11111111111
+"$cli" exdb "$exdb" set Ayarlar Edit_eBeyannameParola 'eski parola'
+"$cli" exdb "$exdb" set Ayarlar Edit_eBeyannameSifre 1234
+[ "$("$cli" exdb "$exdb" get Ayarlar Edit_eBeyannameParola)" = 'eski parola' ] || fail "older settings file"
+[ "$(id -u)" -eq 0 ] && chown -R nobody "$khome"
+# Inside the session: the daemon, Kandil, the look at the file until the password has left it (or 60 s),
+# and the keyring's entry as another program of the user reads it.
+cat >"$work/keyring-session.sh" <<'SESSION'
+printf '%s' kandil-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 3
+"$1/Kandil" &
+kandil=$!
+for _ in $(seq 300); do
+    [ -z "$("$1/kandil-cli" exdb "$2" get Ayarlar Edit_eBeyannameParola)" ] && break
+    sleep 0.2
+done
+secret-tool lookup server Kandil user 11111111111 >"$3" || true
+kill -TERM "$kandil"
+wait "$kandil" 2>/dev/null
+exit 0
+SESSION
+chmod 755 "$work/keyring-session.sh"
+(
+    cd "$khome"
+    export KANDIL_CONFIG="$work/Kandil.ini" HOME="$khome" XDG_DATA_HOME="$khome/data"
+    export XDG_CONFIG_HOME="$khome/config" XDG_CACHE_HOME="$khome/cache"
+    export XDG_RUNTIME_DIR="$khome/run" QT_QPA_PLATFORM=offscreen
+    unset KANDIL_PROBE KANDIL_TEST_ANSWERS DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+    exec setsid "${as_user[@]}" dbus-run-session -- sh "$work/keyring-session.sh" "$root/opt/kandil" "$exdb" \
+        "$khome/entry" >"$work/kandil-keyring.log" 2>&1
+) &
+kandil_pid=$!
+for _ in $(seq 900); do
+    kill -0 "$kandil_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -KILL -- "-$kandil_pid" 2>/dev/null || true
+wait "$kandil_pid" 2>/dev/null || true
+kandil_pid=
+[ -s "$khome/entry" ] || { cat "$work/kandil-keyring.log" >&2; fail "the keyring holds no entry of Kandil"; }
+grep -q '"password":"eski parola"' "$khome/entry" || fail "keyring entry $(cat "$khome/entry")"
+grep -q '"pin":"1234"' "$khome/entry" || fail "keyring entry without the PIN"
+[ "$("$cli" exdb "$exdb" get Ayarlar Edit_eBeyannameKullaniciKodu)" = 11111111111 ] || fail "user code left the file"
+[ -z "$("$cli" exdb "$exdb" get Ayarlar Edit_eBeyannameParola)" ] || fail "Kandil.exdb still holds the password"
+[ -z "$("$cli" exdb "$exdb" get Ayarlar Edit_eBeyannameSifre)" ] || fail "Kandil.exdb still holds the PIN"
 echo "PASS"

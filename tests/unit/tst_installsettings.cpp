@@ -6,7 +6,8 @@
 
 using namespace Qt::StringLiterals;
 
-// The installation settings beside the program: how long a bulk run waits out an outage.
+// The installation settings beside the program: how long a bulk run waits out an outage, and whether
+// the portal password and PIN stay in the settings file.
 class tst_InstallSettings : public QObject
 {
     Q_OBJECT
@@ -39,6 +40,32 @@ private slots:
         const InstallSettings settings = InstallSettings::load(path);
         QCOMPARE(settings.outageMinutes, minutes);
         QCOMPARE(settings.portalHost, u"portal.example:8443"_s);
+    }
+
+    void secretsInFile_data()
+    {
+        QTest::addColumn<QByteArray>("line"); // empty: no such line
+        QTest::addColumn<bool>("inFile");
+        QTest::newRow("missing: the keyring") << QByteArray() << false;
+        QTest::newRow("true") << QByteArray("SecretsInFile=true") << true;
+        QTest::newRow("1") << QByteArray("SecretsInFile=1") << true;
+        QTest::newRow("upper case, blanks") << QByteArray("SecretsInFile= TRUE ") << true;
+        QTest::newRow("false") << QByteArray("SecretsInFile=false") << false;
+        QTest::newRow("no: the keyring") << QByteArray("SecretsInFile=no") << false;
+        QTest::newRow("empty: the keyring") << QByteArray("SecretsInFile=") << false;
+    }
+
+    void secretsInFile()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, inFile);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"Kandil.ini"_s);
+        QFile ini(path);
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Store]\n" + line + "\n");
+        ini.close();
+        QCOMPARE(InstallSettings::load(path).secretsInFile, inFile);
     }
 };
 

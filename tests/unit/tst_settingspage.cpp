@@ -1,6 +1,7 @@
 #include "AnsiCodePage.h"
 #include "AppError.h"
 #include "AyarlarTable.h"
+#include "CredentialStore.h"
 #include "ExDB.h"
 #include "ExDBTestFiles.h"
 #include "ExLib.h"
@@ -34,6 +35,7 @@ class tst_SettingsPage : public QObject
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TExDB> m_db;
+    std::unique_ptr<CredentialStore> m_credentials;
     std::unique_ptr<SettingsPage> m_page;
     RecordingMessages m_boxes;
     QStringList& m_messages = m_boxes.messages;
@@ -60,6 +62,14 @@ private:
         db.WriteKey("Ayarlar", "Edit_eBeyannameSifre", AnsiCodePage::fromUnicode(values.Sifre));
     }
 
+    // What showing the page puts into the boxes.
+    Credentials shown() const
+    {
+        Credentials boxes;
+        m_page->showStored([&boxes](const Credentials& stored) { boxes = stored; });
+        return boxes;
+    }
+
     static void compareCredentials(const Credentials& actual, const Credentials& expected)
     {
         QCOMPARE(actual.KullaniciKodu, expected.KullaniciKodu);
@@ -73,7 +83,9 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_db = std::make_unique<TExDB>(file(), kDefaultKey, true, false);
-        m_page = std::make_unique<SettingsPage>(*m_db, m_boxes, [this] { ++m_restarts; });
+        // Without a keyring: the file keeps all three, as it always did.
+        m_credentials = std::make_unique<CredentialStore>(*m_db, nullptr);
+        m_page = std::make_unique<SettingsPage>(*m_db, *m_credentials, m_boxes, [this] { ++m_restarts; });
         m_boxes.clear();
         m_restarts = 0;
     }
@@ -81,6 +93,7 @@ private slots:
     void cleanup()
     {
         m_page.reset();
+        m_credentials.reset();
         m_db.reset();
         m_dir.reset();
     }
@@ -151,20 +164,20 @@ private slots:
 
     void showingThePageReadsTheStoredValues()
     {
-        compareCredentials(m_page->storedCredentials(), Credentials());
+        compareCredentials(shown(), Credentials());
         storeRaw({u"  1234567 "_s, u"\tparola\r\n"_s, QString()});
-        compareCredentials(m_page->storedCredentials(), {u"1234567"_s, u"parola"_s, QString()});
+        compareCredentials(shown(), {u"1234567"_s, u"parola"_s, QString()});
 
         // An edit that was never saved is not in the database, so showing the page brings back the stored text.
         m_page->save({u"1234567"_s, u"yeni parola"_s, QString()});
-        compareCredentials(m_page->storedCredentials(), {u"1234567"_s, u"yeni parola"_s, QString()});
+        compareCredentials(shown(), {u"1234567"_s, u"yeni parola"_s, QString()});
         QVERIFY(m_messages.size() == 1 && m_messages.first() == kSaved);
     }
 
     void charactersOutsideTheCodePageAreLost()
     {
         m_page->save({u"Çağrı"_s, u"pa✓s€"_s, u"şİğ"_s});
-        compareCredentials(m_page->storedCredentials(), {u"Çağrı"_s, u"pa?s€"_s, u"şİğ"_s});
+        compareCredentials(shown(), {u"Çağrı"_s, u"pa?s€"_s, u"şİğ"_s});
     }
 
     void failedWriteKeepsEarlierKeys()
@@ -196,7 +209,7 @@ private slots:
         storeRaw({u"1234567"_s, u"parola"_s, u"sifre"_s});
         QVERIFY(writeBytes(file(), fileBytes(file()) + "A"));
         const QByteArray before = fileBytes(file());
-        compareCredentials(m_page->storedCredentials(), {u"1234567"_s, u"parola"_s, u"sifre"_s});
+        compareCredentials(shown(), {u"1234567"_s, u"parola"_s, u"sifre"_s});
         m_page->save({u"1"_s, u"2"_s, u"3"_s});
         QCOMPARE(m_messages, QStringList{u"Kayıt Edilemedi! (Invalid property value)"_s});
         QCOMPARE(fileBytes(file()), before);
@@ -214,7 +227,7 @@ private slots:
         QCOMPARE(error, u"Invalid property value"_s);
         QVERIFY(m_messages.isEmpty());
         QCOMPARE(fileBytes(file()), QByteArray("A"));
-        QVERIFY_THROWS_EXCEPTION(AppError, m_page->storedCredentials());
+        QVERIFY_THROWS_EXCEPTION(AppError, shown());
     }
 
     void sessionRescueKeyIsKeptApart()

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "PortalSecret.h"
+
+#include <QLatin1String>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+// Where the portal password and PIN are kept when the system has a keyring: one entry of the
+// service "Kandil" a user code, the user code being the entry's account. Every request answers
+// later, on the thread that made it, exactly once while the store lives; a store that goes away
+// drops the answers still due.
+class SecretStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr QLatin1String Service{"Kandil"};
+
+    enum class Outcome
+    {
+        Done,     // loaded (the secret set), saved or removed
+        NotFound, // the keyring answered: no entry for this user code
+        NoAnswer, // no keyring, a refused unlock, a time-out, a failure of the keyring
+    };
+
+    struct Answer
+    {
+        Outcome outcome = Outcome::NoAnswer;
+        PortalSecret secret; // a load's result
+        QString reason;      // why there was no answer, for the developer
+    };
+
+    using Callback = std::function<void(const Answer&)>;
+
+    using QObject::QObject;
+
+    virtual void load(const QString& userCode, Callback done) = 0;
+    virtual void save(const QString& userCode, const PortalSecret& secret, Callback done) = 0;
+    virtual void remove(const QString& userCode, Callback done) = 0;
+};

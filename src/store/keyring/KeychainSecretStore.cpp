@@ -1,0 +1,87 @@
+#include "KeychainSecretStore.h"
+
+#include <qt6keychain/keychain.h>
+
+#ifdef KANDIL_GLIB_PUMP
+#include "GlibContextPump.h"
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+SecretStore::Answer done()
+{
+    return {SecretStore::Outcome::Done, {}, {}};
+}
+
+SecretStore::Answer readAnswer(QKeychain::Job& job)
+{
+    const auto secret = PortalSecret::fromEntry(static_cast<QKeychain::ReadPasswordJob&>(job).textData());
+    if (!secret)
+        return {SecretStore::Outcome::NoAnswer, {}, u"the keyring entry is not one of this program"_s};
+    return {SecretStore::Outcome::Done, *secret, {}};
+}
+
+} // namespace
+
+KeychainSecretStore::KeychainSecretStore(QObject* parent) : SecretStore(parent)
+{
+#ifdef KANDIL_GLIB_PUMP
+    m_pump = std::make_unique<GlibContextPump>();
+#endif
+}
+
+KeychainSecretStore::~KeychainSecretStore() = default;
+
+void KeychainSecretStore::load(const QString& userCode, Callback done)
+{
+    run(new QKeychain::ReadPasswordJob(Service), userCode, readAnswer, std::move(done));
+}
+
+void KeychainSecretStore::save(const QString& userCode, const PortalSecret& secret, Callback done)
+{
+    auto* job = new QKeychain::WritePasswordJob(Service);
+    job->setTextData(secret.toEntry());
+    run(
+        job, userCode, [](QKeychain::Job&) { return ::done(); }, std::move(done));
+}
+
+void KeychainSecretStore::remove(const QString& userCode, Callback done)
+{
+    run(
+        new QKeychain::DeletePasswordJob(Service), userCode, [](QKeychain::Job&) { return ::done(); }, std::move(done));
+}
+
+void KeychainSecretStore::run(QKeychain::Job* job, const QString& userCode,
+                              std::function<Answer(QKeychain::Job&)> answer, Callback done)
+{
+    job->setKey(userCode);
+    // A job goes only after its answer: libsecret answers into the job it was given, so a job
+    // deleted before (with its store) would be written to after its end. Once the store has gone,
+    // the answer reaches nobody.
+    job->setAutoDelete(true);
+    // Never the plain settings file QtKeychain falls back to on request: without a keyring the
+    // secrets stay in Kandil's own file.
+    job->setInsecureFallback(false);
+    connect(job, &QKeychain::Job::finished, this,
+            [this, answer = std::move(answer), done = std::move(done)](QKeychain::Job* finished) {
+#ifdef KANDIL_GLIB_PUMP
+                m_pump->release();
+#endif
+                switch (finished->error()) {
+                case QKeychain::NoError:
+                    done(answer(*finished));
+                    break;
+                case QKeychain::EntryNotFound:
+                    done({Outcome::NotFound, {}, {}});
+                    break;
+                default:
+                    done({Outcome::NoAnswer, {}, finished->errorString()});
+                }
+            });
+#ifdef KANDIL_GLIB_PUMP
+    m_pump->hold();
+#endif
+    job->start();
+}

@@ -1,0 +1,140 @@
+#include "AnsiCodePage.h"
+#include "CredentialStore.h"
+#include "ExDB.h"
+#include "InstallSettings.h"
+#include "KeychainSecretStore.h"
+#include "KeyringSession.h"
+#include "RecordingMessages.h"
+#include "SettingsPage.h"
+#include "TimedSecretStore.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Outcome = SecretStore::Outcome;
+using Credentials = CredentialStore::Credentials;
+
+const QByteArray kKey = InstallSettings().storeKey.toLatin1();
+
+// The keyring's answer to one request, waited for.
+SecretStore::Answer ask(const std::function<void(SecretStore::Callback)>& request)
+{
+    std::optional<SecretStore::Answer> answer;
+    request([&answer](const SecretStore::Answer& given) { answer = given; });
+    if (!QTest::qWaitFor([&] { return answer.has_value(); }, 30000))
+        return {Outcome::NoAnswer, {}, u"the test waited in vain"_s};
+    return *answer;
+}
+
+// What secret-tool finds for Kandil's entry of a user code, as another program of the user sees it.
+std::optional<QString> entryOf(const QString& userCode)
+{
+    return KeyringSession::secretTool({u"lookup"_s, u"server"_s, u"Kandil"_s, u"user"_s, userCode});
+}
+
+} // namespace
+
+// The system keyring through QtKeychain against a real Secret Service (GNOME Keyring on a private
+// session bus), run from Qt's own event loop as the program runs: the entry as other programs see
+// it, the move from an older settings file, the settings page's save, and a locked keyring.
+class tst_KeyringStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const QString reason = KeyringSession::unavailableReason();
+        if (!reason.isEmpty())
+            QSKIP(qPrintable(u"No Secret Service for this test: "_s + reason));
+    }
+
+    void entryRoundTrip()
+    {
+        KeychainSecretStore store;
+        const PortalSecret secret{u"pa ss\"✓"_s, u"1234"_s};
+        QCOMPARE(ask([&](auto done) { store.save(u"11111111111"_s, secret, done); }).outcome, Outcome::Done);
+        const std::optional<QString> seen = entryOf(u"11111111111"_s);
+        QVERIFY(seen);
+        QCOMPARE(PortalSecret::fromEntry(*seen), secret);
+
+        const SecretStore::Answer loaded = ask([&](auto done) { store.load(u"11111111111"_s, done); });
+        QCOMPARE(loaded.outcome, Outcome::Done);
+        QCOMPARE(loaded.secret, secret);
+
+        QCOMPARE(ask([&](auto done) { store.remove(u"11111111111"_s, done); }).outcome, Outcome::Done);
+        QVERIFY(!entryOf(u"11111111111"_s));
+        QCOMPARE(ask([&](auto done) { store.load(u"11111111111"_s, done); }).outcome, Outcome::NotFound);
+    }
+
+    void movedInFromAnOlderFile()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(u"Kandil.exdb"_s);
+        TExDB db(file, kKey, true, false);
+        const AyarlarTable table(db);
+        table.Write(AyarlarTable::KullaniciKodu, u"22222222222"_s);
+        table.Write(AyarlarTable::Parola, u"eski parola"_s);
+        table.Write(AyarlarTable::Sifre, u"4321"_s);
+
+        CredentialStore credentials(db,
+                                    std::make_unique<TimedSecretStore>(std::make_unique<KeychainSecretStore>(), 30000));
+        std::optional<bool> moved;
+        credentials.moveIn([&moved](bool result) { moved = result; });
+        QVERIFY(QTest::qWaitFor([&] { return moved.has_value(); }, 30000));
+        QVERIFY(*moved);
+        const std::optional<QString> seen = entryOf(u"22222222222"_s);
+        QVERIFY(seen);
+        QCOMPARE(PortalSecret::fromEntry(*seen), (PortalSecret{u"eski parola"_s, u"4321"_s}));
+        // The file holds the user code and no password or PIN: empty values, as an older Kandil reads them.
+        QCOMPARE(db.ReadKey("Ayarlar", "Edit_eBeyannameKullaniciKodu"), QByteArray("22222222222"));
+        QCOMPARE(db.ReadKey("Ayarlar", "Edit_eBeyannameParola"), QByteArray());
+        QVERIFY(db.ReadKey_Exist());
+        QCOMPARE(db.ReadKey("Ayarlar", "Edit_eBeyannameSifre"), QByteArray());
+        QCOMPARE(credentials.place(), CredentialStore::Place::Keyring);
+    }
+
+    void settingsPageSave()
+    {
+        QTemporaryDir folder;
+        TExDB db(folder.filePath(u"Kandil.exdb"_s), kKey, true, false);
+        CredentialStore credentials(db,
+                                    std::make_unique<TimedSecretStore>(std::make_unique<KeychainSecretStore>(), 30000));
+        RecordingMessages messages;
+        int restarts = 0;
+        SettingsPage page(db, credentials, messages, [&restarts] { ++restarts; });
+        page.save({u" 33333333333 "_s, u"yeni parola "_s, u"5678"_s});
+        QVERIFY(QTest::qWaitFor([&] { return !messages.messages.isEmpty(); }, 30000));
+        QCOMPARE(messages.messages, QStringList{u"Kayıt Edildi, Uygulama Yeniden Başlatılıyor."_s});
+        QCOMPARE(restarts, 1);
+        const std::optional<QString> seen = entryOf(u"33333333333"_s);
+        QVERIFY(seen);
+        QCOMPARE(PortalSecret::fromEntry(*seen), (PortalSecret{u"yeni parola"_s, u"5678"_s}));
+        QCOMPARE(credentials.readFile(), (Credentials{u"33333333333"_s, QString(), QString()}));
+    }
+
+    // Locked, and the unlock prompt cannot be shown (as when the user dismisses it): no answer, and
+    // the file keeps the password. Last, since the keyring stays locked.
+    void lockedKeyringLeavesThemInTheFile()
+    {
+        QVERIFY(KeyringSession::lockLoginKeyring());
+        QTemporaryDir folder;
+        TExDB db(folder.filePath(u"Kandil.exdb"_s), kKey, true, false);
+        CredentialStore credentials(db,
+                                    std::make_unique<TimedSecretStore>(std::make_unique<KeychainSecretStore>(), 5000));
+        std::optional<QString> failure = u"not finished"_s;
+        credentials.store({u"44444444444"_s, u"parola"_s, u"9999"_s},
+                          [&failure](const std::optional<QString>& given) { failure = given; });
+        QVERIFY(QTest::qWaitFor([&] { return !failure || *failure != u"not finished"_s; }, 30000));
+        QCOMPARE(failure, std::nullopt);
+        QCOMPARE(credentials.readFile(), (Credentials{u"44444444444"_s, u"parola"_s, u"9999"_s}));
+        QCOMPARE(credentials.place(), CredentialStore::Place::File);
+    }
+};
+
+KANDIL_KEYRING_TEST_MAIN(tst_KeyringStore, QCoreApplication)
+#include "tst_keyringstore.moc"
