@@ -272,11 +272,29 @@ void TMain::connectServiceToLogin()
     });
 }
 
-void TMain::showCredentials(const CredentialStore::Credentials& stored)
+void TMain::showStoredCredentials()
 {
-    Edit_eBeyannameKullaniciKodu->setText(stored.KullaniciKodu);
-    Edit_eBeyannameParola->setText(stored.Parola);
-    Edit_eBeyannameSifre->setText(stored.Sifre);
+    // The file's values come at once, the keyring's password and PIN a moment later.
+    auto keyringAnswer = std::make_shared<bool>(false);
+    m_settingsPage->showStored([this, keyringAnswer](const CredentialStore::Credentials& stored) {
+        showCredentials(stored, *keyringAnswer);
+        *keyringAnswer = true;
+    });
+}
+
+void TMain::showCredentials(const CredentialStore::Credentials& stored, bool keyringAnswer)
+{
+    if (!keyringAnswer) {
+        Edit_eBeyannameKullaniciKodu->setText(stored.KullaniciKodu);
+        Edit_eBeyannameParola->setText(stored.Parola);
+        Edit_eBeyannameSifre->setText(stored.Sifre);
+    } else if (Edit_eBeyannameKullaniciKodu->text() == stored.KullaniciKodu) {
+        // What was typed into the boxes meanwhile wins over the keyring's later answer.
+        if (Edit_eBeyannameParola->text().isEmpty())
+            Edit_eBeyannameParola->setText(stored.Parola);
+        if (Edit_eBeyannameSifre->text().isEmpty())
+            Edit_eBeyannameSifre->setText(stored.Sifre);
+    }
     if (CredentialsComing())
         return;
     m_portalBrowsers->fillWaitingLoginForm();
@@ -419,7 +437,7 @@ void TMain::FormShow()
     Guarded([this] {
         setWindowTitle(QStringLiteral("Kandil v") + GetVersionText());
         // The password and PIN may come from the keyring a moment later; nothing waits for them.
-        m_settingsPage->showStored([this](const CredentialStore::Credentials& stored) { showCredentials(stored); });
+        showStoredCredentials();
         Edit_TabOturumKurtar_KullaniciKodu->setText(
             AyarlarTable(*m_settingsDb).Read(AyarlarTable::OturumKurtarKullaniciKodu));
         m_credentials->moveIn();
@@ -536,9 +554,7 @@ void TMain::Image_YuklemeIslemleri_PaneliKapatClick()
 
 void TMain::TabSheet_AyarlarShow()
 {
-    Guarded([this] {
-        m_settingsPage->showStored([this](const CredentialStore::Credentials& stored) { showCredentials(stored); });
-    });
+    Guarded([this] { showStoredCredentials(); });
 }
 
 void TMain::Button_AyarlarKaydetClick()

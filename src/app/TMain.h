@@ -177,7 +177,8 @@ private:
     // When the service's windows may come: after the login form is filled.
     void connectServiceToLogin();
     // The settings page's three credential boxes, and a login form that waited for them.
-    void showCredentials(const CredentialStore::Credentials& stored);
+    void showStoredCredentials();
+    void showCredentials(const CredentialStore::Credentials& stored, bool keyringAnswer);
     void showSecretPlace(CredentialStore::Place place);
     BulkSelectionControls bulkSelectionControls() const;
     ListLoader listLoader();
