@@ -173,9 +173,9 @@ DocumentOutcome DocumentFetcher::fetch(const QString& address)
                 return outcome;
             }
             pause = schedule.pauseMs(attempts, answer.retryAfterMs);
+            // Told by the answer's reading in the user's words, not the server's status line.
             if (!attempt->reply.failure.isNull())
-                ShowMessageEx(messages(),
-                              u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s + attempt->reply.failure);
+                ShowMessageEx(messages(), u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s + answer.reason);
         }
         // However the answer read, the portal is not asked for the same document again at once: the
         // next request goes out some time after this one was answered, so also after it arrived.

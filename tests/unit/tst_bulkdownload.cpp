@@ -901,6 +901,10 @@ void tst_BulkDownload::unwritableDiskStopsTheRun()
     QFile journalFile(disk.path() + u"Veri/Kandil-Indirmeler.csv"_s);
     if (readOnly) {
         QVERIFY(!journalFile.exists());
+        // The journal's failure is told with its cause in Turkish, not the system's English text.
+        QCOMPARE(messagesStartingWith(u"İndirme günlüğüne yazılamadı.\r\r"_s +
+                                      QDir::toNativeSeparators(journalFile.fileName()) + u"\r\r"_s + reason),
+                 1);
         return;
     }
     QVERIFY(journalFile.open(QIODevice::ReadOnly));
@@ -1144,6 +1148,10 @@ void tst_BulkDownload::oneDocumentGivenUpLetsTheRunGoOn()
     QCOMPARE(failed.result, u"Başarısız"_s);
     QCOMPARE(failed.description, u"Belge indirilemedi (Sıra No 06, MÜKELLEF 6 TİCARET LTD. ŞTİ.): "_s + reason);
     QCOMPARE(messagesStartingWith(u"Bağlantı sorunu: "_s), 0);
+    // Each repeat is told with the answer's reading, not the server's status line.
+    const QString cause = reason.section(u"\r\r"_s, -1);
+    QCOMPARE(messagesStartingWith(u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s + cause), requests - 1);
+    QCOMPARE(messagesStartingWith(u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\rHTTP/"_s), 0);
 }
 
 // The portal's busy page instead of a document is a busy portal, no ended session: the run waits and
