@@ -1,5 +1,7 @@
 #include "DownloadJournal.h"
 
+#include "WriteFailure.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -277,30 +279,29 @@ bool DownloadJournal::append(const JournalEntry& entry, QString* error)
         return false;
     }
     if (!QDir().mkpath(m_folder)) {
-        *error = u"Klasör oluşturulamadı: "_s + QDir::toNativeSeparators(m_folder);
+        *error = WriteFailure::diagnose(m_folder, 0, {}).reason();
         return false;
     }
     QFile file(m_path);
     // A new journal is made only where none has appeared since it was read.
     const QIODevice::OpenMode mode = m_validSize < 0 ? QIODevice::WriteOnly | QIODevice::NewOnly : QIODevice::ReadWrite;
-    if (!file.open(mode)) {
-        *error = file.errorString();
+    // The cause in the user's words, taken straight after the call that failed.
+    const auto failed = [&](qint64 bytes) {
+        *error = WriteFailure::diagnose(m_folder, bytes, SystemError::last(file.errorString())).reason();
         return false;
-    }
+    };
+    if (!file.open(mode))
+        return failed(0);
     // Drops the rest of a line that a crash cut off, so the new line starts on a line of its own; a
     // file that changed since it was read is left as it is.
-    if (m_validSize >= 0 && file.size() == m_loadedSize && m_loadedSize > m_validSize && !file.resize(m_validSize)) {
-        *error = file.errorString();
-        return false;
-    }
+    if (m_validSize >= 0 && file.size() == m_loadedSize && m_loadedSize > m_validSize && !file.resize(m_validSize))
+        return failed(0);
     // An empty file gets the header first: a new journal, an empty one, or one deleted during the run
     // and made again by the open.
     QByteArray bytes = file.size() == 0 ? headerBytes() : QByteArray();
     bytes += lineBytes(entry);
-    if (!file.seek(file.size()) || file.write(bytes) != bytes.size() || !syncToDisk(file)) {
-        *error = file.errorString();
-        return false;
-    }
+    if (!file.seek(file.size()) || file.write(bytes) != bytes.size() || !syncToDisk(file))
+        return failed(bytes.size());
     m_validSize = m_loadedSize = file.size();
     m_entries << entry;
     return true;
