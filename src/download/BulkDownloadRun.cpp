@@ -123,7 +123,8 @@ void BulkDownloadRun::run()
                                .arg(m_counts.skipped)
                                .arg(m_counts.failed);
     if (m_stopBox.isEmpty()) {
-        m_messages.showMessage(u"İndirme bitti. "_s + counts);
+        // A run the user stopped did not finish: the box says so, with the same counts.
+        m_messages.showMessage((m_stopRequested ? u"İndirme durduruldu. "_s : u"İndirme bitti. "_s) + counts);
         return;
     }
     // The box says why the run stopped; the counts stay in the list.

@@ -148,6 +148,9 @@ private:
     QString journalPath() const { return m_dir->filePath(u"Veri/Kandil-Indirmeler.csv"_s); }
     QList<JournalEntry> journalEntries() const;
     QString summary(int downloaded, int skipped, int failed) const;
+    // The box of a run the user stopped with "Durdur".
+    QString stoppedSummary(int downloaded, int skipped, int failed) const;
+    // One box with the counts; a run stopped with "Durdur" says it was stopped.
     void verifyEndState();
     // The controls are back and the one box is the stop's.
     void verifyStoppedWith(const QString& box);
@@ -179,6 +182,7 @@ private:
     RecordingMessages m_boxes;
     // What the run told: into its list, not into boxes.
     QStringList m_messages;
+    bool m_stopPressed = false;
     int m_journalLinesBefore = 0;
     // The run's pacing; a test may change it before setUpRun.
     Pacing m_pacing;
@@ -246,6 +250,8 @@ void tst_BulkDownload::setUpRun(const QList<TestRow>& rows, DemoPortalOptions op
     m_panelButton = new QPushButton(u"KLASÖR SEÇ"_s, m_panel.get());
     m_stop = new QPushButton(u"Durdur"_s, m_panel.get());
     m_stop->hide();
+    m_stopPressed = false;
+    connect(m_stop, &QPushButton::clicked, this, [this] { m_stopPressed = true; });
     m_messageList = new QListWidget(m_panel.get());
     m_button = std::make_unique<QPushButton>(u"Dosyaları Indir."_s);
     m_popupTab = std::make_unique<QWidget>();
@@ -275,6 +281,7 @@ void tst_BulkDownload::setUpRun(const QList<TestRow>& rows, DemoPortalOptions op
 
 void tst_BulkDownload::run()
 {
+    m_stopPressed = false;
     // Progress and disabled controls while the run is under way, seen from inside it.
     bool seenRunning = false;
     QTimer watch;
@@ -337,6 +344,11 @@ QList<JournalEntry> tst_BulkDownload::journalEntries() const
     return DownloadJournal::parse(file.readAll()).value_or(QList<JournalEntry>{});
 }
 
+QString tst_BulkDownload::stoppedSummary(int downloaded, int skipped, int failed) const
+{
+    return summary(downloaded, skipped, failed).replace(u"İndirme bitti."_s, u"İndirme durduruldu."_s);
+}
+
 QString tst_BulkDownload::summary(int downloaded, int skipped, int failed) const
 {
     return u"İndirme bitti. İndirilen: %1, atlanan: %2, başarısız: %3."_s.arg(downloaded).arg(skipped).arg(failed);
@@ -354,7 +366,8 @@ void tst_BulkDownload::verifyEndState()
     // One box, at the end, with the counts.
     QCOMPARE(m_boxes.messages.size(), 1);
     const BulkDownloadRun::Counts counts = m_run->counts();
-    QCOMPARE(m_boxes.messages.first(), summary(counts.downloaded, counts.skipped, counts.failed));
+    QCOMPARE(m_boxes.messages.first(), m_stopPressed ? stoppedSummary(counts.downloaded, counts.skipped, counts.failed)
+                                                     : summary(counts.downloaded, counts.skipped, counts.failed));
     // Each document the run handled has its line.
     QCOMPARE(journalEntries().size() - m_journalLinesBefore, counts.downloaded + counts.skipped + counts.failed);
 }
@@ -725,7 +738,7 @@ void tst_BulkDownload::stopEndsTheRunAtOnce()
     QVERIFY2(afterStop < 2000, qPrintable(QString::number(afterStop)));
     verifyStoredWhole(1);
     QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), 2);
-    QCOMPARE(m_boxes.messages, QStringList{summary(1, 0, 1)});
+    QCOMPARE(m_boxes.messages, QStringList{stoppedSummary(1, 0, 1)});
     const QList<JournalEntry> entries = journalEntries();
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries.last().result, u"Başarısız"_s);
@@ -751,7 +764,7 @@ void tst_BulkDownload::stopEndsTheWaitForAnEarlierFetch()
     m_boxes.clear();
     m_run->run();
     QCOMPARE(m_page.executed, QStringList{});
-    QCOMPARE(m_boxes.messages, QStringList{summary(0, 0, 0)});
+    QCOMPARE(m_boxes.messages, QStringList{stoppedSummary(0, 0, 0)});
     QVERIFY(!m_state->BulkDownloadActive && m_list->isEnabled() && m_panelButton->isEnabled());
     QVERIFY(m_stop->isHidden() && m_progress->isHidden());
 }
