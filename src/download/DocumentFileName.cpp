@@ -38,21 +38,10 @@ QString withoutPathCharacters(QString text)
     return text;
 }
 
-// Windows takes a name whose part before the first dot is a device's (CON, NUL.pdf, "LPT1 .x") for the
-// device itself: such a name gets a "_" in front.
+// A name Windows would take for a device gets a "_" in front.
 QString withoutDeviceName(const QString& name)
 {
-    static const QStringList devices = {
-        QStringLiteral("CON"),  QStringLiteral("PRN"),  QStringLiteral("AUX"),  QStringLiteral("NUL"),
-        QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4"),
-        QStringLiteral("COM5"), QStringLiteral("COM6"), QStringLiteral("COM7"), QStringLiteral("COM8"),
-        QStringLiteral("COM9"), QStringLiteral("LPT1"), QStringLiteral("LPT2"), QStringLiteral("LPT3"),
-        QStringLiteral("LPT4"), QStringLiteral("LPT5"), QStringLiteral("LPT6"), QStringLiteral("LPT7"),
-        QStringLiteral("LPT8"), QStringLiteral("LPT9")};
-    QStringView stem = QStringView(name).left(name.indexOf(u'.'));
-    while (stem.endsWith(u' '))
-        stem.chop(1);
-    return devices.contains(stem, Qt::CaseInsensitive) ? u'_' + name : name;
+    return IsWindowsDeviceName(name) ? u'_' + name : name;
 }
 
 // Windows drops dots and spaces at the end of a name, so the file would be stored under another name

@@ -199,6 +199,18 @@ QString ExtractLineValue(const QString& source, const QString& marker)
     return CopyRange(source, valueAt, lineEnd - 1);
 }
 
+bool IsWindowsDeviceName(const QString& name)
+{
+    const QString stem = name.section(u'.', 0, 0).trimmed().toUpper();
+    static const QStringList devices = {QStringLiteral("CON"),   QStringLiteral("PRN"),    QStringLiteral("AUX"),
+                                        QStringLiteral("NUL"),   QStringLiteral("CONIN$"), QStringLiteral("CONOUT$"),
+                                        QStringLiteral("CLOCK$")};
+    if (devices.contains(stem))
+        return true;
+    return stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT"))) &&
+           stem.at(3) >= u'0' && stem.at(3) <= u'9';
+}
+
 QString KeepLettersDigits(const QString& source, const QString& replacement)
 {
     static const QString allowed =

@@ -22,6 +22,8 @@ int FindForward(int start, const QString& text, const QString& pattern);
 int FindBackward(int start, const QString& text, const QString& pattern);
 QString ExtractLineValue(const QString& source, const QString& marker);
 QString KeepLettersDigits(const QString& source, const QString& replacement);
+// Whether Windows takes the name for a device (CON, NUL.pdf, "LPT1 .x"), whatever its extension.
+bool IsWindowsDeviceName(const QString& name);
 QString ExpandRandomToken(const QString& text);
 QString ZeroPad(int value, int width);
 QString GetTempFolder();

@@ -1,6 +1,7 @@
 #include "UpdateSignature.h"
 
 #include "AppError.h"
+#include "ExLib.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -71,17 +72,6 @@ PKey privateKeyFrom(const QString& base64)
                 &EVP_PKEY_free);
 }
 
-bool isDeviceName(const QString& part)
-{
-    // Windows opens a device for these names whatever the extension.
-    const QString stem = part.section(u'.', 0, 0).trimmed().toUpper();
-    static const QStringList devices = {u"CON"_s, u"PRN"_s, u"AUX"_s, u"NUL"_s, u"CONIN$"_s, u"CONOUT$"_s, u"CLOCK$"_s};
-    if (devices.contains(stem))
-        return true;
-    return stem.size() == 4 && (stem.startsWith(u"COM"_s) || stem.startsWith(u"LPT"_s)) && stem.at(3) >= u'0' &&
-           stem.at(3) <= u'9';
-}
-
 QString checkPart(const QString& part)
 {
     if (part.isEmpty())
@@ -95,7 +85,7 @@ QString checkPart(const QString& part)
     }
     if (part.endsWith(u'.') || part.endsWith(u' '))
         return u"nokta ya da boşlukla biten ad"_s;
-    if (isDeviceName(part))
+    if (IsWindowsDeviceName(part))
         return u"aygıt adı"_s;
     return {};
 }
