@@ -4,7 +4,9 @@
 
 #include <memory>
 
+#ifdef KANDIL_GLIB_PUMP
 class GlibContextPump;
+#endif
 
 namespace QKeychain {
 class Job;
@@ -28,5 +30,8 @@ private:
     void run(QKeychain::Job* job, const QString& userCode, std::function<Answer(QKeychain::Job&)> answer,
              Callback done);
 
+#ifdef KANDIL_GLIB_PUMP
+    // GLib's context run while a request is out (Linux): libsecret answers through it.
     std::unique_ptr<GlibContextPump> m_pump;
+#endif
 };
