@@ -2,10 +2,13 @@
 #include "AppError.h"
 #include "DataFolder.h"
 #include "DocumentFileName.h"
+#include "DocumentStore.h"
 #include "DownloadJournal.h"
 #include "ExDB.h"
 #include "ExLib.h"
+#include "FetchRowSource.h"
 #include "FileReplacement.h"
+#include "Pacing.h"
 #include "WriteFailure.h"
 
 #include <QDir>
@@ -65,6 +68,26 @@ QString windowsDecoded(UINT codePage, const QByteArray& bytes)
     return QString::fromWCharArray(text.data(), units);
 }
 
+// One row of the list, stored into a folder of the test's.
+class OneRow : public FetchRowSource
+{
+public:
+    explicit OneRow(const QString& folder) : m_folder(folder) {}
+    std::optional<DeclarationRow> currentRow() override
+    {
+        DeclarationRow row;
+        row.SiraNo = u"01"_s;
+        row.AdSoyadUnvan = u"ÖRNEK GIDA LTD. ŞTİ."_s;
+        row.Donemi = u"01/2017-01/2017"_s;
+        row.VergiNo = u"1234567890"_s;
+        return row;
+    }
+    QString storageFolder() const override { return m_folder; }
+
+private:
+    QString m_folder;
+};
+
 const QString kTurkish = u"Ayşe Öztürk, Iğdır İli Çağlayan Vergi Dairesi: ĞÜŞİÖÇ ğüşıöç"_s;
 
 } // namespace
@@ -98,6 +121,28 @@ private slots:
         QCOMPARE(failure.reason(), u"Dosya başka bir programda açık"_s);
         QCOMPARE(contentOf(path), QByteArray("old document"));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
+    }
+
+    // In a bulk run, a document whose name another program holds open fails alone: the run is not
+    // stopped as for a disk that cannot be written, and the open file stays as it was.
+    void documentHeldOpenFailsAlone()
+    {
+        OneRow rows(m_dir->path() + u"/Veri/"_s);
+        const Pacing pacing = briefPacing();
+        DocumentStore store(rows, pacing, [](const QString&) {});
+        const QString path = BuildBulkFilePath(rows.storageFolder(), u"AA_BB_CC_DD_EE_BYN.pdf"_s,
+                                               {u"ÖRNEK GIDA LTD. ŞTİ."_s, u"01/2017-01/2017"_s, u"1234567890"_s});
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(writeFile(path, "open in a reader"));
+        HeldOpen reader(path);
+        QVERIFY(reader.isOpen());
+
+        const std::optional<DocumentOutcome> outcome = store.storeBulk(u"AA_BB_CC_DD_EE_BYN.pdf"_s, "new document");
+        QVERIFY(outcome);
+        QVERIFY(!outcome->stored());
+        QCOMPARE(outcome->stop, DocumentOutcome::RunStop::None);
+        QVERIFY2(outcome->failure.endsWith(u"Dosya başka bir programda açık"_s), qPrintable(outcome->failure));
+        QCOMPARE(contentOf(path), QByteArray("open in a reader"));
     }
 
     // The settings file open in another program: the change fails with the file system's reason, the
