@@ -331,7 +331,8 @@ void TMain::connectListHandlers()
 {
     m_listLoaderControls = std::make_unique<ListLoaderControls>(ListLoaderControls::Widgets{
         Button_BeyannameTahakkukYukle, Panel_WebBrowserPopup_AltKontroller, &Timer_BeyannameController, WebBrowserPopup,
-        ListView_BeyannameListesi, PageControl, TabSheet_YuklemeIslemleri, TabSheet_WebBrowserPopup});
+        ListView_BeyannameListesi, PageControl, TabSheet_YuklemeIslemleri, TabSheet_WebBrowserPopup,
+        Label_BeyannameTahakkukYukleDurumu, Label_YuklemeIslemleriListeBilgisi, ListBox_YuklemeIslemleriMesajlar});
     connect(&Timer_BeyannameController, &QTimer::timeout, this, &TMain::Timer_BeyannameControllerTimer);
     connect(Button_BeyannameTahakkukYukle, &QPushButton::clicked, this, &TMain::Button_BeyannameTahakkukYukleClick);
     connect(ndir1, &QAction::triggered, this, &TMain::ndir1Click);

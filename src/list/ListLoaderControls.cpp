@@ -3,6 +3,8 @@
 #include "ListViewRows.h"
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -14,6 +16,9 @@ void ListLoaderControls::setLoadButtonEnabled(bool enabled)
 
 void ListLoaderControls::setLoadPanelVisible(bool visible)
 {
+    // The last load's count is no news about another page.
+    if (!visible)
+        m_w.loadStatus->clear();
     m_w.loadPanel->setVisible(visible);
 }
 
@@ -32,9 +37,12 @@ void ListLoaderControls::setBrowserInputEnabled(bool enabled)
     m_w.popupBrowser->setEnabled(enabled);
 }
 
+// The messages of the last run are about the rows of the list that goes.
 void ListLoaderControls::clearList()
 {
     m_w.list->clear();
+    m_w.downloadMessages->clear();
+    m_w.listCount->clear();
 }
 
 void ListLoaderControls::appendRows(const QList<DeclarationRow>& rows)
@@ -52,12 +60,27 @@ void ListLoaderControls::setListTabVisible(bool visible)
     m_w.tabs->setTabVisible(m_w.tabs->indexOf(m_w.listTab), visible);
 }
 
+// The keys that mark the rows work at once, from the first row.
 void ListLoaderControls::bringListTabToFront()
 {
     m_w.tabs->setCurrentWidget(m_w.listTab);
+    if (!m_w.list->currentItem() && m_w.list->topLevelItemCount() > 0)
+        m_w.list->setCurrentItem(m_w.list->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+    m_w.list->setFocus(Qt::OtherFocusReason);
 }
 
 void ListLoaderControls::bringPopupTabToFront()
 {
     m_w.tabs->setCurrentWidget(m_w.popupTab);
+}
+
+void ListLoaderControls::showLoadProgress(const QString& text)
+{
+    m_w.loadStatus->setText(text);
+}
+
+void ListLoaderControls::showLoadCount(const QString& text)
+{
+    m_w.loadStatus->setText(text);
+    m_w.listCount->setText(text);
 }
