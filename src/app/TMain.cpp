@@ -7,6 +7,7 @@
 #include "DocumentFetcher.h"
 #include "ExDB.h"
 #include "ExLib.h"
+#include "KeyboardNavigation.h"
 #include "KeychainSecretStore.h"
 #include "ListLoader.h"
 #include "ListLoaderControls.h"
@@ -30,6 +31,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -93,6 +95,7 @@ TMain::TMain(const InstallSettings& settings, const DataFolder& dataFolder, User
     setUpPopupMenu();
     setUpStretching();
     setUpPortalNotice();
+    setUpKeyboard();
     AttachPortalPages();
     connectHandlers();
     m_makerService =
@@ -183,10 +186,24 @@ void TMain::setUpPopupMenu()
     menu->addSeparator();
     addSubmenu("TumListeyi1", QStringLiteral("Tüm Liste 'yi"), PanoyaKopyala1, ExcelDosyasolarakKaydet1);
 
-    connect(ListView_BeyannameListesi, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
-        PopupMenu_YuklemeIslemleri_BeyannameListesi->popup(
-            ListView_BeyannameListesi->viewport()->mapToGlobal(position));
-    });
+    connect(ListView_BeyannameListesi, &QWidget::customContextMenuRequested, this, &TMain::popupListMenu);
+}
+
+void TMain::popupListMenu(const QPoint& position)
+{
+    PopupMenu_YuklemeIslemleri_BeyannameListesi->popup(ListView_BeyannameListesi->viewport()->mapToGlobal(position));
+}
+
+void TMain::setUpKeyboard()
+{
+    m_keyboard = new KeyboardNavigation(PageControl);
+    QWidget* tabBar = PageControl->tabBar();
+    m_keyboard->setPanes(TabSheet_WebBrowser, {WebBrowser, Edit_WebBrowserURL, tabBar});
+    m_keyboard->setPanes(TabSheet_WebBrowserPopup,
+                         {WebBrowserPopup, Button_BeyannameTahakkukYukle, Edit_WebBrowserPopupURL, tabBar});
+    m_keyboard->setPanes(TabSheet_YuklemeIslemleri, {ListView_BeyannameListesi, Panel_YuklemeIslemleri, tabBar});
+    // Space, Left, Right and Shift+F10 in the list, as the Menu key already opens its menu.
+    ListView_BeyannameListesi->installEventFilter(this);
 }
 
 void TMain::setUpStretching()
@@ -367,6 +384,21 @@ void TMain::connectDownloadHandlers()
 
 bool TMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ListView_BeyannameListesi && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            ToggleMarkAtCursor(ListView_BeyannameListesi);
+            return true;
+        }
+        if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) && key->modifiers() == Qt::NoModifier) {
+            MoveCursorColumn(ListView_BeyannameListesi, key->key() == Qt::Key_Left ? -1 : 1);
+            return true;
+        }
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+            popupListMenu(ListView_BeyannameListesi->visualRect(ListView_BeyannameListesi->currentIndex()).center());
+            return true;
+        }
+    }
     // A page is shown when it comes to the front and when the window shows it; a restore from the
     // task bar is no new show.
     if (event->type() == QEvent::Show && !event->spontaneous()) {
@@ -701,6 +733,9 @@ void TMain::Button_YuklemeIslemleriDosyalariIndirClick()
         const auto disconnectPage = qScopeGuard([&leftWorkArea] { disconnect(leftWorkArea); });
         run.run();
     });
+    // The run switched the button off under the focus; it is where the next run starts.
+    if (Button_YuklemeIslemleriDosyalariIndir->isVisible())
+        Button_YuklemeIslemleriDosyalariIndir->setFocus(Qt::OtherFocusReason);
 }
 
 void TMain::Button1Click()
