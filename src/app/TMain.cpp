@@ -4,6 +4,7 @@
 #include "AyarlarTable.h"
 #include "BulkDownloadRun.h"
 #include "CredentialStore.h"
+#include "DesktopOpen.h"
 #include "DocumentFetcher.h"
 #include "ExDB.h"
 #include "ExLib.h"
@@ -25,7 +26,6 @@
 
 #include <QBoxLayout>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -371,7 +371,7 @@ void TMain::connectDownloadHandlers()
     m_fetchRows = std::make_unique<ListViewFetchSource>(ListView_BeyannameListesi, Edit_DepolamaKonumu);
     m_fetcher = new DocumentFetcher(
         m_state, m_settings, *m_fetchRows, m_messages, m_pacing,
-        [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }, this);
+        [this](const QString& path) { OpenWithDesktop(path, DesktopItem::File, m_messages); }, this);
     m_fetcher->setSupportFolder(m_dataFolder.path());
     // Connected directly: the engine needs the answer before the call returns.
     connect(m_downloadPage, &PortalPage::beforeNavigate, this, &TMain::WebBrowser2BeforeNavigate2,
