@@ -15,6 +15,31 @@ bool canTakeTabFocus(const QWidget* widget)
     return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
 }
 
+// A browser view takes the focus through its page's widget, its focus proxy.
+bool paneTakesFocus(const QWidget* pane)
+{
+    return canTakeTabFocus(pane->focusProxy() ? pane->focusProxy() : pane);
+}
+
+// Gives the pane the focus; false when it can take none.
+bool focusPane(QWidget* pane)
+{
+    if (!pane->isVisible() || !pane->isEnabled())
+        return false;
+    if (paneTakesFocus(pane)) {
+        pane->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    // A container: its first control in the Tab order.
+    for (QWidget* widget = pane->nextInFocusChain(); widget && widget != pane; widget = widget->nextInFocusChain()) {
+        if (pane->isAncestorOf(widget) && canTakeTabFocus(widget)) {
+            widget->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 // The key moves along the tab bar: forward, backward, or not at all.
 std::optional<bool> tabBarStep(const QKeyEvent* key)
 {
@@ -144,28 +169,4 @@ void KeyboardNavigation::focusNextPane(bool forward)
         if (i != current && focusPane(panes.at(i)))
             return;
     }
-}
-
-// A browser view takes the focus through its page's widget, its focus proxy.
-bool KeyboardNavigation::takesFocus(QWidget* pane) const
-{
-    return canTakeTabFocus(pane->focusProxy() ? pane->focusProxy() : pane);
-}
-
-bool KeyboardNavigation::focusPane(QWidget* pane) const
-{
-    if (!pane->isVisible() || !pane->isEnabled())
-        return false;
-    if (takesFocus(pane)) {
-        pane->setFocus(Qt::TabFocusReason);
-        return true;
-    }
-    // A container: its first control in the Tab order.
-    for (QWidget* widget = pane->nextInFocusChain(); widget && widget != pane; widget = widget->nextInFocusChain()) {
-        if (pane->isAncestorOf(widget) && canTakeTabFocus(widget)) {
-            widget->setFocus(Qt::TabFocusReason);
-            return true;
-        }
-    }
-    return false;
 }

@@ -39,8 +39,6 @@ protected:
 
 private:
     QList<QWidget*> panesOfCurrentPage() const;
-    bool takesFocus(QWidget* pane) const;
-    bool focusPane(QWidget* pane) const;
 
     QTabWidget* m_pages;
     QHash<QWidget*, QList<QPointer<QWidget>>> m_panes;

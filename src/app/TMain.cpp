@@ -4,6 +4,7 @@
 #include "AyarlarTable.h"
 #include "BulkDownloadRun.h"
 #include "CredentialStore.h"
+#include "CursorCellDelegate.h"
 #include "DesktopOpen.h"
 #include "DocumentFetcher.h"
 #include "ExDB.h"
@@ -160,6 +161,7 @@ void TMain::setUpListView()
     for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     ListView_BeyannameListesi->setPalette(palette);
+    ListView_BeyannameListesi->setItemDelegate(new CursorCellDelegate(ListView_BeyannameListesi));
 }
 
 void TMain::setUpPopupMenu()
