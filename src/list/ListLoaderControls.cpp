@@ -9,9 +9,17 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+// A button switched off under the focus passes it on to whatever comes next; a load started from the
+// keyboard gets it back when the button is on again.
 void ListLoaderControls::setLoadButtonEnabled(bool enabled)
 {
+    if (!enabled && m_w.loadButton->hasFocus())
+        m_focusBackToButton = true;
     m_w.loadButton->setEnabled(enabled);
+    if (enabled && m_focusBackToButton) {
+        m_focusBackToButton = false;
+        m_w.loadButton->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ListLoaderControls::setLoadPanelVisible(bool visible)

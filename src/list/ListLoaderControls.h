@@ -46,4 +46,5 @@ public:
 
 private:
     Widgets m_w;
+    bool m_focusBackToButton = false;
 };

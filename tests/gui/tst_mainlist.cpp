@@ -116,6 +116,8 @@ private slots:
     void controllerTimerShowsTheLoadButton();
     void loadButtonLoadsEveryResultPage();
     void loadButtonReportsAnUnreadablePage();
+    void loadFromTheKeyboardKeepsTheFocus_data();
+    void loadFromTheKeyboardKeepsTheFocus();
     void menuEntriesMarkTheSelectedRows_data();
     void menuEntriesMarkTheSelectedRows();
     void headerClickSortsByThatColumn();
@@ -293,6 +295,35 @@ void tst_MainList::loadButtonReportsAnUnreadablePage()
     QCOMPARE(m_messages, QStringList{u"HATA: Sayfa içeriği alınamadı!"_s});
     QVERIFY(m_popup->clicks.isEmpty());
     QVERIFY(m_window->Button_BeyannameTahakkukYukle->isEnabled());
+}
+
+void tst_MainList::loadFromTheKeyboardKeepsTheFocus_data()
+{
+    QTest::addColumn<bool>("rows");
+    QTest::newRow("a list: the list takes the focus") << true;
+    QTest::newRow("nothing found: the focus back on the button after the box") << false;
+}
+
+// Space on the load button: the button goes off under the focus while the pages are read.
+void tst_MainList::loadFromTheKeyboardKeepsTheFocus()
+{
+    QFETCH(bool, rows);
+    m_popup->pages = rows ? GenerateListPages(pageOptions()) : QStringList{u"<HTML><BODY>Liste</BODY></HTML>"_s};
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_window->PageControl->setTabVisible(m_window->PageControl->indexOf(m_window->TabSheet_WebBrowserPopup), true);
+    m_window->PageControl->setCurrentWidget(m_window->TabSheet_WebBrowserPopup);
+    m_window->State().CurrentPageKind = ListPageKind::DeclarationList;
+    m_window->Panel_WebBrowserPopup_AltKontroller->show();
+    m_window->Button_BeyannameTahakkukYukle->setEnabled(true);
+    m_window->Button_BeyannameTahakkukYukle->setFocus();
+
+    QTest::keyClick(m_window->Button_BeyannameTahakkukYukle, Qt::Key_Space);
+
+    QCOMPARE(m_messages, rows ? QStringList{} : QStringList{u"Hiç bir kayıt bulunamadı!"_s});
+    QWidget* expected = rows ? static_cast<QWidget*>(m_window->ListView_BeyannameListesi)
+                             : static_cast<QWidget*>(m_window->Button_BeyannameTahakkukYukle);
+    QCOMPARE(QApplication::focusWidget(), expected);
 }
 
 void tst_MainList::menuEntriesMarkTheSelectedRows_data()
