@@ -1,12 +1,10 @@
 #include "ContentDisposition.h"
 
-#include "HttpClient.h"
+#include "HttpHeaders.h"
 
 QString FindContentDispositionLine(const QStringList& rawHeaderLines)
 {
-    HttpResponse response;
-    response.headerLines = rawHeaderLines;
-    return response.header(QStringLiteral("Content-disposition"));
+    return HttpHeaders::line(rawHeaderLines, QStringLiteral("Content-disposition"));
 }
 
 QString ServerFileName(const QString& contentDispositionLine)

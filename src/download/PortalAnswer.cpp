@@ -2,7 +2,8 @@
 
 #include "AnsiCodePage.h"
 #include "ContentDisposition.h"
-#include "HttpClient.h"
+#include "HttpHeaders.h"
+#include "HttpStatus.h"
 #include "PortalAddresses.h"
 #include "RetrySchedule.h"
 
@@ -20,12 +21,6 @@ PortalAnswer answer(Kind kind, const QString& reason)
     read.kind = kind;
     read.reason = reason;
     return read;
-}
-
-QString headerValue(const HttpResponse& response, const QString& name)
-{
-    const QString line = response.header(name);
-    return line.mid(line.indexOf(u':') + 1).trimmed();
 }
 
 bool isHtml(const QString& contentType, const QByteArray& body)
@@ -72,9 +67,9 @@ QString statusText(int status)
     return u"HTTP "_s + QString::number(status);
 }
 
-PortalAnswer readRedirect(const HttpResponse& response, const QUrl& address)
+PortalAnswer readRedirect(const DocumentReply& response, const QUrl& address)
 {
-    const QString location = headerValue(response, u"Location"_s);
+    const QString location = HttpHeaders::value(response.headerLines, u"Location"_s);
     const QUrl target = address.resolved(QUrl(location));
     if (!location.isEmpty() && PortalAddresses(address.authority()).IsPortalPage(target))
         return answer(Kind::SessionEnded,
@@ -95,7 +90,7 @@ PortalAnswer readPage(const QString& contentType, const QByteArray& body)
     return read;
 }
 
-PortalAnswer readSuccess(const HttpResponse& response, const QByteArray& body)
+PortalAnswer readSuccess(const DocumentReply& response, const QByteArray& body)
 {
     const QString line = FindContentDispositionLine(response.headerLines);
     if (!line.isEmpty()) {
@@ -104,10 +99,9 @@ PortalAnswer readSuccess(const HttpResponse& response, const QByteArray& body)
             return answer(Kind::DocumentNotGiven, u"sunucunun cevabında dosya adı yok.\r\r"_s + line);
         PortalAnswer read = answer(Kind::Document, QString());
         read.serverFileName = name;
-        read.dispositionLine = line;
         return read;
     }
-    const QString contentType = headerValue(response, u"Content-Type"_s);
+    const QString contentType = HttpHeaders::value(response.headerLines, u"Content-Type"_s);
     if (isHtml(contentType, body))
         return readPage(contentType, body);
     return answer(Kind::DocumentFailed, u"Sunucunun cevabında \"Content-Disposition\" başlığı yok."_s);
@@ -123,9 +117,7 @@ PortalAnswer ReadPortalAnswer(const DocumentReply& reply, const QUrl& address, c
         return reply.passingReason.isEmpty() ? answer(Kind::DocumentFailed, reply.failure)
                                              : answer(Kind::Outage, reply.passingReason);
     }
-    HttpResponse response;
-    response.status = reply.status;
-    response.headerLines = reply.headerLines;
+    const DocumentReply& response = reply;
     const int status = reply.status;
     if (status >= 200 && status < 300)
         return readSuccess(response, reply.body);

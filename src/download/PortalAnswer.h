@@ -33,9 +33,8 @@ struct PortalAnswer
     Kind kind = Kind::DocumentFailed;
     // Why it is no document, in the user's words ("sunucu hatası (HTTP 500)"); empty for a document.
     QString reason;
-    // A document: the server's file name and the header line it came from.
+    // A document: the server's file name.
     QString serverFileName;
-    QString dispositionLine;
     // The pause the portal asked for with Retry-After.
     std::optional<qint64> retryAfterMs;
     // An HTML page that stood in for the document (kept for support when the portal is busy).

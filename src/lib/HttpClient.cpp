@@ -2,6 +2,8 @@
 
 #include "AppError.h"
 #include "HttpError.h"
+#include "HttpHeaders.h"
+#include "HttpStatus.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -87,7 +89,7 @@ void setUpTrust(CURL* c, const QByteArray* extraCaPem)
 
 bool isSuccess(int status)
 {
-    return status >= 200 && status < 300;
+    return HttpStatus::read(status) == HttpStatus::Kind::Success;
 }
 
 // The failures of the network that pass by themselves, in the user's words; empty for the others
@@ -118,12 +120,7 @@ QString passingReason(CURLcode code)
 
 QString HttpResponse::header(const QString& name) const
 {
-    for (const QString& line : headerLines) {
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return line;
-    }
-    return {};
+    return HttpHeaders::line(headerLines, name);
 }
 
 struct HttpClient::Transfer
@@ -334,7 +331,8 @@ HttpResponse HttpClient::perform(const QString& url, Transfer& transfer)
 
     HttpResponse& response = transfer.response;
     response.status = transfer.currentStatus();
-    if (response.status >= 300 && response.status < 400) {
+    if (const HttpStatus::Kind kind = HttpStatus::read(response.status);
+        kind == HttpStatus::Kind::Redirect || kind == HttpStatus::Kind::NotModified) {
         const QString location = response.header(QStringLiteral("Location"));
         throw HttpError(location.isEmpty() ? response.statusLine
                                            : response.statusLine + QStringLiteral(" (") + location + QLatin1Char(')'),
