@@ -213,8 +213,8 @@ void tst_DocumentFetcher::singleModeStoresUnderTheServersName_data()
     QTest::newRow("lower case name") << u"content-disposition"_s << u"attachment; filename=Y.pdf"_s << u"Y.pdf"_s
                                      << true;
     QTest::newRow("upper case name") << u"CONTENT-DISPOSITION"_s << u"inline;filename=Z.PDF"_s << u"Z.PDF"_s << true;
-    QTest::newRow("quotes stay part of the name")
-        << u"Content-Disposition"_s << u"attachment; filename=\"Q.pdf\""_s << u"\"Q.pdf\""_s << true;
+    QTest::newRow("quoted name") << u"Content-Disposition"_s << u"attachment; filename=\"Q.pdf\""_s << u"Q.pdf"_s
+                                 << true;
     QTest::newRow("later parameters stay part of the name")
         << u"Content-Disposition"_s << u"attachment; filename=R.pdf; size=10"_s << u"R.pdf; size=10"_s << true;
     QTest::newRow("folder parts dropped")

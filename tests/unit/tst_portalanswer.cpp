@@ -174,7 +174,7 @@ void tst_PortalAnswer::answersAreReadForWhatTheyAre_data()
     row("document, lower-case header, HTML type (real)", kPortalDocument, 200,
         realHeaders(
             {u"content-disposition: inline; filename=\"AA_BB_CC_DD_EE_THK.pdf\""_s, u"Content-Type: text/html"_s}),
-        "%PDF-1.4", Kind::Document, u"\"AA_BB_CC_DD_EE_THK.pdf\""_s);
+        "%PDF-1.4", Kind::Document, u"AA_BB_CC_DD_EE_THK.pdf"_s);
 }
 
 void tst_PortalAnswer::answersAreReadForWhatTheyAre()
