@@ -73,8 +73,9 @@ void setUpTrust(CURL* c, const QByteArray* extraCaPem)
 {
     const auto check = [](CURLcode code, const char* what) {
         if (code != CURLE_OK)
-            throw AppError(QStringLiteral("TLS trust could not be set up (%1): %2")
-                               .arg(QLatin1String(what), QString::fromUtf8(curl_easy_strerror(code))));
+            throw HttpError(QStringLiteral("TLS trust could not be set up (%1): %2")
+                                .arg(QLatin1String(what), QString::fromUtf8(curl_easy_strerror(code))),
+                            HttpError::Cause::TrustSetup);
     };
     check(curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L), "verify peer");
     check(curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L), "verify host");
@@ -82,7 +83,7 @@ void setUpTrust(CURL* c, const QByteArray* extraCaPem)
     if (extraCaPem->isEmpty())
         return;
     if (readCertificates(*extraCaPem).empty())
-        throw AppError(QStringLiteral("The extra CA file holds no certificate."));
+        throw HttpError(QStringLiteral("The extra CA file holds no certificate."), HttpError::Cause::TrustSetup);
     check(curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &addExtraCa), "extra CA");
     check(curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, extraCaPem), "extra CA");
 }
@@ -113,6 +114,19 @@ QString passingReason(CURLcode code)
         return QStringLiteral("TLS bağlantısı kurulamadı");
     default:
         return QString();
+    }
+}
+
+// The failures of ours that are not the server's: the trust in its certificate.
+HttpError::Cause causeOf(CURLcode code)
+{
+    switch (code) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return HttpError::Cause::Untrusted;
+    case CURLE_SSL_CACERT_BADFILE:
+        return HttpError::Cause::TrustSetup;
+    default:
+        return HttpError::Cause::Other;
     }
 }
 
@@ -264,7 +278,8 @@ HttpResponse HttpClient::get(const QString& url, QIODevice& sink, const Progress
 HttpResponse HttpClient::perform(const QString& url, Transfer& transfer)
 {
     if (!m_extraCaFile.isEmpty() && m_extraCaPem.isEmpty())
-        throw AppError(QStringLiteral("The extra CA file could not be read: ") + m_extraCaFile);
+        throw HttpError(QStringLiteral("The extra CA file could not be read: ") + m_extraCaFile,
+                        HttpError::Cause::TrustSetup);
 
     if (!m_handle)
         m_handle.reset(curl_easy_init());
@@ -312,21 +327,21 @@ HttpResponse HttpClient::perform(const QString& url, Transfer& transfer)
     curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &opened);
     m_connectionsOpened += opened;
     if (transfer.cancelled)
-        throw HttpError(QStringLiteral("İstek durduruldu."), QString());
+        throw HttpError(QStringLiteral("İstek durduruldu."), HttpError::Cause::Cancelled);
     if (transfer.readTimedOut)
         throw HttpError(QStringLiteral("Read timed out: no data for %1 ms.").arg(m_readTimeoutMs),
                         passingReason(CURLE_OPERATION_TIMEDOUT));
     if (transfer.bodyTooLong)
         throw HttpError(QStringLiteral("Sunucunun yanıtı çok uzun: en çok %1 bayt kabul edilir.").arg(m_maxBodyBytes),
-                        QString());
+                        HttpError::Cause::TooLong);
     if (transfer.sinkFailed)
         throw HttpError(QStringLiteral("The received data could not be written: ") + transfer.sink->errorString(),
-                        QString());
+                        HttpError::Cause::SinkFailed);
     if (result != CURLE_OK) {
         const QString detail =
             errorText[0] ? QString::fromUtf8(errorText).trimmed() : QString::fromUtf8(curl_easy_strerror(result));
         throw HttpError(result == CURLE_OPERATION_TIMEDOUT ? QStringLiteral("Connect timed out: ") + detail : detail,
-                        passingReason(result));
+                        passingReason(result), 0, {}, causeOf(result));
     }
 
     HttpResponse& response = transfer.response;
