@@ -20,8 +20,8 @@ namespace {
 const QString kMarked = u"Evet"_s;
 const QString kDeclaration = u"Beyanname"_s;
 const QString kAccrual = u"Tahakkuk"_s;
-// A portal that fails every document with server errors is not asked for hundreds of them.
-constexpr int kServerErrorsToStop = 3;
+// A portal that gives no document, for whatever reason of its own, is not asked for hundreds of them.
+constexpr int kRefusalsToStop = 3;
 const QString kSessionEndedBox =
     u"Portal oturumu sona erdi. Yeniden giriş yapıp \"Dosyaları Indir.\" ile kaldığı yerden devam edebilirsiniz."_s;
 
@@ -76,7 +76,8 @@ void BulkDownloadRun::run()
     m_counts = {};
     m_stopRequested = false;
     m_sessionEnded = false;
-    m_serverErrorsInARow = 0;
+    m_refusalsInARow = 0;
+    m_held.clear();
     m_stopBox.clear();
     m_runMessages.clear();
     setControlsEnabled(false);
@@ -117,6 +118,8 @@ void BulkDownloadRun::run()
         if (terminating() || !processRow(index))
             break;
     }
+    if (!m_stopRequested && m_stopBox.isEmpty() && !terminating())
+        comeBackToHeldDocuments();
     restore.dismiss();
     restoreControls();
     const QString counts = u"İndirilen: %1, atlanan: %2, başarısız: %3."_s.arg(m_counts.downloaded)
@@ -210,12 +213,12 @@ bool BulkDownloadRun::processRow(int index)
     };
     bool goOn = true;
     if (row.BIndir == kMarked && !m_stopRequested)
-        goOn = handleDocument(row, kDeclaration, scripts.declaration, declarationMissing, !scripts.found, false);
+        goOn = handleDocument(index, row, kDeclaration, scripts.declaration, declarationMissing, !scripts.found, false);
     if (goOn && m_stopBox.isEmpty()) {
         WaitWithMessages(1);
         if (row.TIndir == kMarked && !m_stopRequested)
-            goOn =
-                handleDocument(row, kAccrual, scripts.accrual, accrualMissing, !scripts.found, m_accrualFixedPause > 0);
+            goOn = handleDocument(index, row, kAccrual, scripts.accrual, accrualMissing, !scripts.found,
+                                  m_accrualFixedPause > 0);
     }
     if (!goOn)
         return false;
@@ -223,8 +226,9 @@ bool BulkDownloadRun::processRow(int index)
     return m_stopBox.isEmpty();
 }
 
-bool BulkDownloadRun::handleDocument(const DeclarationRow& row, const QString& document, const QString& script,
-                                     const QString& missingMessage, bool missingShown, bool fixedPause)
+bool BulkDownloadRun::handleDocument(int index, const DeclarationRow& row, const QString& document,
+                                     const QString& script, const QString& missingMessage, bool missingShown,
+                                     bool fixedPause)
 {
     if (m_journal && m_journal->isUsable()) {
         if (std::optional<JournalEntry> stored = m_journal->storedDocument(row.RowId, document)) {
@@ -249,19 +253,57 @@ bool BulkDownloadRun::handleDocument(const DeclarationRow& row, const QString& d
         return false;
     }
     const DocumentOutcome outcome = m_outcome.value_or(DocumentOutcome{});
+    if (outcome.heldBack) {
+        m_held.append({index, row.RowId, document});
+        return true;
+    }
     const bool journalled = record(row, document, outcome);
-    m_serverErrorsInARow = outcome.serverError.isEmpty() ? 0 : m_serverErrorsInARow + 1;
+    m_refusalsInARow = outcome.portalReason.isEmpty() ? 0 : m_refusalsInARow + 1;
     m_stopBox = stopBox(outcome, journalled);
     return true;
+}
+
+void BulkDownloadRun::comeBackToHeldDocuments()
+{
+    m_fetcher.setHoldingBack(false);
+    const auto holdAgain = qScopeGuard([this] { m_fetcher.setHoldingBack(true); });
+    for (const HeldDocument& held : std::as_const(m_held)) {
+        if (m_stopRequested || !m_stopBox.isEmpty() || terminating())
+            return;
+        if (m_sessionEnded) {
+            m_stopBox = kSessionEndedBox;
+            return;
+        }
+        // The list may have changed while events were handled: only the same row is asked for.
+        QTreeWidgetItem* item = m_controls.list ? m_controls.list->topLevelItem(held.index) : nullptr;
+        if (!item || RowOfItem(item).RowId != held.rowId)
+            continue;
+        if (m_controls.progress)
+            m_controls.progress->setValue(held.index + 1);
+        item->setSelected(true);
+        WaitWithMessages(m_pacing.bulkRowSelect);
+        const DeclarationRow row = RowOfItem(item);
+        const RowScripts scripts = FindRowScripts(m_state.StoredListHtml, row.RowId, m_state.CurrentPageKind);
+        const QString script = held.document == kDeclaration ? scripts.declaration : scripts.accrual;
+        const bool goOn =
+            handleDocument(held.index, row, held.document, script,
+                           held.document + u" JS.OnClick Bulunamadı! ("_s + row.RowId + u')', false, false);
+        if (!goOn)
+            return;
+        if (m_controls.list && m_controls.list->topLevelItem(held.index) == item)
+            item->setSelected(false);
+    }
 }
 
 QString BulkDownloadRun::stopBox(const DocumentOutcome& outcome, bool journalled) const
 {
     switch (outcome.stop) {
     case DocumentOutcome::RunStop::None:
-        if (m_serverErrorsInARow >= kServerErrorsToStop)
-            return u"Portal belgeleri veremiyor; indirme durduruldu: "_s + outcome.serverError +
-                   u".\r\r\"Dosyaları Indir.\" ile kaldığı yerden devam edebilirsiniz."_s;
+        if (m_refusalsInARow >= kRefusalsToStop)
+            return u"Portal belgeleri veremiyor; indirme durduruldu: "_s +
+                   DocumentOutcome::sentence(outcome.portalReason) +
+                   u"\r\rPortal oturumu sona ermiş olabilir. Gerekirse yeniden giriş yapıp \"Dosyaları Indir.\" ile "
+                   u"kaldığı yerden devam edebilirsiniz."_s;
         [[fallthrough]];
     case DocumentOutcome::RunStop::Stopped:
         // The pop-up page may have reached the login page while this document was on its way.
@@ -271,11 +313,16 @@ QString BulkDownloadRun::stopBox(const DocumentOutcome& outcome, bool journalled
                u"yerden devam edebilirsiniz."_s;
     case DocumentOutcome::RunStop::Session:
         return kSessionEndedBox;
+    case DocumentOutcome::RunStop::Local:
+        return u"İndirme durduruldu: "_s + DocumentOutcome::sentence(outcome.localCause) +
+               u"\r\rBilgisayarın tarih ve saatini, ağdaki güvenlik yazılımını ya da vekil sunucuyu ve Kandil.ini "
+               u"dosyasındaki Tls/ExtraCaFile ayarını denetleyin; sonra \"Dosyaları Indir.\" ile kaldığı yerden "
+               u"devam edebilirsiniz."_s;
     case DocumentOutcome::RunStop::Disk:
         break;
     }
     QString box = u"İndirme durduruldu: "_s + outcome.unwritableFolder + u" klasörüne yazılamıyor: "_s +
-                  outcome.writeReason + u'.';
+                  DocumentOutcome::sentence(outcome.writeReason);
     // The journal shares the disk: when it too refused, the user learns that this document is not in it.
     if (!journalled)
         box += u"\r\rİndirme günlüğüne de yazılamadı; bu belge günlükte yer almıyor."_s;
@@ -331,6 +378,9 @@ bool BulkDownloadRun::fetchDocument(const QString& script, const DeclarationRow&
 
 bool BulkDownloadRun::record(const DeclarationRow& row, const QString& document, const DocumentOutcome& outcome)
 {
+    // Stopped, the document has not failed: the next run asks for it.
+    if (outcome.stop == DocumentOutcome::RunStop::Stopped)
+        return true;
     JournalEntry entry;
     if (outcome.stored()) {
         ++m_counts.downloaded;
