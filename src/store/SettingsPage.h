@@ -30,10 +30,15 @@ public:
     void showStored(std::function<void(const Credentials&)> fill);
 
     // Saves the three boxes' trimmed texts and shows the outcome in a message box; saveFinished
-    // follows. Throws AppError, before anything is written, when the stored values cannot be read
+    // follows. Does nothing while a save runs or a keyring answer is on its way. Throws AppError, before anything is written, when the stored values cannot be read
     // for the restart test.
     void save(const Credentials& boxes);
     bool isSaving() const { return m_saving; }
+
+    // The line under "Kaydet": where the password and PIN are, as far as the program knows.
+    QString secretPlaceText() const;
+    // Whether "Kaydet" may be pressed now: no save runs and no keyring answer is on its way.
+    bool maySave() const { return !m_saving && !m_credentials.isWaiting(); }
 
     // The session-rescue page's "Kaydet": stores that page's user code and shows the outcome.
     void saveOturumKurtarKullaniciKodu(const QString& boxText);

@@ -76,8 +76,14 @@ void KeychainSecretStore::run(QKeychain::Job* job, const QString& userCode,
                 case QKeychain::EntryNotFound:
                     done({Outcome::NotFound, {}, {}});
                     break;
-                default:
+                case QKeychain::NoBackendAvailable:
+                case QKeychain::NotImplemented:
                     done({Outcome::NoAnswer, {}, finished->errorString()});
+                    break;
+                default:
+                    // A cancelled prompt comes as one of these (libsecret's "cancelled" is no error
+                    // of its own to QtKeychain), and so does a keyring that turned the request down.
+                    done({Outcome::Refused, {}, finished->errorString()});
                 }
             });
 #ifdef KANDIL_GLIB_PUMP
