@@ -277,13 +277,13 @@ void TMain::showStoredCredentials()
     // The file's values come at once, the keyring's password and PIN a moment later.
     auto keyringAnswer = std::make_shared<bool>(false);
     m_settingsPage->showStored([this, keyringAnswer](const CredentialStore::Credentials& stored) {
-        showCredentials(stored, *keyringAnswer);
-        *keyringAnswer = true;
+        return showCredentials(stored, std::exchange(*keyringAnswer, true));
     });
 }
 
-void TMain::showCredentials(const CredentialStore::Credentials& stored, bool keyringAnswer)
+bool TMain::showCredentials(const CredentialStore::Credentials& stored, bool keyringAnswer)
 {
+    bool taken = true;
     if (!keyringAnswer) {
         Edit_eBeyannameKullaniciKodu->setText(stored.KullaniciKodu);
         Edit_eBeyannameParola->setText(stored.Parola);
@@ -294,13 +294,16 @@ void TMain::showCredentials(const CredentialStore::Credentials& stored, bool key
             Edit_eBeyannameParola->setText(stored.Parola);
         if (Edit_eBeyannameSifre->text().isEmpty())
             Edit_eBeyannameSifre->setText(stored.Sifre);
+    } else {
+        taken = false;
     }
-    if (CredentialsComing())
-        return;
-    m_portalBrowsers->fillWaitingLoginForm();
-    // The start page let the service wait for a form that the keyring's answer leaves unfilled.
-    if (m_startPageLoaded && !m_portalBrowsers->loginFormWillBeFilled())
-        m_makerService->allowWindows();
+    if (!CredentialsComing()) {
+        m_portalBrowsers->fillWaitingLoginForm();
+        // The start page let the service wait for a form that the keyring's answer leaves unfilled.
+        if (m_startPageLoaded && !m_portalBrowsers->loginFormWillBeFilled())
+            m_makerService->allowWindows();
+    }
+    return taken;
 }
 
 bool TMain::CredentialsComing() const
@@ -313,7 +316,8 @@ void TMain::showCredentialState()
     Label_AyarlarParolaDeposu->setText(m_settingsPage->secretPlaceText());
     Button_AyarlarKaydet->setEnabled(m_settingsPage->maySave());
     // The note beside the boxes says where the keyring keeps them in the words of the line above.
-    static const QString fileNote = QStringLiteral("- Bilgileriniz program klasöründe şifrelenerek kayıt edilmektedir. ");
+    static const QString fileNote =
+        QStringLiteral("- Bilgileriniz program klasöründe şifrelenerek kayıt edilmektedir. ");
     static const QString keyringNote = QStringLiteral("- Parola ve şifre sistemin parola deposunda saklanıyor.");
     QString note = Memo1->toPlainText();
     if (m_credentials->place() == CredentialStore::Place::Keyring)

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "ExLib.h"
+#include "TimedSecretStore.h"
 
 using namespace Qt::StringLiterals;
 
@@ -10,6 +11,15 @@ CredentialStore::CredentialStore(TExDB& db, std::unique_ptr<SecretStore> keyring
     : QObject(parent), m_table(db), m_keyring(std::move(keyring)), m_refusal(std::move(refusal)),
       m_place(m_keyring ? Place::Unknown : Place::File)
 {
+    // A late answer acts on nothing stored; only a cancelled prompt is remembered, since the user
+    // did cancel it.
+    if (auto* timed = qobject_cast<TimedSecretStore*>(m_keyring.get()))
+        connect(timed, &TimedSecretStore::answeredLate, this, [this](const QString&, Outcome outcome) {
+            if (outcome == Outcome::Refused) {
+                m_refusal.remember();
+                emit stateChanged();
+            }
+        });
 }
 
 CredentialStore::~CredentialStore() = default;
@@ -22,15 +32,23 @@ CredentialStore::Credentials CredentialStore::readFile() const
 
 bool CredentialStore::keyringRefused() const
 {
-    return m_keyring && m_refusal.isFor(m_shown.userCode);
+    return m_keyring && m_refusal.isSet();
 }
 
-bool CredentialStore::mayAskKeyring(const QString& userCode) const
+void CredentialStore::forgetRefusal()
 {
-    return m_keyring && !isWaiting() && !m_refusal.isFor(userCode);
+    if (!keyringRefused())
+        return;
+    m_refusal.forget();
+    emit stateChanged();
 }
 
-void CredentialStore::show(std::function<void(const Credentials&)> fill)
+bool CredentialStore::mayAskKeyring() const
+{
+    return m_keyring && !m_refusal.isSet();
+}
+
+void CredentialStore::show(Fill fill)
 {
     const Credentials file = readFile();
     const bool inFile = !file.secret().isEmpty();
@@ -38,18 +56,18 @@ void CredentialStore::show(std::function<void(const Credentials&)> fill)
     if (inFile)
         setPlace(Place::File);
     fill(file);
-    if (inFile || !mayAskKeyring(file.KullaniciKodu)) {
+    if (inFile || !mayAskKeyring() || isWaiting()) {
         emit stateChanged();
         return;
     }
     ++m_loadsUnderway;
-    ask(file.KullaniciKodu, [&](SecretStore::Callback answered) { m_keyring->load(file.KullaniciKodu, answered); },
+    ask([&](SecretStore::Callback answered) { m_keyring->load(file.KullaniciKodu, answered); },
         [this, file, fill = std::move(fill)](const SecretStore::Answer& answer) {
             --m_loadsUnderway;
             if (answer.outcome == Outcome::Done && !answer.secret.isEmpty()) {
-                m_shown = {file.KullaniciKodu, answer.secret, Place::Keyring};
                 setPlace(Place::Keyring);
-                fill({file.KullaniciKodu, answer.secret.password, answer.secret.pin});
+                if (fill({file.KullaniciKodu, answer.secret.password, answer.secret.pin}))
+                    m_shown = {file.KullaniciKodu, answer.secret, Place::Keyring};
                 return;
             }
             if (answer.outcome == Outcome::Done || answer.outcome == Outcome::NotFound) {
@@ -64,12 +82,12 @@ void CredentialStore::show(std::function<void(const Credentials&)> fill)
 
 void CredentialStore::loadSecret(const QString& userCode, std::function<void(const PortalSecret&)> ready)
 {
-    if (!mayAskKeyring(userCode)) {
+    if (!mayAskKeyring() || isWaiting()) {
         ready({});
         return;
     }
     ++m_loadsUnderway;
-    ask(userCode, [&](SecretStore::Callback answered) { m_keyring->load(userCode, answered); },
+    ask([&](SecretStore::Callback answered) { m_keyring->load(userCode, answered); },
         [this, ready = std::move(ready)](const SecretStore::Answer& answer) {
             --m_loadsUnderway;
             ready(answer.outcome == Outcome::Done ? answer.secret : PortalSecret{});
@@ -88,7 +106,7 @@ void CredentialStore::moveIn(std::function<void(bool moved)> done)
         return;
     }
     setPlace(Place::File);
-    if (!mayAskKeyring(file.KullaniciKodu)) {
+    if (!mayAskKeyring() || isWaiting()) {
         finished(false);
         return;
     }
@@ -113,14 +131,13 @@ void CredentialStore::store(const Credentials& values, StoreFinished done)
 {
     const QString userCode = AyarlarTable::StoredForm(values.KullaniciKodu);
     const PortalSecret secret{TrimBlanks(values.Parola), TrimBlanks(values.Sifre)};
-    // "Kaydet" is the user's word that the keyring may prompt again.
-    m_refusal.forget();
     if (secret.isEmpty()) {
         storeEmptied(userCode, done);
         return;
     }
     const Shown inFile{userCode, secret, Place::File};
-    if (!m_keyring) {
+    // A prompt cancelled during this save (the restart test's read) is not raised again by it.
+    if (!mayAskKeyring()) {
         finish(done, Place::File, inFile, [this, userCode, secret] { writeFile(userCode, secret); });
         return;
     }
@@ -156,18 +173,28 @@ void CredentialStore::storeEmptied(const QString& userCode, const StoreFinished&
 void CredentialStore::removeShown(const QString& userCode, const StoreFinished& done)
 {
     const Shown shown = m_shown;
-    ask(shown.userCode, [&](SecretStore::Callback answered) { m_keyring->remove(shown.userCode, answered); },
+    if (!mayAskKeyring()) {
+        keepShownInFile(shown, done);
+        return;
+    }
+    ask([&](SecretStore::Callback answered) { m_keyring->remove(shown.userCode, answered); },
         [this, userCode, shown, done](const SecretStore::Answer& answer) {
             if (answer.outcome == Outcome::Done || answer.outcome == Outcome::NotFound) {
                 finish(done, Place::None, {userCode, {}, Place::None}, [this, userCode] { writeFile(userCode, {}); });
                 return;
             }
-            // The removal may still land later, or never: the file keeps what the boxes showed, so
-            // that the password and PIN are stored whichever way it goes.
-            finish(
-                done, Place::File, shown, [this, shown] { writeFile(shown.userCode, shown.secret); },
-                u"Sistemin parola deposu silmeyi onaylamadı; parola ve şifre ayar dosyasında saklanıyor."_s);
+            keepShownInFile(shown, done);
         });
+}
+
+void CredentialStore::keepShownInFile(const Shown& shown, const StoreFinished& done)
+{
+    // The removal may still land later, or never: the file keeps what the boxes showed, so that the
+    // password and PIN are stored whichever way it goes.
+    finish(
+        done, Place::File, {shown.userCode, shown.secret, Place::File},
+        [this, shown] { writeFile(shown.userCode, shown.secret); },
+        u"Sistemin parola deposu silmeyi onaylamadı; parola ve şifre ayar dosyasında saklanıyor."_s);
 }
 
 void CredentialStore::putInKeyring(const QString& userCode, const PortalSecret& secret,
@@ -176,13 +203,13 @@ void CredentialStore::putInKeyring(const QString& userCode, const PortalSecret& 
     const auto failed = [](const SecretStore::Answer& answer) {
         return answer.outcome == Outcome::Refused ? KeyringResult::Refused : KeyringResult::NoAnswer;
     };
-    ask(userCode, [&](SecretStore::Callback answered) { m_keyring->save(userCode, secret, answered); },
+    ask([&](SecretStore::Callback answered) { m_keyring->save(userCode, secret, answered); },
         [this, userCode, secret, failed, done = std::move(done)](const SecretStore::Answer& saved) {
             if (saved.outcome != Outcome::Done) {
                 done(failed(saved));
                 return;
             }
-            ask(userCode, [&](SecretStore::Callback answered) { m_keyring->load(userCode, answered); },
+            ask([&](SecretStore::Callback answered) { m_keyring->load(userCode, answered); },
                 [secret, failed, done](const SecretStore::Answer& readBack) {
                     const bool held = readBack.outcome == Outcome::Done && readBack.secret == secret;
                     done(held ? KeyringResult::Held : failed(readBack));
@@ -190,14 +217,13 @@ void CredentialStore::putInKeyring(const QString& userCode, const PortalSecret& 
         });
 }
 
-void CredentialStore::ask(const QString& userCode, const std::function<void(SecretStore::Callback)>& request,
-                          SecretStore::Callback done)
+void CredentialStore::ask(const std::function<void(SecretStore::Callback)>& request, SecretStore::Callback done)
 {
     ++m_requestsOut;
     emit stateChanged();
-    request([this, userCode, done = std::move(done)](const SecretStore::Answer& answer) {
+    request([this, done = std::move(done)](const SecretStore::Answer& answer) {
         if (answer.outcome == Outcome::Refused)
-            m_refusal.remember(userCode);
+            m_refusal.remember();
         m_unanswered = answer.outcome == Outcome::NoAnswer || answer.outcome == Outcome::Refused;
         // A request that follows this one is counted before this one ends, so that a save never
         // finds the keyring idle between two steps.

@@ -52,10 +52,13 @@ public:
     // The stored values as the file holds them, trimmed. Throws AppError when it cannot be read.
     Credentials readFile() const;
 
+    // Puts stored values into the boxes; false when the boxes did not take them (the user code was
+    // changed while the keyring's answer was on its way).
+    using Fill = std::function<bool(const Credentials&)>;
     // Hands the stored values to fill: at once what the file holds, and again once the keyring has
-    // given the password and PIN (when it is asked and answers). What was handed is what the boxes
+    // given the password and PIN (when it is asked and answers). What the boxes took is what they
     // show, which a later save of emptied boxes goes by. Throws AppError when the file cannot be read.
-    void show(std::function<void(const Credentials&)> fill);
+    void show(Fill fill);
     // The keyring's password and PIN for the user code, empty when it holds none, does not answer, or
     // may not be asked (a cancelled prompt, a request already out).
     void loadSecret(const QString& userCode, std::function<void(const PortalSecret&)> ready);
@@ -78,9 +81,11 @@ public:
     bool isWaiting() const { return m_requestsOut > 0; }
     // The last keyring request got no answer, and nothing was changed by it.
     bool keyringDidNotAnswer() const { return m_unanswered; }
-    // The user cancelled a keyring prompt for the stored user code: until "Kaydet" the keyring is not
-    // asked again, and the password and PIN stay in the file.
+    // The user cancelled a keyring prompt: until "Kaydet" the keyring is not asked again, and the
+    // password and PIN stay in the file.
     bool keyringRefused() const;
+    // "Kaydet" was pressed: the user's word that the keyring may prompt again.
+    void forgetRefusal();
 
 signals:
     // The place, the waiting, the refusal or an unanswered request changed.
@@ -103,14 +108,15 @@ private:
         Place from = Place::Unknown;
     };
 
-    // A keyring request, counted while it is out; refusal remembered for the user code.
-    void ask(const QString& userCode, const std::function<void(SecretStore::Callback)>& request,
-             SecretStore::Callback done);
-    bool mayAskKeyring(const QString& userCode) const;
+    // A keyring request, counted while it is out; a refusal is remembered.
+    void ask(const std::function<void(SecretStore::Callback)>& request, SecretStore::Callback done);
+    // A keyring is used and no prompt of it was cancelled since the last "Kaydet".
+    bool mayAskKeyring() const;
     // done(Held) once the keyring holds the secret as read back.
     void putInKeyring(const QString& userCode, const PortalSecret& secret, std::function<void(KeyringResult)> done);
     void storeEmptied(const QString& userCode, const StoreFinished& done);
     void removeShown(const QString& userCode, const StoreFinished& done);
+    void keepShownInFile(const Shown& shown, const StoreFinished& done);
     // Writes the file's three keys, the old password and PIN emptied first, so that no failure in
     // between leaves a user code beside another code's secret or half of a secret; on a failure
     // what the file held is put back as far as it can be.

@@ -2,26 +2,22 @@
 
 #include "PrivateFiles.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QSaveFile>
 
-bool KeyringRefusal::isFor(const QString& userCode) const
+bool KeyringRefusal::isSet() const
 {
-    if (m_path.isEmpty())
-        return false;
-    QFile file(m_path);
-    return file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == digest(userCode);
+    return !m_path.isEmpty() && QFile::exists(m_path);
 }
 
-void KeyringRefusal::remember(const QString& userCode) const
+void KeyringRefusal::remember() const
 {
-    if (m_path.isEmpty())
+    if (m_path.isEmpty() || isSet())
         return;
     // Not remembered, the prompt comes again at the next start: nothing is lost by it.
     QSaveFile file(m_path);
     if (PrivateFiles::openOwnerOnly(file, QIODevice::WriteOnly)) {
-        file.write(digest(userCode) + '\n');
+        file.write("A keyring prompt was cancelled: Kandil asks the keyring again after \"Kaydet\".\n");
         file.commit();
     }
 }
@@ -30,9 +26,4 @@ void KeyringRefusal::forget() const
 {
     if (!m_path.isEmpty())
         QFile::remove(m_path);
-}
-
-QByteArray KeyringRefusal::digest(const QString& userCode)
-{
-    return QCryptographicHash::hash(userCode.toUtf8(), QCryptographicHash::Sha256).toHex();
 }

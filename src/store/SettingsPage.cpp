@@ -21,8 +21,11 @@ SettingsPage::SettingsPage(TExDB& db, CredentialStore& credentials, UserMessages
 {
 }
 
-void SettingsPage::showStored(std::function<void(const Credentials&)> fill)
+void SettingsPage::showStored(CredentialStore::Fill fill)
 {
+    // While a save runs the boxes hold what is being saved; the file is still on its way to it.
+    if (m_saving)
+        return;
     m_credentials.show(std::move(fill));
 }
 
@@ -40,6 +43,7 @@ void SettingsPage::save(const Credentials& boxes)
     // While the keyring's answer is on its way, what the boxes show is not yet what is stored.
     if (!maySave())
         return;
+    m_credentials.forgetRefusal();
     withStoredForRestartTest(
         [this, boxes](const Credentials& stored) { store(boxes, isFirstCompleteSave(stored, boxes)); });
 }

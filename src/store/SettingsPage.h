@@ -26,12 +26,12 @@ public:
 
     // Hands the stored values to fill, which puts them in the boxes (unsaved edits are thereby
     // replaced): at once what the file holds, and again once the keyring's password and PIN have
-    // come. Throws AppError when the file cannot be read.
-    void showStored(std::function<void(const Credentials&)> fill);
+    // come; nothing while a save runs. Throws AppError when the file cannot be read.
+    void showStored(CredentialStore::Fill fill);
 
     // Saves the three boxes' trimmed texts and shows the outcome in a message box; saveFinished
-    // follows. Does nothing while a save runs or a keyring answer is on its way. Throws AppError, before anything is written, when the stored values cannot be read
-    // for the restart test.
+    // follows. Does nothing while a save runs or a keyring answer is on its way. Throws AppError, before anything is
+    // written, when the stored values cannot be read for the restart test.
     void save(const Credentials& boxes);
     bool isSaving() const { return m_saving; }
 

@@ -23,20 +23,23 @@ TimedSecretStore::~TimedSecretStore() = default;
 
 void TimedSecretStore::load(const QString& userCode, Callback done)
 {
-    run([&](Callback answered) { m_keyring->load(userCode, std::move(answered)); }, std::move(done));
+    run(
+        userCode, [&](Callback answered) { m_keyring->load(userCode, std::move(answered)); }, std::move(done));
 }
 
 void TimedSecretStore::save(const QString& userCode, const PortalSecret& secret, Callback done)
 {
-    run([&](Callback answered) { m_keyring->save(userCode, secret, std::move(answered)); }, std::move(done));
+    run(
+        userCode, [&](Callback answered) { m_keyring->save(userCode, secret, std::move(answered)); }, std::move(done));
 }
 
 void TimedSecretStore::remove(const QString& userCode, Callback done)
 {
-    run([&](Callback answered) { m_keyring->remove(userCode, std::move(answered)); }, std::move(done));
+    run(
+        userCode, [&](Callback answered) { m_keyring->remove(userCode, std::move(answered)); }, std::move(done));
 }
 
-void TimedSecretStore::run(const std::function<void(Callback)>& request, Callback done)
+void TimedSecretStore::run(const QString& userCode, const std::function<void(Callback)>& request, Callback done)
 {
     if (m_busy) {
         answerLater(std::move(done), {Outcome::NoAnswer, {}, u"an earlier request is still out"_s});
@@ -45,10 +48,12 @@ void TimedSecretStore::run(const std::function<void(Callback)>& request, Callbac
     m_busy = true;
     // Whichever of the answer and the time-out comes first takes the callback; the other finds none.
     auto pending = std::make_shared<Callback>(std::move(done));
-    request([this, pending](const Answer& answer) {
+    request([this, pending, userCode](const Answer& answer) {
         m_busy = false;
         if (const Callback callback = std::exchange(*pending, nullptr))
             callback(answer);
+        else
+            emit answeredLate(userCode, answer.outcome);
     });
     // The keyring goes with this store, and with it the answer; the time-out must not outlive it.
     m_startTimer([self = QPointer<TimedSecretStore>(this), pending] {
@@ -61,5 +66,6 @@ void TimedSecretStore::run(const std::function<void(Callback)>& request, Callbac
 
 void TimedSecretStore::answerLater(Callback done, const Answer& answer)
 {
-    QMetaObject::invokeMethod(this, [done = std::move(done), answer] { done(answer); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [done = std::move(done), answer] { done(answer); }, Qt::QueuedConnection);
 }

@@ -42,7 +42,8 @@ void MemorySecretStore::take(Request request)
     if (behaviour == Behaviour::Silent)
         return;
     const Answer answer = respond(request, behaviour);
-    QMetaObject::invokeMethod(this, [done = std::move(request.done), answer] { done(answer); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [done = std::move(request.done), answer] { done(answer); }, Qt::QueuedConnection);
 }
 
 SecretStore::Answer MemorySecretStore::respond(const Request& request, Behaviour as)

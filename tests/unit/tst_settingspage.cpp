@@ -66,7 +66,7 @@ private:
     Credentials shown() const
     {
         Credentials boxes;
-        m_page->showStored([&boxes](const Credentials& stored) { boxes = stored; });
+        m_page->showStored([&boxes](const Credentials& stored) { return boxes = stored, true; });
         return boxes;
     }
 
