@@ -123,6 +123,9 @@ void tst_MainKeyring::loginFormFilledFromTheKeyring()
     QCOMPARE(popupValue("password2"), m_account.password);
     QCOMPARE(window.Edit_eBeyannameParola->text(), m_account.password);
     QCOMPARE(window.Label_AyarlarParolaDeposu->text(), kInKeyring);
+    // The note beside the boxes says so in the same words.
+    QVERIFY(window.Memo1->toPlainText().contains(u"- "_s + kInKeyring));
+    QVERIFY(!window.Memo1->toPlainText().contains(u"program klasöründe"_s));
     QCOMPARE(fileValue(AyarlarTable::Parola), QString());
     QCOMPARE(m_rig->messages.log, QStringList{});
 }
@@ -150,6 +153,8 @@ void tst_MainKeyring::kaydetPutsThemInTheKeyring()
     window.SetRestartRoutine([&restarts] { ++restarts; });
     window.show();
     window.PageControl->setCurrentWidget(window.TabSheet_Ayarlar);
+    // "Kaydet" waits while the keyring is asked what it holds.
+    QVERIFY(waitUntil([&] { return window.Button_AyarlarKaydet->isEnabled(); }));
     window.Edit_eBeyannameKullaniciKodu->setText(m_account.userCode);
     window.Edit_eBeyannameParola->setText(m_account.password);
     window.Edit_eBeyannameSifre->setText(m_account.pin);
