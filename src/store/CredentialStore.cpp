@@ -180,7 +180,9 @@ void CredentialStore::removeShown(const QString& userCode, const StoreFinished& 
     ask([&](SecretStore::Callback answered) { m_keyring->remove(shown.userCode, answered); },
         [this, userCode, shown, done](const SecretStore::Answer& answer) {
             if (answer.outcome == Outcome::Done || answer.outcome == Outcome::NotFound) {
-                finish(done, Place::None, {userCode, {}, Place::None}, [this, userCode] { writeFile(userCode, {}); });
+                // An emptied user code may have an entry of its own.
+                const Place place = userCode == shown.userCode ? Place::None : Place::Unknown;
+                finish(done, place, {userCode, {}, place}, [this, userCode] { writeFile(userCode, {}); });
                 return;
             }
             keepShownInFile(shown, done);
