@@ -230,7 +230,7 @@ private:
         const auto size = rlim_t(QFileInfo(filePath()).size());
         m_diskFull.reset();
         // Room for the refusal file always: the settings file is what fails here.
-        m_diskFull = std::make_unique<ExDBTestFiles::FileSizeLimit>(std::max<rlim_t>(size, 200) + rlim_t(spare));
+        m_diskFull = std::make_unique<ExDBTestFiles::FileSizeLimit>(std::max<rlim_t>(size, 100) + rlim_t(spare));
     }
 
     // 6. A start or a show makes no keyring request after a prompt was cancelled, until "Kaydet".
@@ -376,7 +376,7 @@ QStringList generate(quint32 seed)
         return from.at(std::uniform_int_distribution<qsizetype>(0, from.size() - 1)(random));
     };
     const QStringList codes{u"111"_s, u"222"_s, QString()};
-    const QStringList passwords{u"p1"_s, u"p2"_s, QString(), u"_p1_"_s};
+    const QStringList passwords{u"p1"_s, u"p2"_s, QString(), u"_p1_"_s, u"uzunparola"_s};
     const QStringList pins{u"n1"_s, u"n2"_s, QString()};
     QStringList events;
     events << u"file:%1/%2/%3"_s.arg(pick(codes), pick(passwords), pick(pins));
@@ -453,7 +453,7 @@ private slots:
             u"file:111// entry:111/p1/n1 start answer:found pw: pin: kaydet timeout answer:found start"_s);
         // The new user code was written before the old password and PIN were emptied.
         row("new code, then a failed write",
-            u"file:111/p1/n1 start answer:cancelled code:222 pw:p2 diskfull:0 kaydet answer:found answer:found"_s);
+            u"file:111/p1/n1 start answer:nokeyring code:222 pw:uzunparola diskfull:0 kaydet answer:nokeyring"_s);
         // A cancelled prompt for a new keyring came back at every start.
         row("cancelled prompt, three starts", u"file:111/p1/n1 start answer:cancelled start start answer:found"_s);
         // A refusal that came after the time limit was forgotten, and the prompt raised again.
