@@ -469,10 +469,11 @@ private slots:
                         u"answer:refused answer:found pw:p1 pw:_p1_ diskfree start diskfree kaydet"_s);
         // Clearing all three boxes removed the old user code's entry and said nothing was stored,
         // while the emptied user code had an entry of its own from an older file's move-in.
-        row("seed 13263", u"file:/p1/ start pin: diskfree answer:found code:111 answer:found kaydet answer:savefails "
-                          u"answer:found show pw: pin: kaydet kaydet answer:found answer:cancelled code: diskfree "
-                          u"timeout kaydet kaydet kaydet answer:found kaydet diskfull:55 answer:found timeout show pin: "
-                          u"pin:n1 pin:n2 pw:_p1_ pw: pin: diskfree show answer:found"_s);
+        row("seed 13263",
+            u"file:/p1/ start pin: diskfree answer:found code:111 answer:found kaydet answer:savefails "
+            u"answer:found show pw: pin: kaydet kaydet answer:found answer:cancelled code: diskfree "
+            u"timeout kaydet kaydet kaydet answer:found kaydet diskfull:55 answer:found timeout show pin: "
+            u"pin:n1 pin:n2 pw:_p1_ pw: pin: diskfree show answer:found"_s);
         // The page shown while a removal was out filled the boxes from the file midway, and the save
         // that followed removed the entry again.
         row("seed 1844", u"file:111/_p1_/ entry:111/p3/n1 start code:111 start answer:other answer:savefails "

@@ -74,7 +74,12 @@ void KeychainSecretStore::run(QKeychain::Job* job, const QString& userCode,
                     done(answer(*finished));
                     break;
                 case QKeychain::EntryNotFound:
-                    done({Outcome::NotFound, {}, {}});
+                    // A write finds nothing only when the keyring to write into could not be had:
+                    // libsecret's answer when the prompt for a new keyring was dismissed.
+                    if (qobject_cast<QKeychain::WritePasswordJob*>(finished))
+                        done({Outcome::Refused, {}, finished->errorString()});
+                    else
+                        done({Outcome::NotFound, {}, {}});
                     break;
                 case QKeychain::NoBackendAvailable:
                 case QKeychain::NotImplemented:
