@@ -14,7 +14,7 @@ CredentialStore::CredentialStore(TExDB& db, std::unique_ptr<SecretStore> keyring
     // A late answer acts on nothing stored; only a cancelled prompt is remembered, since the user
     // did cancel it.
     if (auto* timed = qobject_cast<TimedSecretStore*>(m_keyring.get()))
-        connect(timed, &TimedSecretStore::answeredLate, this, [this](const QString&, Outcome outcome) {
+        connect(timed, &TimedSecretStore::answeredLate, this, [this](Outcome outcome) {
             if (outcome == Outcome::Refused) {
                 m_refusal.remember();
                 emit stateChanged();

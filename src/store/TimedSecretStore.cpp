@@ -23,23 +23,20 @@ TimedSecretStore::~TimedSecretStore() = default;
 
 void TimedSecretStore::load(const QString& userCode, Callback done)
 {
-    run(
-        userCode, [&](Callback answered) { m_keyring->load(userCode, std::move(answered)); }, std::move(done));
+    run([&](Callback answered) { m_keyring->load(userCode, std::move(answered)); }, std::move(done));
 }
 
 void TimedSecretStore::save(const QString& userCode, const PortalSecret& secret, Callback done)
 {
-    run(
-        userCode, [&](Callback answered) { m_keyring->save(userCode, secret, std::move(answered)); }, std::move(done));
+    run([&](Callback answered) { m_keyring->save(userCode, secret, std::move(answered)); }, std::move(done));
 }
 
 void TimedSecretStore::remove(const QString& userCode, Callback done)
 {
-    run(
-        userCode, [&](Callback answered) { m_keyring->remove(userCode, std::move(answered)); }, std::move(done));
+    run([&](Callback answered) { m_keyring->remove(userCode, std::move(answered)); }, std::move(done));
 }
 
-void TimedSecretStore::run(const QString& userCode, const std::function<void(Callback)>& request, Callback done)
+void TimedSecretStore::run(const std::function<void(Callback)>& request, Callback done)
 {
     if (m_busy) {
         answerLater(std::move(done), {Outcome::NoAnswer, {}, u"an earlier request is still out"_s});
@@ -48,12 +45,12 @@ void TimedSecretStore::run(const QString& userCode, const std::function<void(Cal
     m_busy = true;
     // Whichever of the answer and the time-out comes first takes the callback; the other finds none.
     auto pending = std::make_shared<Callback>(std::move(done));
-    request([this, pending, userCode](const Answer& answer) {
+    request([this, pending](const Answer& answer) {
         m_busy = false;
         if (const Callback callback = std::exchange(*pending, nullptr))
             callback(answer);
         else
-            emit answeredLate(userCode, answer.outcome);
+            emit answeredLate(answer.outcome);
     });
     // The keyring goes with this store, and with it the answer; the time-out must not outlive it.
     m_startTimer([self = QPointer<TimedSecretStore>(this), pending] {

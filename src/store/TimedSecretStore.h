@@ -31,12 +31,12 @@ public:
     bool isBusy() const { return m_busy; }
 
 signals:
-    // A request of the user code was answered after its time was up, and its answer dropped. A
-    // refusal is still worth knowing: the user did cancel the prompt.
-    void answeredLate(const QString& userCode, SecretStore::Outcome outcome);
+    // A request was answered after its time was up, and its answer dropped. A refusal is still worth
+    // knowing: the user did cancel the prompt.
+    void answeredLate(SecretStore::Outcome outcome);
 
 private:
-    void run(const QString& userCode, const std::function<void(Callback)>& request, Callback done);
+    void run(const std::function<void(Callback)>& request, Callback done);
     void answerLater(Callback done, const Answer& answer);
 
     std::unique_ptr<SecretStore> m_keyring;
