@@ -146,12 +146,8 @@ void CredentialStore::store(const Credentials& values, StoreFinished done)
             finish(done, Place::File, inFile, [this, userCode, secret] { writeFile(userCode, secret); });
             return;
         }
-        finish(done, Place::Keyring, {userCode, secret, Place::Keyring}, [this, userCode] {
-            const Credentials before = readFile();
-            if (!before.secret().isEmpty())
-                emptySecretInFile(before.Parola);
-            m_table.Write(AyarlarTable::KullaniciKodu, userCode);
-        });
+        // The keyring holds them: the file keeps the user code and an empty password and PIN.
+        finish(done, Place::Keyring, {userCode, secret, Place::Keyring}, [this, userCode] { writeFile(userCode, {}); });
     });
 }
 
