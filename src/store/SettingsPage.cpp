@@ -104,8 +104,7 @@ QString SettingsPage::secretPlaceText() const
     if (!m_credentials.keyringRefused())
         return place;
     const QString refused =
-        u"Sistemin parola deposu isteği geri çevirdi: \"Kaydet\"e yeniden basılana dek parola ve şifre ayar "
-        u"dosyasında tutulur."_s;
+        u"Sistemin parola deposu kullanılamadı: \"Kaydet\"e yeniden basılana dek ayar dosyası kullanılır."_s;
     return place.isEmpty() ? refused : place + u" "_s + refused;
 }
 

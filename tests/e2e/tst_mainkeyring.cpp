@@ -19,8 +19,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kInKeyring = u"Parola ve şifre sistemin parola deposunda saklanıyor."_s;
-const QString kRefused = u"Sistemin parola deposu isteği geri çevirdi: \"Kaydet\"e yeniden basılana dek parola ve "
-                         u"şifre ayar dosyasında tutulur."_s;
+const QString kRefused =
+    u"Sistemin parola deposu kullanılamadı: \"Kaydet\"e yeniden basılana dek ayar dosyası kullanılır."_s;
 
 } // namespace
 

@@ -23,8 +23,8 @@ const QString kSaved = u"Kayıt Edildi."_s;
 const QString kSavedRestarting = u"Kayıt Edildi, Uygulama Yeniden Başlatılıyor."_s;
 const QString kInKeyring = u"Parola ve şifre sistemin parola deposunda saklanıyor."_s;
 const QString kInFile = u"Parola ve şifre ayar dosyasında saklanıyor."_s;
-const QString kRefused = u"Sistemin parola deposu isteği geri çevirdi: \"Kaydet\"e yeniden basılana dek parola ve "
-                         u"şifre ayar dosyasında tutulur."_s;
+const QString kRefused =
+    u"Sistemin parola deposu kullanılamadı: \"Kaydet\"e yeniden basılana dek ayar dosyası kullanılır."_s;
 
 using Credentials = CredentialStore::Credentials;
 using Behaviour = MemorySecretStore::Behaviour;
