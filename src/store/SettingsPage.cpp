@@ -43,7 +43,6 @@ void SettingsPage::save(const Credentials& boxes)
     // While the keyring's answer is on its way, what the boxes show is not yet what is stored.
     if (!maySave())
         return;
-    m_credentials.forgetRefusal();
     withStoredForRestartTest(
         [this, boxes](const Credentials& stored) { store(boxes, isFirstCompleteSave(stored, boxes)); });
 }
@@ -52,6 +51,8 @@ void SettingsPage::withStoredForRestartTest(std::function<void(const Credentials
 {
     const Credentials file = m_credentials.readFile();
     m_saving = true;
+    // "Kaydet" is the user's word that the keyring may prompt again.
+    m_credentials.forgetRefusal();
     if (!file.KullaniciKodu.isEmpty() || !file.secret().isEmpty()) {
         test(file);
         return;
