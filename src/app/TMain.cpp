@@ -296,13 +296,13 @@ void TMain::showStoredCredentials()
     // The file's values come at once, the keyring's password and PIN a moment later.
     auto keyringAnswer = std::make_shared<bool>(false);
     m_settingsPage->showStored([this, keyringAnswer](const CredentialStore::Credentials& stored) {
-        showCredentials(stored, *keyringAnswer);
-        *keyringAnswer = true;
+        return showCredentials(stored, std::exchange(*keyringAnswer, true));
     });
 }
 
-void TMain::showCredentials(const CredentialStore::Credentials& stored, bool keyringAnswer)
+bool TMain::showCredentials(const CredentialStore::Credentials& stored, bool keyringAnswer)
 {
+    bool taken = true;
     if (!keyringAnswer) {
         Edit_eBeyannameKullaniciKodu->setText(stored.KullaniciKodu);
         Edit_eBeyannameParola->setText(stored.Parola);
@@ -313,13 +313,16 @@ void TMain::showCredentials(const CredentialStore::Credentials& stored, bool key
             Edit_eBeyannameParola->setText(stored.Parola);
         if (Edit_eBeyannameSifre->text().isEmpty())
             Edit_eBeyannameSifre->setText(stored.Sifre);
+    } else {
+        taken = false;
     }
-    if (CredentialsComing())
-        return;
-    m_portalBrowsers->fillWaitingLoginForm();
-    // The start page let the service wait for a form that the keyring's answer leaves unfilled.
-    if (m_startPageLoaded && !m_portalBrowsers->loginFormWillBeFilled())
-        m_makerService->allowWindows();
+    if (!CredentialsComing()) {
+        m_portalBrowsers->fillWaitingLoginForm();
+        // The start page let the service wait for a form that the keyring's answer leaves unfilled.
+        if (m_startPageLoaded && !m_portalBrowsers->loginFormWillBeFilled())
+            m_makerService->allowWindows();
+    }
+    return taken;
 }
 
 bool TMain::CredentialsComing() const
@@ -327,18 +330,21 @@ bool TMain::CredentialsComing() const
     return m_credentials && m_credentials->isLoadingSecret();
 }
 
-void TMain::showSecretPlace(CredentialStore::Place place)
+void TMain::showCredentialState()
 {
-    switch (place) {
-    case CredentialStore::Place::Keyring:
-        Label_AyarlarParolaDeposu->setText(QStringLiteral("Parola ve şifre sistemin parola deposunda saklanıyor."));
-        break;
-    case CredentialStore::Place::File:
-        Label_AyarlarParolaDeposu->setText(QStringLiteral("Parola ve şifre ayar dosyasında saklanıyor."));
-        break;
-    case CredentialStore::Place::Unknown:
-        Label_AyarlarParolaDeposu->clear();
-    }
+    Label_AyarlarParolaDeposu->setText(m_settingsPage->secretPlaceText());
+    Button_AyarlarKaydet->setEnabled(m_settingsPage->maySave());
+    // The note beside the boxes says where the keyring keeps them in the words of the line above.
+    static const QString fileNote =
+        QStringLiteral("- Bilgileriniz program klasöründe şifrelenerek kayıt edilmektedir. ");
+    static const QString keyringNote = QStringLiteral("- Parola ve şifre sistemin parola deposunda saklanıyor.");
+    QString note = Memo1->toPlainText();
+    if (m_credentials->place() == CredentialStore::Place::Keyring)
+        note.replace(fileNote, keyringNote);
+    else
+        note.replace(keyringNote, fileNote);
+    if (note != Memo1->toPlainText())
+        Memo1->setPlainText(note);
 }
 
 void TMain::SetPopupDocument(std::unique_ptr<DocumentPage> page)
@@ -456,15 +462,17 @@ void TMain::FormCreate()
     m_settingsDb = std::make_unique<TExDB>(fileName, AnsiCodePage::fromUnicode(m_settings.storeKey), true, false);
     m_state.SettingsDb = m_settingsDb.get();
     std::unique_ptr<SecretStore> keyring;
-    if (!m_settings.secretsInFile)
+    KeyringRefusal refusal;
+    if (!m_settings.secretsInFile) {
         keyring = std::make_unique<TimedSecretStore>(std::make_unique<KeychainSecretStore>(), m_pacing.keyringAnswer);
-    m_credentials = std::make_unique<CredentialStore>(*m_settingsDb, std::move(keyring));
+        refusal = KeyringRefusal(m_dataFolder.path() + QStringLiteral("keyring-refused"));
+    }
+    m_credentials = std::make_unique<CredentialStore>(*m_settingsDb, std::move(keyring), std::move(refusal));
     m_settingsPage =
         std::make_unique<SettingsPage>(*m_settingsDb, *m_credentials, m_messages, [this] { m_restartApplication(); });
-    connect(m_credentials.get(), &CredentialStore::placeChanged, this, &TMain::showSecretPlace);
-    connect(m_settingsPage.get(), &SettingsPage::saveFinished, Button_AyarlarKaydet,
-            [this] { Button_AyarlarKaydet->setEnabled(true); });
-    showSecretPlace(m_credentials->place());
+    connect(m_credentials.get(), &CredentialStore::stateChanged, this, &TMain::showCredentialState);
+    connect(m_settingsPage.get(), &SettingsPage::saveFinished, this, &TMain::showCredentialState);
+    showCredentialState();
 }
 
 void TMain::FormShow()
@@ -598,7 +606,7 @@ void TMain::Button_AyarlarKaydetClick()
         m_settingsPage->save(
             {Edit_eBeyannameKullaniciKodu->text(), Edit_eBeyannameParola->text(), Edit_eBeyannameSifre->text()});
         // A keyring answers later: one save at a time.
-        Button_AyarlarKaydet->setEnabled(!m_settingsPage->isSaving());
+        showCredentialState();
     });
 }
 

@@ -182,8 +182,10 @@ private:
     void connectServiceToLogin();
     // The settings page's three credential boxes, and a login form that waited for them.
     void showStoredCredentials();
-    void showCredentials(const CredentialStore::Credentials& stored, bool keyringAnswer);
-    void showSecretPlace(CredentialStore::Place place);
+    // Whether the boxes took the values.
+    bool showCredentials(const CredentialStore::Credentials& stored, bool keyringAnswer);
+    // The line under "Kaydet", the note beside the boxes, and whether "Kaydet" may be pressed.
+    void showCredentialState();
     BulkSelectionControls bulkSelectionControls() const;
     ListLoader listLoader();
     // Whether the process is ending, as the long runs ask it.

@@ -10,7 +10,8 @@
 // Where the portal password and PIN are kept when the system has a keyring: one entry of the
 // service "Kandil" a user code, the user code being the entry's account. Every request answers
 // later, on the thread that made it, exactly once while the store lives; a store that goes away
-// drops the answers still due.
+// drops the answers still due. QtKeychain cannot cancel a request, so one that is out stays out
+// until the keyring answers it, however late.
 class SecretStore : public QObject
 {
     Q_OBJECT
@@ -22,7 +23,8 @@ public:
     {
         Done,     // loaded (the secret set), saved or removed
         NotFound, // the keyring answered: no entry for this user code
-        NoAnswer, // no keyring, a refused unlock, a time-out, a failure of the keyring
+        NoAnswer, // no keyring, a time-out, an earlier request still out
+        Refused,  // the keyring declined: a prompt cancelled (a new keyring's password, an unlock)
     };
 
     struct Answer

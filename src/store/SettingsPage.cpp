@@ -21,15 +21,12 @@ SettingsPage::SettingsPage(TExDB& db, CredentialStore& credentials, UserMessages
 {
 }
 
-void SettingsPage::showStored(std::function<void(const Credentials&)> fill)
+void SettingsPage::showStored(CredentialStore::Fill fill)
 {
-    const Credentials file = m_credentials.readFile();
-    fill(file);
-    if (!m_credentials.secretInKeyring(file))
+    // While a save runs the boxes hold what is being saved; the file is still on its way to it.
+    if (m_saving)
         return;
-    m_credentials.loadSecret(file.KullaniciKodu, [file, fill = std::move(fill)](const PortalSecret& secret) {
-        fill({file.KullaniciKodu, secret.password, secret.pin});
-    });
+    m_credentials.show(std::move(fill));
 }
 
 // Only the stored values tell whether the credentials were ever saved: all three stored values
@@ -43,7 +40,8 @@ bool SettingsPage::isFirstCompleteSave(const Credentials& stored, const Credenti
 
 void SettingsPage::save(const Credentials& boxes)
 {
-    if (m_saving)
+    // While the keyring's answer is on its way, what the boxes show is not yet what is stored.
+    if (!maySave())
         return;
     withStoredForRestartTest(
         [this, boxes](const Credentials& stored) { store(boxes, isFirstCompleteSave(stored, boxes)); });
@@ -53,7 +51,9 @@ void SettingsPage::withStoredForRestartTest(std::function<void(const Credentials
 {
     const Credentials file = m_credentials.readFile();
     m_saving = true;
-    if (!file.KullaniciKodu.isEmpty() || !m_credentials.secretInKeyring(file)) {
+    // "Kaydet" is the user's word that the keyring may prompt again.
+    m_credentials.forgetRefusal();
+    if (!file.KullaniciKodu.isEmpty() || !file.secret().isEmpty()) {
         test(file);
         return;
     }
@@ -80,6 +80,33 @@ void SettingsPage::store(const Credentials& boxes, bool firstCompleteSave)
         }
         emit saveFinished();
     });
+}
+
+QString SettingsPage::secretPlaceText() const
+{
+    using Place = CredentialStore::Place;
+    QString place;
+    switch (m_credentials.place()) {
+    case Place::Keyring:
+        place = u"Parola ve şifre sistemin parola deposunda saklanıyor."_s;
+        break;
+    case Place::File:
+        place = u"Parola ve şifre ayar dosyasında saklanıyor."_s;
+        break;
+    case Place::None:
+        place = u"Kayıtlı parola ve şifre yok."_s;
+        break;
+    case Place::Unknown:
+        if (m_credentials.isWaiting())
+            place = u"Sistemin parola deposunun yanıtı bekleniyor."_s;
+        else if (m_credentials.keyringDidNotAnswer() && !m_credentials.keyringRefused())
+            place = u"Sistemin parola deposu yanıt vermedi; kayıtlı parola ve şifre değiştirilmedi."_s;
+    }
+    if (!m_credentials.keyringRefused())
+        return place;
+    const QString refused =
+        u"Sistemin parola deposu kullanılamadı: \"Kaydet\"e yeniden basılana dek ayar dosyası kullanılır."_s;
+    return place.isEmpty() ? refused : place + u" "_s + refused;
 }
 
 void SettingsPage::saveOturumKurtarKullaniciKodu(const QString& boxText)

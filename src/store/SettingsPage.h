@@ -26,14 +26,19 @@ public:
 
     // Hands the stored values to fill, which puts them in the boxes (unsaved edits are thereby
     // replaced): at once what the file holds, and again once the keyring's password and PIN have
-    // come. Throws AppError when the file cannot be read.
-    void showStored(std::function<void(const Credentials&)> fill);
+    // come; nothing while a save runs. Throws AppError when the file cannot be read.
+    void showStored(CredentialStore::Fill fill);
 
     // Saves the three boxes' trimmed texts and shows the outcome in a message box; saveFinished
-    // follows. Throws AppError, before anything is written, when the stored values cannot be read
-    // for the restart test.
+    // follows. Does nothing while a save runs or a keyring answer is on its way. Throws AppError, before anything is
+    // written, when the stored values cannot be read for the restart test.
     void save(const Credentials& boxes);
     bool isSaving() const { return m_saving; }
+
+    // The line under "Kaydet": where the password and PIN are, as far as the program knows.
+    QString secretPlaceText() const;
+    // Whether "Kaydet" may be pressed now: no save runs and no keyring answer is on its way.
+    bool maySave() const { return !m_saving && !m_credentials.isWaiting(); }
 
     // The session-rescue page's "Kaydet": stores that page's user code and shows the outcome.
     void saveOturumKurtarKullaniciKodu(const QString& boxText);

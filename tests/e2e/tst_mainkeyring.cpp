@@ -2,6 +2,7 @@
 #include "BrowserDocument.h"
 #include "DemoMainWindow.h"
 #include "ExDB.h"
+#include "KeyringPrompter.h"
 #include "KeyringSession.h"
 #include "PortalSecret.h"
 #include "WaitUntil.h"
@@ -18,6 +19,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kInKeyring = u"Parola ve şifre sistemin parola deposunda saklanıyor."_s;
+const QString kRefused =
+    u"Sistemin parola deposu kullanılamadı: \"Kaydet\"e yeniden basılana dek ayar dosyası kullanılır."_s;
 
 } // namespace
 
@@ -36,6 +39,7 @@ private slots:
     void loginFormFilledFromTheKeyring();
     void olderSettingsFileMovesIn();
     void kaydetPutsThemInTheKeyring();
+    void cancelledNewKeyringPromptComesOnce();
 
 private:
     QString settingsFile() const;
@@ -123,6 +127,9 @@ void tst_MainKeyring::loginFormFilledFromTheKeyring()
     QCOMPARE(popupValue("password2"), m_account.password);
     QCOMPARE(window.Edit_eBeyannameParola->text(), m_account.password);
     QCOMPARE(window.Label_AyarlarParolaDeposu->text(), kInKeyring);
+    // The note beside the boxes says so in the same words.
+    QVERIFY(window.Memo1->toPlainText().contains(u"- "_s + kInKeyring));
+    QVERIFY(!window.Memo1->toPlainText().contains(u"program klasöründe"_s));
     QCOMPARE(fileValue(AyarlarTable::Parola), QString());
     QCOMPARE(m_rig->messages.log, QStringList{});
 }
@@ -150,6 +157,8 @@ void tst_MainKeyring::kaydetPutsThemInTheKeyring()
     window.SetRestartRoutine([&restarts] { ++restarts; });
     window.show();
     window.PageControl->setCurrentWidget(window.TabSheet_Ayarlar);
+    // "Kaydet" waits while the keyring is asked what it holds.
+    QVERIFY(waitUntil([&] { return window.Button_AyarlarKaydet->isEnabled(); }));
     window.Edit_eBeyannameKullaniciKodu->setText(m_account.userCode);
     window.Edit_eBeyannameParola->setText(m_account.password);
     window.Edit_eBeyannameSifre->setText(m_account.pin);
@@ -162,6 +171,30 @@ void tst_MainKeyring::kaydetPutsThemInTheKeyring()
     QCOMPARE(fileValue(AyarlarTable::KullaniciKodu), m_account.userCode);
     QCOMPARE(fileValue(AyarlarTable::Parola), QString());
     QCOMPARE(window.Label_AyarlarParolaDeposu->text(), kInKeyring);
+}
+
+// A desktop with no keyring yet: the first start's move-in raises the prompt for a new keyring's
+// password, the user cancels it, and the next two starts raise it no more; the login form is filled
+// from the file each time. Last: the session's keyring is gone afterwards.
+void tst_MainKeyring::cancelledNewKeyringPromptComesOnce()
+{
+    QVERIFY(KeyringSession::deleteLoginKeyring());
+    KeyringPrompter prompter(KeyringPrompter::Mode::CancelAtOnce);
+    QVERIFY(prompter.isRegistered());
+    storeInFile(m_account.userCode, m_account.password, m_account.pin);
+    for (int start = 0; start < 3; ++start) {
+        if (start > 0)
+            QVERIFY(m_rig->restartWindow());
+        TMain& window = *m_rig->window;
+        window.show();
+        QVERIFY(waitUntil([&] { return popupValue("password1") == m_account.pin; }, 60000));
+        QVERIFY(waitUntil([&] { return window.Label_AyarlarParolaDeposu->text().endsWith(kRefused); }));
+        QVERIFY(window.Button_AyarlarKaydet->isEnabled());
+    }
+    QCOMPARE(prompter.prompts(), 1);
+    QCOMPARE(fileValue(AyarlarTable::Parola), m_account.password);
+    QCOMPARE(fileValue(AyarlarTable::Sifre), m_account.pin);
+    QCOMPARE(m_rig->messages.log, QStringList{});
 }
 
 KANDIL_KEYRING_TEST_MAIN(tst_MainKeyring, QApplication)

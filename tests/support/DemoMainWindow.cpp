@@ -29,6 +29,12 @@ bool DemoMainWindow::startWithPortalDown(int port)
     return createWindow(u"localhost:"_s + QString::number(port));
 }
 
+bool DemoMainWindow::restartWindow()
+{
+    window.reset();
+    return createWindow(portal.host());
+}
+
 bool DemoMainWindow::createWindow(const QString& portalHost)
 {
     InstallSettings settings;

@@ -23,6 +23,9 @@ public:
     // Creates the window on a portal that is not there yet: nothing listens on the loopback port until
     // the test starts the portal on it.
     bool startWithPortalDown(int port);
+    // Ends the window and creates a new one on the same folders and portal, as a new start of the
+    // program does.
+    bool restartWindow();
 
     QTemporaryDir dir;
     DemoPortal portal;

@@ -135,14 +135,39 @@ std::optional<QString> secretTool(const QStringList& arguments, const QByteArray
     return run(u"secret-tool"_s, arguments, input);
 }
 
+namespace {
+
+std::optional<QString> askSecretService(const QString& object, const QString& method, const QStringList& arguments)
+{
+    return run(u"dbus-send"_s,
+               QStringList{u"--session"_s, u"--print-reply"_s, u"--dest=org.freedesktop.secrets"_s, object, method} +
+                   arguments,
+               {});
+}
+
+const QString kLoginKeyring = u"/org/freedesktop/secrets/collection/login"_s;
+
+} // namespace
+
 // secret-tool's own "lock" never returns here, so the Secret Service is asked directly.
 bool lockLoginKeyring()
 {
-    return run(u"dbus-send"_s,
-               {u"--session"_s, u"--print-reply"_s, u"--dest=org.freedesktop.secrets"_s, u"/org/freedesktop/secrets"_s,
-                u"org.freedesktop.Secret.Service.Lock"_s, u"array:objpath:/org/freedesktop/secrets/collection/login"_s},
-               {})
+    return askSecretService(u"/org/freedesktop/secrets"_s, u"org.freedesktop.Secret.Service.Lock"_s,
+                            {u"array:objpath:"_s + kLoginKeyring})
         .has_value();
+}
+
+bool deleteLoginKeyring()
+{
+    return askSecretService(kLoginKeyring, u"org.freedesktop.Secret.Collection.Delete"_s, {}).has_value();
+}
+
+bool hasEntry(const QString& userCode)
+{
+    const std::optional<QString> found =
+        askSecretService(u"/org/freedesktop/secrets"_s, u"org.freedesktop.Secret.Service.SearchItems"_s,
+                         {u"dict:string:string:server,Kandil,user,"_s + userCode});
+    return found && found->contains(kLoginKeyring + u"/"_s);
 }
 
 } // namespace KeyringSession

@@ -23,6 +23,14 @@ std::optional<QString> secretTool(const QStringList& arguments, const QByteArray
 // Locks the session's login keyring; the next request then needs an unlock prompt, which fails.
 bool lockLoginKeyring();
 
+// Deletes the session's login keyring, as on a desktop that has none yet: the next write needs the
+// prompt that asks for a new keyring's password.
+bool deleteLoginKeyring();
+
+// Whether Kandil's entry of the user code is in the keyring, locked or not (the search sees a
+// locked entry without unlocking it).
+bool hasEntry(const QString& userCode);
+
 } // namespace KeyringSession
 
 // Every test of a class in the session, with the application a test's main() would make.

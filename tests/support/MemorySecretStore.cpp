@@ -1,56 +1,90 @@
 #include "MemorySecretStore.h"
 
-#include <QTimer>
+#include <QMetaObject>
 
 using namespace Qt::StringLiterals;
 
 void MemorySecretStore::load(const QString& userCode, Callback done)
 {
     requests << u"load "_s + userCode;
-    if (refusesEverything())
-        return answerLater(std::move(done), refusal());
-    if (!entries.contains(userCode))
-        return answerLater(std::move(done), {Outcome::NotFound, {}, {}});
-    PortalSecret secret = entries.value(userCode);
-    if (behaviour == Behaviour::ReadsBackOther)
-        secret.password += u"?"_s;
-    answerLater(std::move(done), {Outcome::Done, secret, {}});
+    take({Request::Load, userCode, {}, std::move(done)});
 }
 
 void MemorySecretStore::save(const QString& userCode, const PortalSecret& secret, Callback done)
 {
     requests << u"save "_s + userCode;
-    if (refusesEverything())
-        return answerLater(std::move(done), refusal());
-    if (behaviour == Behaviour::SaveFails)
-        return answerLater(std::move(done), {Outcome::NoAnswer, {}, u"the keyring refused the write"_s});
-    entries.insert(userCode, secret);
-    answerLater(std::move(done), {Outcome::Done, {}, {}});
+    take({Request::Save, userCode, secret, std::move(done)});
 }
 
 void MemorySecretStore::remove(const QString& userCode, Callback done)
 {
     requests << u"remove "_s + userCode;
-    if (refusesEverything())
-        return answerLater(std::move(done), refusal());
-    answerLater(std::move(done), {entries.remove(userCode) > 0 ? Outcome::Done : Outcome::NotFound, {}, {}});
+    take({Request::Remove, userCode, {}, std::move(done)});
 }
 
-void MemorySecretStore::answerLater(Callback done, const Answer& answer)
+bool MemorySecretStore::answerHeld(Behaviour as)
 {
+    if (m_held.isEmpty())
+        return false;
+    const Request request = m_held.takeFirst();
+    const Answer answer = respond(request, as);
+    if (as != Behaviour::Silent)
+        request.done(answer);
+    return true;
+}
+
+void MemorySecretStore::take(Request request)
+{
+    if (behaviour == Behaviour::Holds) {
+        m_held << std::move(request);
+        return;
+    }
     if (behaviour == Behaviour::Silent)
         return;
-    QTimer::singleShot(0, this, [done = std::move(done), answer] { done(answer); });
+    const Answer answer = respond(request, behaviour);
+    QMetaObject::invokeMethod(
+        this, [done = std::move(request.done), answer] { done(answer); }, Qt::QueuedConnection);
 }
 
-bool MemorySecretStore::refusesEverything() const
+SecretStore::Answer MemorySecretStore::respond(const Request& request, Behaviour as)
 {
-    return behaviour == Behaviour::NoKeyring || behaviour == Behaviour::RefusesUnlock || behaviour == Behaviour::Silent;
+    switch (as) {
+    case Behaviour::NoKeyring:
+    case Behaviour::RefusesUnlock:
+    case Behaviour::CancelsPrompt:
+    case Behaviour::Silent:
+        return refusal(as);
+    default:
+        break;
+    }
+    switch (request.kind) {
+    case Request::Load: {
+        if (!entries.contains(request.userCode))
+            return {Outcome::NotFound, {}, {}};
+        PortalSecret secret = entries.value(request.userCode);
+        if (as == Behaviour::ReadsBackOther)
+            secret.password += u"?"_s;
+        return {Outcome::Done, secret, {}};
+    }
+    case Request::Save:
+        if (as == Behaviour::SaveFails)
+            return {Outcome::NoAnswer, {}, u"the keyring refused the write"_s};
+        entries.insert(request.userCode, request.secret);
+        return {Outcome::Done, {}, {}};
+    case Request::Remove:
+        return {entries.remove(request.userCode) > 0 ? Outcome::Done : Outcome::NotFound, {}, {}};
+    }
+    return {};
 }
 
-SecretStore::Answer MemorySecretStore::refusal() const
+SecretStore::Answer MemorySecretStore::refusal(Behaviour as)
 {
-    return {Outcome::NoAnswer,
-            {},
-            behaviour == Behaviour::RefusesUnlock ? u"the unlock prompt was dismissed"_s : u"no keyring"_s};
+    switch (as) {
+    case Behaviour::RefusesUnlock:
+        return {Outcome::Refused, {}, u"the unlock prompt was dismissed"_s};
+    case Behaviour::CancelsPrompt:
+        return {Outcome::Refused, {}, u"the prompt was cancelled"_s};
+    default:
+        return {Outcome::NoAnswer, {}, u"no keyring"_s};
+    }
 }

@@ -3,6 +3,7 @@
 #include "ExDB.h"
 #include "InstallSettings.h"
 #include "KeychainSecretStore.h"
+#include "KeyringPrompter.h"
 #include "KeyringSession.h"
 #include "RecordingMessages.h"
 #include "SettingsPage.h"
@@ -19,6 +20,11 @@ using Outcome = SecretStore::Outcome;
 using Credentials = CredentialStore::Credentials;
 
 const QByteArray kKey = InstallSettings().storeKey.toLatin1();
+
+std::unique_ptr<SecretStore> timedKeyring(int answerTimeMs)
+{
+    return std::make_unique<TimedSecretStore>(std::make_unique<KeychainSecretStore>(), answerTimeMs);
+}
 
 // The keyring's answer to one request, waited for.
 SecretStore::Answer ask(const std::function<void(SecretStore::Callback)>& request)
@@ -117,8 +123,38 @@ private slots:
         QCOMPARE(credentials.readFile(), (Credentials{u"33333333333"_s, QString(), QString()}));
     }
 
+    // "Kaydet" pressed while the keyring waits on its unlock prompt: the boxes show the file's empty
+    // password, and nothing is saved or removed; once the prompt is gone the entry is still there.
+    // It leaves the keyring locked.
+    void kaydetWhileTheUnlockPromptIsOpen()
+    {
+        QVERIFY(KeyringSession::secretTool({u"store"_s, u"--label=Kandil"_s, u"server"_s, u"Kandil"_s, u"user"_s,
+                                            u"55555555555"_s, u"type"_s, u"plaintext"_s},
+                                           PortalSecret{u"parola"_s, u"1234"_s}.toEntry().toUtf8()));
+        QVERIFY(KeyringSession::lockLoginKeyring());
+        KeyringPrompter prompter(KeyringPrompter::Mode::Hold);
+        QVERIFY(prompter.isRegistered());
+        QTemporaryDir folder;
+        TExDB db(folder.filePath(u"Kandil.exdb"_s), kKey, true, false);
+        AyarlarTable(db).Write(AyarlarTable::KullaniciKodu, u"55555555555"_s);
+        CredentialStore credentials(db, timedKeyring(60000));
+        RecordingMessages messages;
+        SettingsPage page(db, credentials, messages, [] {});
+        Credentials boxes;
+        page.showStored([&boxes](const Credentials& stored) { return boxes = stored, true; });
+        QVERIFY(QTest::qWaitFor([&] { return prompter.isHolding(); }, 30000));
+        QVERIFY(!page.maySave());
+        page.save(boxes);
+        prompter.cancel();
+        QVERIFY(QTest::qWaitFor([&] { return !credentials.isWaiting(); }, 30000));
+        QCOMPARE(messages.messages, QStringList{});
+        QCOMPARE(prompter.prompts(), 1);
+        QVERIFY(KeyringSession::hasEntry(u"55555555555"_s));
+        QCOMPARE(credentials.readFile(), (Credentials{u"55555555555"_s, QString(), QString()}));
+    }
+
     // Locked, and the unlock prompt cannot be shown (as when the user dismisses it): no answer, and
-    // the file keeps the password. Last, since the keyring stays locked.
+    // the file keeps the password.
     void lockedKeyringLeavesThemInTheFile()
     {
         QVERIFY(KeyringSession::lockLoginKeyring());
@@ -133,6 +169,34 @@ private slots:
         QCOMPARE(failure, std::nullopt);
         QCOMPARE(credentials.readFile(), (Credentials{u"44444444444"_s, u"parola"_s, u"9999"_s}));
         QCOMPARE(credentials.place(), CredentialStore::Place::File);
+    }
+
+    // A desktop whose keyring must first be made: the start's move-in raises the prompt for the new
+    // keyring's password, the user cancels it, and the next two starts raise it no more. The file
+    // keeps the password and PIN. Last: the keyring is gone afterwards.
+    void threeStartsWithACancelledNewKeyringPrompt()
+    {
+        QVERIFY(KeyringSession::deleteLoginKeyring());
+        KeyringPrompter prompter(KeyringPrompter::Mode::CancelAtOnce);
+        QVERIFY(prompter.isRegistered());
+        QTemporaryDir folder;
+        TExDB db(folder.filePath(u"Kandil.exdb"_s), kKey, true, false);
+        const Credentials older{u"66666666666"_s, u"parola"_s, u"4321"_s};
+        const AyarlarTable table(db);
+        table.Write(AyarlarTable::KullaniciKodu, older.KullaniciKodu);
+        table.Write(AyarlarTable::Parola, older.Parola);
+        table.Write(AyarlarTable::Sifre, older.Sifre);
+        for (int start = 0; start < 3; ++start) {
+            CredentialStore credentials(db, timedKeyring(30000), KeyringRefusal(folder.filePath(u"keyring-refused"_s)));
+            credentials.show([](const Credentials&) { return true; });
+            std::optional<bool> moved;
+            credentials.moveIn([&moved](bool result) { moved = result; });
+            QVERIFY(QTest::qWaitFor([&] { return moved.has_value(); }, 30000));
+            QVERIFY(!*moved);
+            QVERIFY(credentials.keyringRefused());
+            QCOMPARE(credentials.readFile(), older);
+        }
+        QCOMPARE(prompter.prompts(), 1);
     }
 };
 

@@ -66,7 +66,7 @@ private:
     Credentials shown() const
     {
         Credentials boxes;
-        m_page->showStored([&boxes](const Credentials& stored) { boxes = stored; });
+        m_page->showStored([&boxes](const Credentials& stored) { return boxes = stored, true; });
         return boxes;
     }
 
@@ -180,7 +180,9 @@ private slots:
         compareCredentials(shown(), {u"Çağrı"_s, u"pa?s€"_s, u"şİğ"_s});
     }
 
-    void failedWriteKeepsEarlierKeys()
+    // A write that fails halfway puts back what the file held: never the new user code beside the old
+    // password and PIN, which the next start would move over the new code's keyring entry.
+    void failedWriteKeepsWhatTheFileHeld()
     {
 #ifndef Q_OS_UNIX
         QSKIP("a disk that runs full is made with a file size limit, which Windows lacks");
@@ -200,7 +202,7 @@ private slots:
         QCOMPARE(m_messages,
                  QStringList{u"Kayıt Edilemedi! (Cannot write file \""_s + file() + u"\". File too large)"_s});
         QCOMPARE(m_restarts, 0);
-        compareCredentials(stored(), {u"7654321"_s, u"parola"_s, u"sifre"_s});
+        compareCredentials(stored(), old);
 #endif
     }
 

@@ -74,10 +74,21 @@ void KeychainSecretStore::run(QKeychain::Job* job, const QString& userCode,
                     done(answer(*finished));
                     break;
                 case QKeychain::EntryNotFound:
-                    done({Outcome::NotFound, {}, {}});
+                    // A write finds nothing only when the keyring to write into could not be had:
+                    // libsecret's answer when the prompt for a new keyring was dismissed.
+                    if (qobject_cast<QKeychain::WritePasswordJob*>(finished))
+                        done({Outcome::Refused, {}, finished->errorString()});
+                    else
+                        done({Outcome::NotFound, {}, {}});
+                    break;
+                case QKeychain::NoBackendAvailable:
+                case QKeychain::NotImplemented:
+                    done({Outcome::NoAnswer, {}, finished->errorString()});
                     break;
                 default:
-                    done({Outcome::NoAnswer, {}, finished->errorString()});
+                    // A cancelled prompt comes as one of these (libsecret's "cancelled" is no error
+                    // of its own to QtKeychain), and so does a keyring that turned the request down.
+                    done({Outcome::Refused, {}, finished->errorString()});
                 }
             });
 #ifdef KANDIL_GLIB_PUMP
