@@ -4,6 +4,9 @@
 
 #ifdef KANDIL_GLIB_PUMP
 #include "GlibContextPump.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -21,6 +24,22 @@ SecretStore::Answer readAnswer(QKeychain::Job& job)
     if (!secret)
         return {SecretStore::Outcome::NoAnswer, {}, u"the keyring entry is not one of this program"_s};
     return {SecretStore::Outcome::Done, *secret, {}};
+}
+
+// Whether a Secret Service runs or can be started. QtKeychain gives one error for a cancelled prompt
+// and for a session without any Secret Service; only the first is the user's refusal.
+bool secretServiceReachable()
+{
+#ifdef KANDIL_GLIB_PUMP
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+    if (!names)
+        return false;
+    const QString service = u"org.freedesktop.secrets"_s;
+    return names->isServiceRegistered(service).value() || names->activatableServiceNames().value().contains(service);
+#else
+    return true;
+#endif
 }
 
 } // namespace
@@ -64,33 +83,35 @@ void KeychainSecretStore::run(QKeychain::Job* job, const QString& userCode,
     // Never the plain settings file QtKeychain falls back to on request: without a keyring the
     // secrets stay in Kandil's own file.
     job->setInsecureFallback(false);
-    connect(job, &QKeychain::Job::finished, this,
-            [this, answer = std::move(answer), done = std::move(done)](QKeychain::Job* finished) {
+    connect(
+        job, &QKeychain::Job::finished, this,
+        [this, answer = std::move(answer), done = std::move(done)](QKeychain::Job* finished) {
 #ifdef KANDIL_GLIB_PUMP
-                m_pump->release();
+            m_pump->release();
 #endif
-                switch (finished->error()) {
-                case QKeychain::NoError:
-                    done(answer(*finished));
-                    break;
-                case QKeychain::EntryNotFound:
-                    // A write finds nothing only when the keyring to write into could not be had:
-                    // libsecret's answer when the prompt for a new keyring was dismissed.
-                    if (qobject_cast<QKeychain::WritePasswordJob*>(finished))
-                        done({Outcome::Refused, {}, finished->errorString()});
-                    else
-                        done({Outcome::NotFound, {}, {}});
-                    break;
-                case QKeychain::NoBackendAvailable:
-                case QKeychain::NotImplemented:
-                    done({Outcome::NoAnswer, {}, finished->errorString()});
-                    break;
-                default:
-                    // A cancelled prompt comes as one of these (libsecret's "cancelled" is no error
-                    // of its own to QtKeychain), and so does a keyring that turned the request down.
+            switch (finished->error()) {
+            case QKeychain::NoError:
+                done(answer(*finished));
+                break;
+            case QKeychain::EntryNotFound:
+                // A write finds nothing only when the keyring to write into could not be had:
+                // libsecret's answer when the prompt for a new keyring was dismissed.
+                if (qobject_cast<QKeychain::WritePasswordJob*>(finished))
                     done({Outcome::Refused, {}, finished->errorString()});
-                }
-            });
+                else
+                    done({Outcome::NotFound, {}, {}});
+                break;
+            case QKeychain::NoBackendAvailable:
+            case QKeychain::NotImplemented:
+                done({Outcome::NoAnswer, {}, finished->errorString()});
+                break;
+            default:
+                // A cancelled prompt comes as one of these (libsecret's "cancelled" is no error
+                // of its own to QtKeychain), and so does a keyring that turned the request down;
+                // so does a session without a Secret Service, which the next start tries again.
+                done({secretServiceReachable() ? Outcome::Refused : Outcome::NoAnswer, {}, finished->errorString()});
+            }
+        });
 #ifdef KANDIL_GLIB_PUMP
     m_pump->hold();
 #endif
