@@ -213,8 +213,10 @@ void tst_DocumentFetcher::singleModeStoresUnderTheServersName_data()
     QTest::newRow("lower case name") << u"content-disposition"_s << u"attachment; filename=Y.pdf"_s << u"Y.pdf"_s
                                      << true;
     QTest::newRow("upper case name") << u"CONTENT-DISPOSITION"_s << u"inline;filename=Z.PDF"_s << u"Z.PDF"_s << true;
+#ifndef Q_OS_WIN // Windows allows no quote in a file name
     QTest::newRow("quotes stay part of the name")
         << u"Content-Disposition"_s << u"attachment; filename=\"Q.pdf\""_s << u"\"Q.pdf\""_s << true;
+#endif
     QTest::newRow("later parameters stay part of the name")
         << u"Content-Disposition"_s << u"attachment; filename=R.pdf; size=10"_s << u"R.pdf; size=10"_s << true;
     QTest::newRow("folder parts dropped")
@@ -225,10 +227,18 @@ void tst_DocumentFetcher::singleModeStoresUnderTheServersName_data()
         << u"Content-Disposition"_s << u"attachment; filename=kur.exe"_s << u"kur.exe"_s << false;
     QTest::newRow("script stored, not opened")
         << u"Content-Disposition"_s << u"attachment; filename=a.JS"_s << u"a.JS"_s << false;
+    // Windows drops a name's trailing dots and blanks.
+#ifdef Q_OS_WIN
+    const QString trailed = u"b.vbs"_s;
+#else
+    const QString trailed = u"b.vbs. ."_s;
+#endif
     QTest::newRow("script behind trailing dots and blanks")
-        << u"Content-Disposition"_s << u"attachment; filename=b.vbs. ."_s << u"b.vbs. ."_s << false;
+        << u"Content-Disposition"_s << u"attachment; filename=b.vbs. ."_s << trailed << false;
+#ifndef Q_OS_WIN // Qt on Windows takes a .lnk file for a shortcut to follow, not a document
     QTest::newRow("shortcut stored, not opened")
         << u"Content-Disposition"_s << u"attachment; filename=c.lnk"_s << u"c.lnk"_s << false;
+#endif
     QTest::newRow("name without a type stored, not opened")
         << u"Content-Disposition"_s << u"attachment; filename=README"_s << u"README"_s << false;
 }
