@@ -135,6 +135,11 @@ std::optional<QString> secretTool(const QStringList& arguments, const QByteArray
     return run(u"secret-tool"_s, arguments, input);
 }
 
+std::optional<QString> entryOf(const QString& userCode)
+{
+    return secretTool({u"lookup"_s, u"server"_s, u"Kandil"_s, u"user"_s, userCode});
+}
+
 // secret-tool's own "lock" never returns here, so the Secret Service is asked directly.
 bool lockLoginKeyring()
 {
