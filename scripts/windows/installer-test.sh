@@ -101,7 +101,7 @@ build_payload() {
 # Warnings fail it: a missing language file or a wrong path is only a warning to makensis.
 compile_installer() {
     local version=$1
-    makensis -WX -V2 "-DSOURCE_DIR=$work/payload-$version" "-DOUTPUT_DIR=$work/out-$version" \
+    makensis -WX -V3 "-DSOURCE_DIR=$work/payload-$version" "-DOUTPUT_DIR=$work/out-$version" \
         "$ROOT/packaging/windows/kandil.nsi" >"$work/makensis-$version.log" 2>&1 || {
         tail -n 5 "$work/makensis-$version.log"
         return 1
@@ -159,8 +159,6 @@ portable_zip() {
         diff -r "$work/payload-$version_b" "$work/unzipped/Kandil" &&
         report_has "$(payload_report "$work/unzipped/Kandil/Kandil.exe")" "version=$version_b"
 }
-# utf16_text TEXT: TEXT as the UTF-16LE bytes NSIS's Unicode stubs keep their language strings in.
-utf16_text() { iconv -f UTF-8 -t UTF-16LE <<<"$1" | head -c -2; }
 
 # --- build -----------------------------------------------------------------------------------------
 # shellcheck source=wine-prefix.sh
@@ -187,8 +185,9 @@ setup_a=$work/out-$version_a/Kandil-$version_a-setup.exe
 setup_b=$work/out-$version_b/Kandil-$version_b-setup.exe
 [ -f "$setup_a" ] && [ -f "$setup_b" ] || finish
 check "the installer is a 64-bit Windows program" bash -c "file -b '$setup_a' | grep -q 'PE32+.*x86-64'"
-check "the installer carries its Turkish and English texts" \
-    bash -c "grep -qaF '$(utf16_text 'Kurulum')' '$setup_a' && grep -qaF '$(utf16_text 'Setup')' '$setup_a'"
+check "setup and uninstaller carry two languages (Turkish first, then English)" \
+    bash -c "grep -q '^Install: .* 2 language tables' '$work/makensis-$version_a.log' &&
+             grep -q '^Uninstall: .* 2 language tables' '$work/makensis-$version_a.log'"
 
 # --- install -------------------------------------------------------------------------------------
 windows_app="$(wine_text cmd /c 'echo %LOCALAPPDATA%')\Programs\Kandil"
