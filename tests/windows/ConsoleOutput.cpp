@@ -1,11 +1,12 @@
 // Shows what a Windows console shows of a program's output: for the Windows check, which runs it
-// under Wine. It opens a console of its own in the Turkish OEM code page (857), as a Turkish Windows
-// has it, runs the program with its output on that console, and compares the console's text with the
-// expected text (UTF-8 in a file); the console must have its code page back when the program ends.
+// under Wine on a terminal of its own (Wine gives a program started on a terminal a console). It sets
+// its console to the Turkish OEM code page (857), as a Turkish Windows has it, runs the program with
+// its output on that console, and compares the console's text with the expected text (UTF-8 in a
+// file); the console must have its code page back when the program ends.
 //
-//   ConsoleOutput.exe EXPECTED_FILE PROGRAM [ARGUMENTS...]
+//   ConsoleOutput.exe REPORT_FILE EXPECTED_FILE PROGRAM [ARGUMENTS...]
 //
-// Prints "ok ..." or "FAIL ..." lines on its own standard output; exits 0 when all were ok.
+// Writes "ok ..." or "FAIL ..." lines, UTF-8, into REPORT_FILE; exits 0 when all were ok.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -84,8 +85,10 @@ class Report
 {
 public:
     explicit Report(HANDLE out) : m_out(out) {}
-    void check(bool ok, const std::wstring& what, const std::wstring& detail = {})
+    void check(bool ok, const std::wstring& what, std::wstring detail = {})
     {
+        for (size_t at = 0; (at = detail.find(L'\n', at)) != std::wstring::npos;)
+            detail.replace(at, 1, L"\\n");
         const std::string line = utf8((ok ? L"ok   " : L"FAIL ") + what + (ok ? L"" : L": " + detail) + L"\n");
         DWORD written = 0;
         WriteFile(m_out, line.data(), DWORD(line.size()), &written, nullptr);
@@ -102,24 +105,22 @@ private:
 
 int wmain(int argc, wchar_t** argv)
 {
-    Report report(GetStdHandle(STD_OUTPUT_HANDLE));
-    if (argc < 3) {
-        report.check(false, L"ConsoleOutput", L"usage: ConsoleOutput.exe EXPECTED_FILE PROGRAM [ARGUMENTS...]");
+    if (argc < 4)
         return 2;
-    }
-    FreeConsole();
-    if (!AllocConsole()) {
-        report.check(false, L"a console of its own", L"AllocConsole failed, error " + std::to_wstring(GetLastError()));
-        return 1;
-    }
+    const HANDLE reportFile =
+        CreateFileW(argv[1], GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    Report report(reportFile);
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        &inherited, OPEN_EXISTING, 0, nullptr);
+    if (!GetConsoleOutputCP() || !SetConsoleOutputCP(kTurkishOem)) {
+        report.check(false, L"a console", L"none: run it on a terminal");
+        return 1;
+    }
     SetConsoleScreenBufferSize(console, COORD{kColumns, kRows});
-    SetConsoleOutputCP(kTurkishOem);
 
-    std::wstring commandLine = quoted(argv[2]);
-    for (int i = 3; i < argc; ++i)
+    std::wstring commandLine = quoted(argv[3]);
+    for (int i = 4; i < argc; ++i)
         commandLine += L" " + quoted(argv[i]);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -127,7 +128,7 @@ int wmain(int argc, wchar_t** argv)
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = startup.hStdError = console;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(argv[2], commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    if (!CreateProcessW(argv[3], commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
         report.check(false, L"program started", L"error " + std::to_wstring(GetLastError()));
         return 1;
     }
@@ -135,7 +136,7 @@ int wmain(int argc, wchar_t** argv)
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 
-    const std::wstring expected = fileText(argv[1]);
+    const std::wstring expected = fileText(argv[2]);
     const std::wstring shown = consoleText(console);
     report.check(shown == expected, L"the console shows the program's Turkish text",
                  L"shown \"" + shown + L"\", expected \"" + expected + L"\"");

@@ -1,3 +1,4 @@
+#include "CliOutput.h"
 #include "ExdbCommand.h"
 #include "FileNameCommand.h"
 #include "KandilVersion.h"
@@ -8,40 +9,11 @@
 #include <QStringList>
 #include <cstdio>
 #ifdef Q_OS_WIN
-#include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #endif
 
 namespace {
-
-#ifdef Q_OS_WIN
-UINT consoleCodePageBefore = 0;
-
-void restoreConsoleCodePage()
-{
-    SetConsoleOutputCP(consoleCodePageBefore);
-}
-
-bool isConsole(DWORD stream)
-{
-    DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(stream), &mode);
-}
-
-// A console shows the bytes it is given in its own code page (857 on a Turkish Windows), which would
-// garble the UTF-8 texts: while the tool writes to a console, that console reads UTF-8. The console
-// is the user's, shared with the shell that started the tool: it gets its code page back at the end.
-void showUtf8OnAConsole()
-{
-    if (!isConsole(STD_OUTPUT_HANDLE) && !isConsole(STD_ERROR_HANDLE))
-        return;
-    consoleCodePageBefore = GetConsoleOutputCP();
-    if (consoleCodePageBefore != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
-        std::atexit(restoreConsoleCodePage);
-}
-#endif
 
 // The output is UTF-8 with LF line ends on every system, byte for byte what the Linux tool writes, so
 // that scripts read it alike; Windows' C library would otherwise turn each LF into CR LF.
@@ -50,7 +22,6 @@ void writeBytesAsGiven()
 #ifdef Q_OS_WIN
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-    showUtf8OnAConsole();
 #endif
 }
 
@@ -126,7 +97,7 @@ int main(int argc, char* argv[])
         }
         return command.run(arguments);
     }
-    std::fprintf(stderr, "kandil-cli: unknown command \"%s\"\n", commandName.toUtf8().constData());
+    WriteText(stderr, QStringLiteral("kandil-cli: unknown command \"") + commandName + QStringLiteral("\"\n"));
     printUsage(stderr);
     return 2;
 }
