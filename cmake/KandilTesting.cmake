@@ -7,13 +7,29 @@
 # so that a long test does not begin last and run alone.
 # Under Wine, the Windows check's test programs see the build's folders on drive Z:, and draw their
 # windows through Wine's own display (Qt for Windows has no offscreen platform).
+# Each test program there has a folder of its own, where Qt Test finds the BLACKLIST of that program
+# alone (Qt keys its entries by bare function names), made from tests/unit/wine-blacklist.
 if(WIN32 AND CMAKE_CROSSCOMPILING)
     set(KANDIL_TEST_DRIVE "Z:")
     set(KANDIL_TEST_PLATFORM "windows")
+    set(KANDIL_WINE_BLACKLIST ${PROJECT_SOURCE_DIR}/tests/unit/wine-blacklist)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KANDIL_WINE_BLACKLIST})
 else()
     set(KANDIL_TEST_DRIVE "")
     set(KANDIL_TEST_PLATFORM "offscreen")
 endif()
+
+# The BLACKLIST of one test program under Wine: its lines of the Wine blacklist ("<program> <function>
+# <reason>") as Qt Test's entries.
+function(kandil_write_wine_blacklist name folder)
+    file(STRINGS ${KANDIL_WINE_BLACKLIST} lines REGEX "^${name} ")
+    set(entries "")
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^${name} +([^ ]+).*$" "\\1" function "${line}")
+        string(APPEND entries "[${function}]\nwindows\n")
+    endforeach()
+    file(WRITE ${folder}/BLACKLIST "${entries}")
+endfunction()
 
 function(kandil_add_test)
     cmake_parse_arguments(T "" "NAME;TIMEOUT;COST" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -23,6 +39,11 @@ function(kandil_add_test)
         KANDIL_TEST_DATA_DIR="${KANDIL_TEST_DRIVE}${PROJECT_SOURCE_DIR}/tests/data"
         KANDIL_BINARY_DIR="${KANDIL_TEST_DRIVE}${PROJECT_BINARY_DIR}")
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    if(KANDIL_WINE_BLACKLIST)
+        set(folder ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME})
+        set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folder})
+        kandil_write_wine_blacklist(${T_NAME} ${folder})
+    endif()
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()

@@ -1,14 +1,14 @@
 <#
 .SYNOPSIS
-    Builds Kandil for Windows and, with Inno Setup, its per-user installer.
+    Builds Kandil for Windows, its per-user installer (NSIS) and its portable ZIP.
 
 .DESCRIPTION
     This build itself is not run by CI: no Windows machine or MSVC is at hand. What CI checks on
     every submission instead (scripts/windows-check, on Debian): everything but the web views
     cross-built with MinGW-w64 against the same Qt version, its tests run under Wine, kandil-cli.exe
     compared byte for byte with the Linux tool, the web views' code compiled (not linked) for
-    Windows, and installer.iss compiled and installed, updated and removed under Wine around a
-    stand-in Kandil.exe. Not checked there: MSVC, Qt WebEngine and the program's windows on Windows,
+    Windows, and kandil.nsi built with Debian's makensis and installed, updated and removed under
+    Wine around a stand-in Kandil.exe, the Credential Manager through QtKeychain included. Not checked there: MSVC, Qt WebEngine and the program's windows on Windows,
     windeployqt, and Windows itself rather than Wine. Follow this recipe step by step and report
     what differs.
 
@@ -21,12 +21,13 @@
         is its folder. The manifest beside this script brings libcurl with OpenSSL (not Schannel: the
         extra CA is added to OpenSSL's store next to the system roots, which Schannel cannot do),
         OpenSSL and zlib.
-      - Inno Setup 6.3 or later (https://jrsoftware.org/isinfo.php) for the installer; -InnoSetup is
-        ISCC.exe.
+      - NSIS 3 (https://nsis.sourceforge.io) for the installer; -Makensis is makensis.exe. Its
+        amd64-unicode stubs build the 64-bit installer.
+      - CMake on the path (the Developer PowerShell has it): kandil.nsi and the ZIP use its scripts.
 
     Steps: configure (tests, benchmarks and the demo portal off: they need cpp-httplib), build,
     install into a staging folder with the MSVC runtime and the vcpkg DLLs beside Kandil.exe, add Qt
-    with windeployqt, then compile installer.iss.
+    with windeployqt, then build kandil.nsi and the portable ZIP of the same folder.
 
 .EXAMPLE
     .\packaging\windows\build.ps1 -QtDir C:\Qt\6.5.3\msvc2019_64 -VcpkgRoot C:\src\vcpkg
@@ -35,7 +36,7 @@ param(
     [Parameter(Mandatory = $true)][string]$QtDir,
     [Parameter(Mandatory = $true)][string]$VcpkgRoot,
     [string]$BuildDir = "build-windows",
-    [string]$InnoSetup = "${env:ProgramFiles(x86)}\Inno Setup 6\ISCC.exe",
+    [string]$Makensis = "${env:ProgramFiles(x86)}\NSIS\makensis.exe",
     [switch]$NoInstaller
 )
 
@@ -80,8 +81,13 @@ if ($NoInstaller) {
     Write-Host "Program folder: $stage"
     exit 0
 }
-if (-not (Test-Path $InnoSetup)) { throw "ISCC.exe not found at $InnoSetup (Inno Setup 6)" }
+if (-not (Test-Path $Makensis)) { throw "makensis.exe not found at $Makensis (NSIS 3)" }
+$version = (Get-Item "$stage\Kandil.exe").VersionInfo.FileVersion
 Invoke-Step "Installer" {
-    & $InnoSetup "/DSourceDir=$stage" "/DOutputDir=$source\$BuildDir" "$PSScriptRoot\installer.iss"
+    & $Makensis -WX "-DSOURCE_DIR=$stage" "-DOUTPUT_DIR=$source\$BuildDir" "$PSScriptRoot\kandil.nsi"
 }
-Get-ChildItem "$source\$BuildDir\Kandil-*-setup.exe" | ForEach-Object { Write-Host $_.FullName }
+Invoke-Step "Portable ZIP" {
+    cmake "-DSOURCE_DIR=$stage" "-DVERSION=$version" "-DOUTPUT_DIR=$source\$BuildDir" -P "$PSScriptRoot\PortableZip.cmake"
+}
+Get-ChildItem "$source\$BuildDir\Kandil-*-setup.exe", "$source\$BuildDir\Kandil-*-portable.zip" |
+    ForEach-Object { Write-Host $_.FullName }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # kandil-cli.exe under Wine against the Linux kandil-cli: for each case of the table below, both run
 # the same command line in folders holding the same files; their standard output, error output, exit
-# code and the files they leave must be the same, byte for byte.
+# code and the files they leave must be the same, byte for byte. Then the same tool writing to a
+# console in the Turkish OEM code page: the console shows the Linux tool's text and has its code page
+# back afterwards (tests/windows/ConsoleOutput.cpp, on a terminal of its own).
 #
 #   compare-cli.sh LINUX_KANDIL_CLI WINDOWS_KANDIL_CLI_EXE
 #
@@ -77,5 +79,23 @@ while IFS=$'\t' read -r name arguments; do
         failed=$((failed + 1))
     fi
 done <<<"$cases"
+# On a console: Turkish letters in the output, shown by a console whose own code page has none of them
+# in the same places.
+console_args=(file-name --header 'Content-Disposition: attachment; filename=AA_BB_CC_DD_EE_BYN.pdf'
+    --period 01/2017-01/2017 --name 'ÖRNEK GIDA LTD. ŞTİ. çğışü' --tax-no 1234567890 --folder 'Veri/$YIL/')
+"$linux_cli" "${console_args[@]}" >"$work/console-expected.txt"
+x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Werror -municode -static \
+    -o "$work/ConsoleOutput.exe" "$root/tests/windows/ConsoleOutput.cpp"
+# Wine gives a program a console when it starts on a terminal: script(1) lends it one.
+winpath() { echo "Z:${1//\//\\}"; }
+console_command=$(printf '%q ' wine "$work/ConsoleOutput.exe" "$(winpath "$work/console-report.txt")" \
+    "$(winpath "$work/console-expected.txt")" "$(winpath "$windows_cli")" "${console_args[@]}")
+SHELL=/bin/bash script -qec "$console_command" /dev/null >/dev/null 2>&1 || true
+console_report=$(tr -d '\r' <"$work/console-report.txt" 2>/dev/null || true)
+[ -n "$console_report" ] || console_report="FAIL ConsoleOutput.exe reported nothing"
+while read -r status line; do
+    if [ "$status" = ok ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+    echo "$status kandil-cli on a console: $line"
+done <<<"$console_report"
 echo "kandil-cli on Linux and Windows: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

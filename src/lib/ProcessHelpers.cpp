@@ -31,6 +31,16 @@ void WaitWithMessages(int milliseconds)
     // every pause. The wait blocks in the event loop until an event comes or the deadline timer
     // fires, and handles the events of every wake-up.
     const QDeadlineTimer deadline(std::chrono::milliseconds(milliseconds), Qt::PreciseTimer);
+#ifdef Q_OS_WIN
+    // Windows' event loop was seen never to wake from its blocking wait again, not even for its own
+    // timers, once a worker thread that used Qt had ended (the window thread of a document fetch
+    // stalled for good under Wine): the wait handles what is there and sleeps one tick at a time,
+    // which it cannot miss.
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(1);
+    } while (!deadline.hasExpired());
+#else
     QTimer wake;
     wake.setTimerType(Qt::PreciseTimer);
     wake.setSingleShot(true);
@@ -39,6 +49,7 @@ void WaitWithMessages(int milliseconds)
             wake.start(std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     } while (!deadline.hasExpired());
+#endif
 }
 
 void ShowMessageEx(UserMessages& messages, const QString& message)

@@ -62,22 +62,31 @@ void start(const QString& address, const QString& extraCaFile, QObject* windowTh
 {
     QPointer<QObject> target(windowThreadObject);
     std::thread([address, extraCaFile, target, step = std::move(step)] {
-        QString Response;
+        HttpResponse answer;
         try {
             HttpClient client(extraCaFile);
             client.setConnectTimeout(30000);
             client.setReadTimeout(30000);
             client.setMaxBodyBytes(kMaxAnswerBytes);
-            Response = responseText(client.get(address));
+            answer = client.get(address);
         } catch (const AppError& error) {
             // The service is optional: no connection or a bad answer simply means no commands; the
             // reason goes to the log only.
             qWarning().noquote() << QStringLiteral("Hizmetin cevabı alınamadı: ") + error.text();
-        }
-        if (Response.isEmpty() || !target)
             return;
+        }
+        if (!target)
+            return;
+        // The answer is read on the window thread: a worker that used a regular expression crashed
+        // at its end in the MinGW build, when the thread's JIT stack was freed.
         QMetaObject::invokeMethod(
-            target.data(), [&Response, &step] { step(Response); }, Qt::BlockingQueuedConnection);
+            target.data(),
+            [&answer, &step] {
+                const QString Response = responseText(answer);
+                if (!Response.isEmpty())
+                    step(Response);
+            },
+            Qt::BlockingQueuedConnection);
     }).detach();
 }
 

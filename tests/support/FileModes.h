@@ -52,3 +52,15 @@ private:
 };
 
 } // namespace FileModes
+
+// Owner-only rights (0600, 0700) and the umask are POSIX's: Windows keeps neither, and a per-user
+// installation's folder is private by its place. Only POSIX systems compare a path's rights.
+#ifdef Q_OS_WIN
+#define COMPARE_RIGHTS(actual, expected)                                                                               \
+    do {                                                                                                               \
+        (void)(actual);                                                                                                \
+        (void)(expected);                                                                                              \
+    } while (false)
+#else
+#define COMPARE_RIGHTS(actual, expected) QCOMPARE(actual, expected)
+#endif

@@ -135,6 +135,11 @@ std::optional<QString> secretTool(const QStringList& arguments, const QByteArray
     return run(u"secret-tool"_s, arguments, input);
 }
 
+std::optional<QString> entryOf(const QString& userCode)
+{
+    return secretTool({u"lookup"_s, u"server"_s, u"Kandil"_s, u"user"_s, userCode});
+}
+
 namespace {
 
 std::optional<QString> askSecretService(const QString& object, const QString& method, const QStringList& arguments)

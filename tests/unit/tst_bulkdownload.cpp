@@ -725,7 +725,7 @@ void tst_BulkDownload::documentsStoredUnderEarlierNamesAreFoundByTheJournal()
 }
 
 // "Durdur" while the portal holds a request without answering: the request is cancelled, the run is
-// over within two seconds, the document is neither failed nor journalled, and the next run asks for it.
+// over before the portal answers, the document is neither failed nor journalled, and the next run asks for it.
 void tst_BulkDownload::stopEndsTheRunAtOnce()
 {
     DemoPortalOptions options;
@@ -752,7 +752,8 @@ void tst_BulkDownload::stopEndsTheRunAtOnce()
 
     QVERIFY(sinceStop.isValid());
     qInfo("run over %lld ms after Durdur", afterStop);
-    QVERIFY2(afterStop < 2000, qPrintable(QString::number(afterStop)));
+    // Over before the portal would have answered: the run did not wait for the held request.
+    QVERIFY2(afterStop < options.heldMs, qPrintable(QString::number(afterStop)));
     verifyStoredWhole(1);
     QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), 2);
     QCOMPARE(m_boxes.messages, QStringList{stoppedSummary(1, 0, 0)});

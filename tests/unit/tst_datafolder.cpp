@@ -106,6 +106,9 @@ private slots:
 
     void perUserFolder()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows' per-user folder lies under %LOCALAPPDATA%: tst_windowsfiles");
+#endif
         QFETCH(QByteArray, dataHome);
         QFETCH(QString, expected);
 
@@ -148,8 +151,8 @@ private slots:
             QVERIFY(QDir(base.path()).mkpath(existing));
         const QString path = base.filePath(folder);
         QVERIFY(PrivateFiles::makeFolder(path));
-        QCOMPARE(FileModes::modeOf(path), expected);
-        QCOMPARE(FileModes::modeOf(QFileInfo(QDir::cleanPath(path)).path()), parentExpected);
+        COMPARE_RIGHTS(FileModes::modeOf(path), expected);
+        COMPARE_RIGHTS(FileModes::modeOf(QFileInfo(QDir::cleanPath(path)).path()), parentExpected);
     }
 
     void privateFolderThatCannotBeMade()

@@ -228,10 +228,18 @@ void tst_DocumentFetcher::singleModeStoresUnderTheServersName_data()
         << u"Content-Disposition"_s << u"attachment; filename=kur.exe"_s << u"kur.exe"_s << false;
     QTest::newRow("script stored, not opened")
         << u"Content-Disposition"_s << u"attachment; filename=a.JS"_s << u"a.JS"_s << false;
+    // Windows drops a name's trailing dots and blanks.
+#ifdef Q_OS_WIN
+    const QString trailed = u"b.vbs"_s;
+#else
+    const QString trailed = u"b.vbs. ."_s;
+#endif
     QTest::newRow("script behind trailing dots and blanks")
-        << u"Content-Disposition"_s << u"attachment; filename=b.vbs. ."_s << u"b.vbs. ."_s << false;
+        << u"Content-Disposition"_s << u"attachment; filename=b.vbs. ."_s << trailed << false;
+#ifndef Q_OS_WIN // Qt on Windows takes a .lnk file for a shortcut to follow, not a document
     QTest::newRow("shortcut stored, not opened")
         << u"Content-Disposition"_s << u"attachment; filename=c.lnk"_s << u"c.lnk"_s << false;
+#endif
     QTest::newRow("name without a type stored, not opened")
         << u"Content-Disposition"_s << u"attachment; filename=README"_s << u"README"_s << false;
 }

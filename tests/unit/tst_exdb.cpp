@@ -6,6 +6,7 @@
 #include "FileModes.h"
 #include "TaggedString.h"
 
+#include <QDir>
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -544,7 +545,9 @@ private slots:
         QTest::newRow("value inflating one byte beyond the limit") << u"bomb"_s << valueError;
         QTest::newRow("value inflating to the limit") << u"exact"_s << QString();
         QTest::newRow("file one byte beyond the limit") << u"large"_s << u"Cannot read file \"%1\". "_s + fileReason;
+#ifndef Q_OS_WIN // a device without end: Windows has none that a file path reaches
         QTest::newRow("endless device") << u"zero"_s << u"Cannot read file \"/dev/zero\". "_s + fileReason;
+#endif
     }
 
     void oversizedInputsAreRefused()
@@ -563,7 +566,7 @@ private slots:
             const QByteArray value(source == u"bomb"_s ? limit + 1 : limit, 'a');
             QVERIFY(writeBytes(file, compressedRecord("Ayarlar", "A", value)));
         }
-        error.replace(u"%1"_s, file);
+        error.replace(u"%1"_s, QDir::toNativeSeparators(file));
         TExDB db(file, kDefaultKey, true, true);
         QByteArray read;
         QCOMPARE(errorOf([&] { read = db.ReadKey("Ayarlar", "A"); }), error);
@@ -610,7 +613,7 @@ private slots:
             {u"GetTableKeys"_s, [&] { db.GetTableKeys("Ayarlar"); }},
         };
         QCOMPARE(errorOf(operations.at(operation)),
-                 u"Cannot open file \""_s + path() +
+                 u"Cannot open file \""_s + QDir::toNativeSeparators(path()) +
                      u"\". The process cannot access the file because it is being used by another process."_s);
         QCOMPARE(fileBytes(path()), before);
     }
@@ -621,7 +624,13 @@ private slots:
     {
         TExDB db(path(), kDefaultKey, true, false);
         db.WriteKey("Ayarlar", "A", "1");
-        QVERIFY(writeBytes(path() + u".lock"_s, "999999999\nKandil\n" + QSysInfo::machineHostName().toUtf8() + "\n"));
+        // The machine named as QLockFile names it: on Windows by COMPUTERNAME, not the host name.
+#ifdef Q_OS_WIN
+        const QByteArray machine = qgetenv("COMPUTERNAME");
+#else
+        const QByteArray machine = QSysInfo::machineHostName().toUtf8();
+#endif
+        QVERIFY(writeBytes(path() + u".lock"_s, "999999999\nKandil\n" + machine + "\n"));
         db.WriteKey("Ayarlar", "A", "2");
         QCOMPARE(db.ReadKey("Ayarlar", "A"), QByteArray("2"));
         QCOMPARE(folderEntries(m_dir->path()), QStringList{u"Kandil.exdb"_s});
@@ -631,12 +640,18 @@ private slots:
     {
         const QString inMissingFolder = path(u"yok/Kandil.exdb"_s);
         TExDB db(inMissingFolder, kDefaultKey, true, false);
-        QCOMPARE(errorOf([&] { db.WriteKey("Ayarlar", "A", "1"); }),
-                 u"Cannot create file \""_s + inMissingFolder + u"\". No such file or directory"_s);
+        const QString created = errorOf([&] { db.WriteKey("Ayarlar", "A", "1"); });
+        QVERIFY2(created.startsWith(u"Cannot create file \""_s + QDir::toNativeSeparators(inMissingFolder) + u"\". "_s),
+                 qPrintable(created));
+#ifndef Q_OS_WIN // the system's own words for it
+        QVERIFY2(created.endsWith(u"No such file or directory"_s), qPrintable(created));
+#endif
         QCOMPARE(db.ReadKey("Ayarlar", "A"), QByteArray());
 
         TExDB folder(m_dir->path(), kDefaultKey, true, false);
-        QVERIFY(errorOf([&] { folder.ReadKey("Ayarlar", "A"); }).startsWith(u"Cannot open file \""_s + m_dir->path()));
+        QVERIFY(errorOf([&] {
+                    folder.ReadKey("Ayarlar", "A");
+                }).startsWith(u"Cannot open file \""_s + QDir::toNativeSeparators(m_dir->path())));
         QVERIFY(errorOf([&] { folder.WriteKey("Ayarlar", "A", "1"); }).startsWith(u"Cannot open file"_s));
     }
 
@@ -674,7 +689,8 @@ private slots:
                 db.WriteKey("Ayarlar", "A", QByteArray(300, 'y'));
         });
         db.failWritesAfter(-1);
-        QVERIFY2(error.startsWith(u"Cannot write file \""_s + path() + u"\". "_s), qPrintable(error));
+        QVERIFY2(error.startsWith(u"Cannot write file \""_s + QDir::toNativeSeparators(path()) + u"\". "_s),
+                 qPrintable(error));
         QCOMPARE(fileBytes(path()), before);
         QCOMPARE(QFile::exists(path()), !newFile);
         QCOMPARE(folderEntries(m_dir->path()), entriesBefore);
@@ -748,7 +764,7 @@ private slots:
             QVERIFY(db.DeleteKey("Ayarlar", "A"));
         else
             db.WriteKey("Ayarlar", "A", "2");
-        QCOMPARE(FileModes::modeOf(path()), 0600);
+        COMPARE_RIGHTS(FileModes::modeOf(path()), 0600);
         QCOMPARE(db.ReadKey("Ayarlar", "A"), deleteKey ? QByteArray() : QByteArray("2"));
     }
 
@@ -759,7 +775,7 @@ private slots:
         const FileModes::ScopedUmask mask(0);
         {
             const ExDBFile file(path(), ExDBFile::Access::Create);
-            QCOMPARE(FileModes::modeOf(path() + u".lock"_s), 0600);
+            COMPARE_RIGHTS(FileModes::modeOf(path() + u".lock"_s), 0600);
         }
         QCOMPARE(FileModes::currentUmask(), 0);
     }

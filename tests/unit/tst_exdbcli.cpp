@@ -4,6 +4,8 @@
 #include "ExDBTestFiles.h"
 #include "FileModes.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QLockFile>
 #include <QProcess>
 #include <QSet>
@@ -218,7 +220,7 @@ private slots:
         // A new file holds credentials: its owner's alone, whatever the umask.
         const FileModes::ScopedUmask mask(022);
         QCOMPARE(runCli(withFile({u"exdb"_s, u"FILE"_s, u"set"_s, u"A"_s, u"B"_s, u"C"_s})).exitCode, 0);
-        QCOMPARE(FileModes::modeOf(file()), 0600);
+        COMPARE_RIGHTS(FileModes::modeOf(file()), 0600);
         QCOMPARE(runCli(withFile({u"exdb"_s, u"FILE"_s, u"get"_s, u"A"_s, u"B"_s})).out, QByteArray("C\n"));
     }
 
@@ -235,15 +237,29 @@ private slots:
         for (int i = 1; i <= rounds; ++i)
             written.insert("b" + QByteArray::number(i));
 
-        QProcess loop;
-        loop.start(u"sh"_s, {u"-c"_s,
-                             u"for i in $(seq 1 %1); do out=$(\"$0\" exdb \"$1\" set T K$((i % 3)) b$i 2>&1)"
-                             " || echo \"$out\"; done"_s.arg(rounds),
-                             cliPath(), file()});
-        QVERIFY(loop.waitForStarted());
-        const QString heldError = u"Cannot open file \""_s + file() + u"\". "_s;
+        // The other writer: kandil-cli started again as soon as its last run ended, each run setting
+        // one key; what its failed runs said is kept.
+        QProcess other;
+        other.setProcessChannelMode(QProcess::MergedChannels);
+        int started = 0;
+        QStringList theirFailures;
+        const auto startNext = [&] {
+            ++started;
+            other.start(cliPath(),
+                        {u"exdb"_s, file(), u"set"_s, u"T"_s, u"K%1"_s.arg(started % 3), u"b%1"_s.arg(started)});
+        };
+        connect(&other, &QProcess::finished, this, [&](int exitCode) {
+            if (exitCode != 0)
+                theirFailures << QString::fromUtf8(other.readAll());
+            if (started < rounds)
+                startNext();
+        });
+        startNext();
+        QVERIFY(other.waitForStarted());
+        const QString heldError = u"Cannot open file \""_s + QDir::toNativeSeparators(file()) + u"\". "_s;
         int ours = 0;
-        for (int i = 0; loop.state() != QProcess::NotRunning && i < 1000000; ++i) {
+        const auto othersRunning = [&] { return started < rounds || other.state() != QProcess::NotRunning; };
+        for (int i = 0; othersRunning() && i < 1000000; ++i) {
             const QByteArray value = "a" + QByteArray::number(i);
             const QByteArray& key = keys[i % 3];
             try {
@@ -255,13 +271,11 @@ private slots:
             } catch (const AppError& error) {
                 QVERIFY2(error.text().startsWith(heldError), qPrintable(error.text()));
             }
-            loop.waitForFinished(0);
+            QCoreApplication::processEvents();
         }
-        QVERIFY(loop.state() == QProcess::NotRunning || loop.waitForFinished(120000));
-        QCOMPARE(loop.exitStatus(), QProcess::NormalExit);
-        const QString theirFailures = QString::fromUtf8(loop.readAllStandardOutput());
-        for (const QString& line : theirFailures.split(u'\n', Qt::SkipEmptyParts))
-            QVERIFY2(line.contains(heldError), qPrintable(line));
+        QVERIFY(QTest::qWaitFor([&] { return !othersRunning(); }, 120000));
+        for (const QString& failure : std::as_const(theirFailures))
+            QVERIFY2(failure.contains(heldError), qPrintable(failure));
         QVERIFY(ours > 0);
 
         QCOMPARE(db.GetTableKeys("T"), keys);

@@ -340,7 +340,7 @@ private slots:
             QVERIFY(FileModes::setMode(path, before));
         }
         SaveTextFile(path, QStringLiteral("Vergi No 1234567890"), rights);
-        QCOMPARE(FileModes::modeOf(path), expected);
+        COMPARE_RIGHTS(FileModes::modeOf(path), expected);
         QCOMPARE(readBytes(path), QByteArray("Vergi No 1234567890\r\n"));
     }
 
@@ -372,11 +372,11 @@ private slots:
         }
         QSaveFile file(path);
         QVERIFY(PrivateFiles::openOwnerOnly(file, QIODevice::WriteOnly));
-        QCOMPARE(FileModes::modeOfOpenFile(file.handle()), 0600);
+        COMPARE_RIGHTS(FileModes::modeOfOpenFile(file.handle()), 0600);
         QCOMPARE(FileModes::currentUmask(), umask);
         QCOMPARE(file.write("Vergi No 1234567890"), 19);
         QVERIFY(file.commit());
-        QCOMPARE(FileModes::modeOf(path), 0600);
+        COMPARE_RIGHTS(FileModes::modeOf(path), 0600);
     }
 
     void saveTextFileFailsWithTheSystemsReason()

@@ -153,7 +153,7 @@ private slots:
 #ifdef Q_OS_UNIX
         fullDisk.reset();
 #endif
-        QVERIFY2(error.startsWith(reason.arg(QDir::toNativeSeparators(m_install))), qPrintable(error));
+        QVERIFY2(error.startsWith(QDir::toNativeSeparators(reason.arg(m_install))), qPrintable(error));
         QCOMPARE(installation(), before);
 #ifdef Q_OS_UNIX // Windows keeps no execute right: a program is one by its name
         QVERIFY(QFileInfo(m_install + u"Kandil"_s).isExecutable());

@@ -36,11 +36,7 @@ SecretStore::Answer ask(const std::function<void(SecretStore::Callback)>& reques
     return *answer;
 }
 
-// What secret-tool finds for Kandil's entry of a user code, as another program of the user sees it.
-std::optional<QString> entryOf(const QString& userCode)
-{
-    return KeyringSession::secretTool({u"lookup"_s, u"server"_s, u"Kandil"_s, u"user"_s, userCode});
-}
+using KeyringSession::entryOf;
 
 } // namespace
 
@@ -157,6 +153,9 @@ private slots:
     // the file keeps the password.
     void lockedKeyringLeavesThemInTheFile()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the Credential Manager has no lock of its own: it is open while its user is logged in");
+#else
         QVERIFY(KeyringSession::lockLoginKeyring());
         QTemporaryDir folder;
         TExDB db(folder.filePath(u"Kandil.exdb"_s), kKey, true, false);
@@ -169,6 +168,18 @@ private slots:
         QCOMPARE(failure, std::nullopt);
         QCOMPARE(credentials.readFile(), (Credentials{u"44444444444"_s, u"parola"_s, u"9999"_s}));
         QCOMPARE(credentials.place(), CredentialStore::Place::File);
+#endif
+    }
+
+    // On Windows the entries the tests made are in the user's own Credential Manager: they go. (The
+    // private keyring elsewhere goes with its session.)
+    void cleanupTestCase()
+    {
+#ifdef Q_OS_WIN
+        KeychainSecretStore store;
+        for (const QString& userCode : {u"22222222222"_s, u"33333333333"_s})
+            ask([&](auto done) { store.remove(userCode, done); });
+#endif
     }
 
     // A desktop whose keyring must first be made: the start's move-in raises the prompt for the new

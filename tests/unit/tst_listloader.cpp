@@ -575,10 +575,10 @@ void tst_ListLoader::supportFolderIsPrivate()
     const auto bits = [](const QString& path) {
         return QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
     };
-    QCOMPARE(bits(rig.dataFolder.filePath(u"Destek"_s)), folder);
-    QCOMPARE(bits(rig.supportFolder()), folder);
+    COMPARE_RIGHTS(bits(rig.dataFolder.filePath(u"Destek"_s)), folder);
+    COMPARE_RIGHTS(bits(rig.supportFolder()), folder);
     for (const QString& name : rig.supportFiles())
-        QCOMPARE(bits(rig.supportFolder() + u'/' + name), file);
+        COMPARE_RIGHTS(bits(rig.supportFolder() + u'/' + name), file);
     QVERIFY(rig.supportFolder().section(u'/', -1).contains(QRegularExpression(u"^liste-\\d{8}-\\d{6}$"_s)));
 }
 
@@ -735,7 +735,7 @@ void tst_ListLoader::debugDumps()
     files.sort();
     QCOMPARE(written, files);
     for (const QString& file : std::as_const(written))
-        QCOMPARE(FileModes::modeOf(folder.filePath(file)), 0600);
+        COMPARE_RIGHTS(FileModes::modeOf(folder.filePath(file)), 0600);
     if (debug) {
         QFile ids(folder.filePath(u"eGIB_Arsiv_bList.html"_s));
         QVERIFY(ids.open(QIODevice::ReadOnly));

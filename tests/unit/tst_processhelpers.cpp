@@ -71,7 +71,8 @@ tst_ProcessHelpers::ChildRun tst_ProcessHelpers::runChild(const QString& mode, c
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
-    run.output = read(outputPath).split(u'\n', Qt::SkipEmptyParts);
+    // Lines as the child printed them: Windows' C library ends each with CR LF.
+    run.output = read(outputPath).remove(u'\r').split(u'\n', Qt::SkipEmptyParts);
     run.errors = read(errorPath);
     return run;
 }

@@ -12,12 +12,25 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <atomic>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The request's worker says in the log why it hands nothing over, as its last act: a test waits for
+// that line to know the worker is done.
+std::atomic_bool serviceFailureLogged = false;
+QtMessageHandler previousHandler = nullptr;
+
+void noteServiceFailure(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(u"Hizmetin cevabı alınamadı: "_s))
+        serviceFailureLogged = true;
+    previousHandler(type, context, message);
+}
 
 const char* slotName(AdvertSlot slot)
 {
@@ -466,14 +479,18 @@ private slots:
         QObject windowThread;
         std::atomic_int steps = 0;
         qsizetype received = 0;
+        serviceFailureLogged = false;
+        previousHandler = qInstallMessageHandler(noteServiceFailure);
+        const auto restoreHandler = qScopeGuard([] { qInstallMessageHandler(previousHandler); });
         RemoteSettingsRequest::start(service.origin() + u"/kandil/kandil.php"_s, {}, &windowThread,
                                      [&](const QString& response) {
                                          received = response.size();
                                          ++steps;
                                      });
-        QTRY_COMPARE(service.receivedTargets(u"/kandil/kandil.php"_s).size(), 1);
-        QTest::qWait(300);
-        QTRY_COMPARE(steps.load(), handed ? 1 : 0);
+        // The worker is done when it has handed the answer over or said why it did not.
+        QTRY_VERIFY(steps.load() > 0 || serviceFailureLogged);
+        QCOMPARE(service.receivedTargets(u"/kandil/kandil.php"_s).size(), 1);
+        QCOMPARE(steps.load(), handed ? 1 : 0);
         if (handed)
             QCOMPARE(received, length);
     }

@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(m_restarts, message == kSavedRestarting ? 1 : 0);
         compareCredentials(stored(), after);
         // The credentials' file is its owner's alone, made or rewritten.
-        QCOMPARE(FileModes::modeOf(file()), 0600);
+        COMPARE_RIGHTS(FileModes::modeOf(file()), 0600);
     }
 
     // Restart only when the database held no credentials: once, and again after clearing them.

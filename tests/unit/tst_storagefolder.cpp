@@ -54,7 +54,9 @@ void tst_StorageFolder::init()
 
 void tst_StorageFolder::defaultTextLiesInTheDataFolder()
 {
-    QCOMPARE(StorageFolder::defaultText(kDataFolder), u"/home/muhasebe/.local/share/Kandil/Veri/$YIL/"_s);
+    // In the system's own form: Windows shows "\".
+    QCOMPARE(StorageFolder::defaultText(kDataFolder),
+             QDir::toNativeSeparators(u"/home/muhasebe/.local/share/Kandil/Veri/$YIL/"_s));
 }
 
 void tst_StorageFolder::chosenTextIsChecked_data()
@@ -86,7 +88,8 @@ void tst_StorageFolder::folderToOpenDropsTheYearStep_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("default text") << StorageFolder::defaultText(kDataFolder) << kDataFolder + u"Veri/"_s;
+    QTest::newRow("default text") << StorageFolder::defaultText(kDataFolder)
+                                  << QDir::toNativeSeparators(kDataFolder + u"Veri/"_s);
     QTest::newRow("backslashes, any letter case") << u"C:\\Arşiv\\Veri\\$yil\\"_s << u"C:\\Arşiv\\Veri\\"_s;
     QTest::newRow("trimmed") << u"  /home/a/Veri/$YIL/ "_s << u"/home/a/Veri/"_s;
     QTest::newRow("every year step") << u"/a/$YIL/b/$YIL/"_s << u"/a/b/"_s;
@@ -172,7 +175,7 @@ void tst_StorageFolder::defaultFolderIsPrivate()
     }
     StorageFolder::makeDefaultFolderPrivate(QDir::toNativeSeparators(text.replace(u"DATA"_s, data.path())),
                                             data.path() + u'/');
-    QCOMPARE(FileModes::modeOf(veri), expected);
+    COMPARE_RIGHTS(FileModes::modeOf(veri), expected);
     QCOMPARE(QDir(data.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              expected < 0 ? QStringList{} : QStringList{u"Veri"_s});
 }

@@ -201,7 +201,8 @@ private slots:
         } catch (const AppError& error) {
             reason = error.text();
         }
-        QVERIFY2(reason.startsWith(u"Dosya yerine konamadı: \"%1lang/tr.qm\""_s.arg(AppPath)), qPrintable(reason));
+        QVERIFY2(reason.startsWith(QDir::toNativeSeparators(u"Dosya yerine konamadı: \"%1lang/tr.qm\""_s.arg(AppPath))),
+                 qPrintable(reason));
         QVERIFY2(reason.endsWith(u"Kurulumdaki dosyalar eski haline getirildi."_s), qPrintable(reason));
         QCOMPARE(readBytes(AppPath + u"Kandil"_s), QByteArray("old program"));
         QCOMPARE(readBytes(AppPath + u"lang/tr.qm"_s), QByteArray("old translation"));

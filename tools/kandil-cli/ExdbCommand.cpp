@@ -2,6 +2,7 @@
 
 #include "AnsiCodePage.h"
 #include "AppError.h"
+#include "CliOutput.h"
 #include "ExDB.h"
 #include "InstallSettings.h"
 
@@ -20,14 +21,12 @@ struct UsageError
 
 void writeOut(const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    WriteText(stdout, text);
 }
 
 void writeErr(const QString& text)
 {
-    const QByteArray bytes = (u"kandil-cli exdb: "_s + text + u'\n').toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    WriteText(stderr, u"kandil-cli exdb: "_s + text + u'\n');
 }
 
 // Command-line texts arrive as UTF-8 and go to the file in the ANSI code page, as Kandil's own do.

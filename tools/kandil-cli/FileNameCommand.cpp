@@ -1,5 +1,6 @@
 #include "FileNameCommand.h"
 
+#include "CliOutput.h"
 #include "ContentDisposition.h"
 #include "DocumentFileName.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 void printLine(FILE* stream, const QString& text)
 {
-    std::fputs((text + u'\n').toUtf8().constData(), stream);
+    WriteText(stream, text + u'\n');
 }
 
 int badArguments(const QString& reason)

@@ -2,6 +2,7 @@
 
 #include "AnsiCodePage.h"
 #include "AppState.h"
+#include "CliOutput.h"
 #include "DeclarationRows.h"
 #include "ListExportText.h"
 #include "ListParser.h"
@@ -17,8 +18,7 @@ namespace {
 
 void write(FILE* stream, const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    WriteText(stream, text);
 }
 
 int badArguments(const char* command, const char* synopsis, const QString& reason)

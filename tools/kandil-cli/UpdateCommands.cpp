@@ -1,6 +1,7 @@
 #include "UpdateCommands.h"
 
 #include "AppError.h"
+#include "CliOutput.h"
 #include "UpdateSignature.h"
 
 #include <QCommandLineParser>
@@ -13,7 +14,7 @@ namespace {
 
 int fail(const QString& text)
 {
-    std::fprintf(stderr, "kandil-cli update: %s\n", text.toUtf8().constData());
+    WriteText(stderr, QStringLiteral("kandil-cli update: ") + text + u'\n');
     return 2;
 }
 
@@ -49,7 +50,7 @@ int sign(const QStringList& arguments)
     QFile out(file + u".sig"_s);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(signature.toLatin1() + '\n') < 0)
         return fail(u"\"%1\": %2"_s.arg(out.fileName(), out.errorString()));
-    std::printf("%s.sig for %s\n", file.toUtf8().constData(), relative->toUtf8().constData());
+    WriteText(stdout, file + QStringLiteral(".sig for ") + *relative + u'\n');
     return 0;
 }
 

@@ -1,3 +1,4 @@
+#include "CliOutput.h"
 #include "ExdbCommand.h"
 #include "FileNameCommand.h"
 #include "KandilVersion.h"
@@ -96,7 +97,7 @@ int main(int argc, char* argv[])
         }
         return command.run(arguments);
     }
-    std::fprintf(stderr, "kandil-cli: unknown command \"%s\"\n", commandName.toUtf8().constData());
+    WriteText(stderr, QStringLiteral("kandil-cli: unknown command \"") + commandName + QStringLiteral("\"\n"));
     printUsage(stderr);
     return 2;
 }
