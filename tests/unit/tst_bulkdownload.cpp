@@ -14,6 +14,7 @@
 #include "Pacing.h"
 #include "RecordingMessages.h"
 #include "RetrySchedule.h"
+#include "ScriptedPopupPage.h"
 #include "SmallFilesystem.h"
 
 #include <QCryptographicHash>
@@ -37,48 +38,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The pop-up page as the run sees it: a row script makes the "portal" open the document's address
-// in the download page a little later, as the browser would, unless the test drops or fails it.
-class ScriptedPopupPage : public DocumentPage
-{
-public:
-    std::function<void(const QUrl&)> openInDownloadPage;
-    QString origin;
-    QString token;
-    // How long after its script a declaration's or an accrual's address arrives.
-    int declarationAddressDelayMs = 0;
-    int accrualAddressDelayMs = 0;
-    QStringList dropped;          // scripts after which no address arrives
-    QStringList broken;           // scripts whose address the server does not know
-    QStringList failing;          // scripts that cannot run
-    bool lostItsDocument = false; // every script throws, as a page without a document does
-    QStringList executed;
-
-    QString documentHtml() override { return QString(); }
-    bool executeScript(const QString& script) override
-    {
-        executed << script;
-        if (lostItsDocument)
-            throw AppError(u"Sayfada HTML belgesi yok."_s);
-        if (failing.contains(script))
-            return false;
-        static const QRegularExpression call(u"^(beyanname|tahakkuk)Goruntule\\('([^']*)'"_s);
-        const QRegularExpressionMatch match = call.match(script);
-        if (!match.hasMatch() || dropped.contains(script))
-            return true;
-        const QString kind = match.captured(1) == u"beyanname"_s ? u"BYN"_s : u"THK"_s;
-        const QUrl address(broken.contains(script)
-                               ? origin + u"/yok"_s
-                               : origin + DemoDocumentArea::documentTarget(kind, match.captured(2), token));
-        const int delayMs = kind == u"BYN"_s ? declarationAddressDelayMs : accrualAddressDelayMs;
-        QTimer::singleShot(delayMs, [this, address] { openInDownloadPage(address); });
-        return true;
-    }
-    void clickByTitle(const QString&) override {}
-    void setInputValue(const QString&, const QString&) override {}
-    bool isBusy() const override { return false; }
-};
-
 struct TestRow
 {
     QString oid;
@@ -89,12 +48,12 @@ struct TestRow
 
 QString declarationScript(const QString& oid)
 {
-    return u"beyannameGoruntule('"_s + oid + u"','KDV1')"_s;
+    return ScriptedPopupPage::declarationScript(oid);
 }
 
 QString accrualScript(const QString& oid)
 {
-    return u"tahakkukGoruntule('"_s + oid + u"','KDV1')"_s;
+    return ScriptedPopupPage::accrualScript(oid);
 }
 
 } // namespace
