@@ -1,5 +1,6 @@
 #include "AppState.h"
 #include "BulkDownloadRun.h"
+#include "ChaosInvariants.h"
 #include "DemoChaos.h"
 #include "DemoPortal.h"
 #include "DocumentFetcher.h"
@@ -39,18 +40,12 @@ namespace {
 constexpr quint64 kFirstFixedSeed = 1;
 constexpr int kFixedSeeds = 24;
 
-const QString kDeclaration = u"Beyanname"_s;
-const QString kAccrual = u"Tahakkuk"_s;
-
 // One marked document of the list, in the order the run reaches it.
 struct ListedDocument
 {
     int row = 0;
     QString kind; // "BYN" or "THK"
     QString oid;
-
-    QString key() const { return DemoChaos::documentKey(kind, oid); }
-    QString journalName() const { return kind == u"BYN"_s ? kDeclaration : kAccrual; }
 };
 
 // What the seed draws on the run's side: the list and its marks, and whether "Durdur" is pressed.
@@ -102,25 +97,6 @@ QString listHtml(const QList<DeclarationRow>& rows)
     return html + u"</TABLE></BODY></HTML>"_s;
 }
 
-QString sha256(const QByteArray& bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
-// The run's boxes and what each stands for.
-const QString kFinished = u"İndirme bitti. "_s;
-const QString kStopped = u"İndirme durduruldu. "_s;
-const QString kSessionEnded = u"Portal oturumu sona erdi."_s;
-const QString kUnreachable = u"Portala ulaşılamıyor"_s;
-const QString kGivenUpInARow = u"Portal belgeleri veremiyor"_s;
-
-QString countsText(const BulkDownloadRun::Counts& counts)
-{
-    return u"İndirilen: %1, atlanan: %2, başarısız: %3."_s.arg(counts.downloaded)
-        .arg(counts.skipped)
-        .arg(counts.failed);
-}
-
 // The replay of one seed, as scripts/chaos prints it.
 QString replayLine(quint64 seed)
 {
@@ -151,16 +127,8 @@ private:
     void setUpRun(quint64 seed);
     // Runs the list once; false when the run had to be stopped from outside (it did not end).
     bool runOnce(int stopAtRequest, int requestBound);
+    ChaosInvariants::Run lastRun(qsizetype journalLinesBefore) const;
     QList<JournalEntry> journalEntries() const;
-    QString expectedPath(const ListedDocument& document) const;
-    QStringList storedFiles() const;
-    bool isStoredWhole(const ListedDocument& document) const;
-
-    void verifyStoredFiles();
-    void verifyJournal(const QList<JournalEntry>& entries, bool stopPressed);
-    void verifyRequests(const QList<DemoChaos::Answered>& answered);
-    void verifyStopReason(const QList<JournalEntry>& entries, bool stopPressed);
-    void verifySecondRun();
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DemoPortal> m_portal;
@@ -181,7 +149,7 @@ private:
     ScriptedPopupPage m_page;
     std::unique_ptr<BulkDownloadRun> m_run;
     RecordingMessages m_boxes;
-    qint64 m_outageBudgetMs = 0;
+    std::unique_ptr<ChaosInvariants> m_invariants;
 };
 
 void tst_ChaosRun::init()
@@ -232,7 +200,7 @@ void tst_ChaosRun::runHoldsItsPromises()
     DemoChaos& chaos = *m_portal->chaos();
     QStringList keys;
     for (const ListedDocument& document : std::as_const(m_world.documents))
-        keys << document.key();
+        keys << DemoChaos::documentKey(document.kind, document.oid);
     const auto report = qScopeGuard([&] {
         if (QTest::currentTestFailed())
             qWarning("chaos seed %llu failed: %s\n  portal: %s\n  replay: %s", seed,
@@ -243,22 +211,25 @@ void tst_ChaosRun::runHoldsItsPromises()
     // However the portal answers, the run ends by itself after a bounded number of requests.
     const int requestBound = 6 * int(m_world.documents.size()) + 60;
     QVERIFY2(runOnce(m_world.stopAtRequest, requestBound), "the run did not end by itself");
-    const bool stopPressed = m_stop->property("pressed").toBool();
-    const QList<JournalEntry> entries = journalEntries();
+    const ChaosInvariants::Run first = lastRun(0);
+    QCOMPARE(ChaosInvariants::countsText(first.entries),
+             ChaosInvariants::countsText(m_run->counts().downloaded, m_run->counts().skipped, m_run->counts().failed));
+    m_invariants->verifyStoredFiles();
+    if (QTest::currentTestFailed())
+        return;
+    m_invariants->verifyFirstRun(first);
+    if (QTest::currentTestFailed())
+        return;
 
-    verifyStoredFiles();
-    if (QTest::currentTestFailed())
-        return;
-    verifyJournal(entries, stopPressed);
-    if (QTest::currentTestFailed())
-        return;
-    verifyRequests(chaos.answered());
-    if (QTest::currentTestFailed())
-        return;
-    verifyStopReason(entries, stopPressed);
-    if (QTest::currentTestFailed())
-        return;
-    verifySecondRun();
+    // The portal serves every document now, to a new session.
+    chaos.calm();
+    m_page.token = m_portal->openSession(u"demo"_s);
+    m_fetcher->setOutageBudgetMs(60000);
+    const QSet<QString> missing = m_invariants->missing();
+    const qsizetype answeredBefore = chaos.answered().size();
+    QVERIFY2(runOnce(0, requestBound), "the second run did not end by itself");
+    m_invariants->verifySecondRun(lastRun(first.entries.size()), missing,
+                                  int(m_world.documents.size() - missing.size()), answeredBefore);
 }
 
 void tst_ChaosRun::setUpRun(quint64 seed)
@@ -299,8 +270,7 @@ void tst_ChaosRun::setUpRun(quint64 seed)
     m_fetcher->setTimeouts(5000, 400);
     // An outage well within the budget, or one that outlasts it.
     const int outageMs = m_portal->chaos()->episodes().outageMs;
-    m_outageBudgetMs = m_world.outagePastBudget ? qMax(100, outageMs / 8) : 8000;
-    m_fetcher->setOutageBudgetMs(m_outageBudgetMs);
+    m_fetcher->setOutageBudgetMs(m_world.outagePastBudget ? qMax(100, outageMs / 8) : 8000);
 
     m_page.origin = m_portal->origin();
     m_page.token = m_portal->openSession(u"demo"_s);
@@ -313,6 +283,17 @@ void tst_ChaosRun::setUpRun(quint64 seed)
                                                                    m_popupTab.get(), m_progress.get(),
                                                                    m_folderEdit.get(), m_stop, m_messageList},
                                               m_boxes, m_pacing);
+
+    QList<ChaosInvariants::Document> documents;
+    for (const ListedDocument& document : std::as_const(m_world.documents)) {
+        const DeclarationRow& row = m_world.rows.at(document.row);
+        documents << ChaosInvariants::Document{
+            document.kind, document.oid,
+            BuildBulkFilePath(m_folderEdit->text(), m_portal->chaos()->plan(document.kind, document.oid).fileName,
+                              {row.AdSoyadUnvan, row.Donemi, row.VergiNo})};
+    }
+    m_invariants = std::make_unique<ChaosInvariants>(*m_portal->chaos(), documents, m_dir->filePath(u"Veri"_s),
+                                                     m_pacing.sameDocumentGapMs);
 }
 
 bool tst_ChaosRun::runOnce(int stopAtRequest, int requestBound)
@@ -346,190 +327,15 @@ QList<JournalEntry> tst_ChaosRun::journalEntries() const
     return DownloadJournal::parse(file.readAll()).value_or(QList<JournalEntry>{});
 }
 
-QString tst_ChaosRun::expectedPath(const ListedDocument& document) const
+ChaosInvariants::Run tst_ChaosRun::lastRun(qsizetype journalLinesBefore) const
 {
-    const DeclarationRow& row = m_world.rows.at(document.row);
-    return QDir::cleanPath(BuildBulkFilePath(m_folderEdit->text(),
-                                             m_portal->chaos()->plan(document.kind, document.oid).fileName,
-                                             {row.AdSoyadUnvan, row.Donemi, row.VergiNo}));
-}
-
-QStringList tst_ChaosRun::storedFiles() const
-{
-    QStringList files;
-    QDirIterator it(m_dir->filePath(u"Veri"_s), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = QDir::cleanPath(it.next());
-        if (!file.endsWith(u"/Kandil-Indirmeler.csv"_s))
-            files << file;
-    }
-    return files;
-}
-
-bool tst_ChaosRun::isStoredWhole(const ListedDocument& document) const
-{
-    QFile file(expectedPath(document));
-    return file.open(QIODevice::ReadOnly) && file.readAll() == m_portal->chaos()->served().value(document.key());
-}
-
-// Every file under a document's systematic name is byte for byte what the portal served as that
-// document; nothing else lies in the storage folder.
-void tst_ChaosRun::verifyStoredFiles()
-{
-    QHash<QString, ListedDocument> byPath;
-    for (const ListedDocument& document : std::as_const(m_world.documents))
-        byPath.insert(expectedPath(document), document);
-    const QHash<QString, QByteArray> served = m_portal->chaos()->served();
-    for (const QString& path : storedFiles()) {
-        QVERIFY2(byPath.contains(path), qPrintable(u"a file no document is named: "_s + path));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        QVERIFY2(bytes.startsWith("%PDF-"), qPrintable(u"not a document: "_s + path));
-        QVERIFY2(bytes == served.value(byPath.value(path).key()),
-                 qPrintable(u"not what the portal served as "_s + byPath.value(path).key() + u": "_s + path));
-    }
-}
-
-// Each stored document "İndirildi" with its size and hash; each document asked and not stored
-// "Başarısız" with a Turkish reason; nothing stopped by "Durdur" counted as failed.
-void tst_ChaosRun::verifyJournal(const QList<JournalEntry>& entries, bool stopPressed)
-{
-    static const QRegularExpression english(
-        u"\\b(the|failed|error|timed|Connection|closed|remaining|bytes|server|reset|Empty|reply)\\b"_s);
-    QSet<QString> asked;
-    for (const DemoChaos::Answered& answer : m_portal->chaos()->answered())
-        asked.insert(answer.document);
-    const QHash<QString, QByteArray> served = m_portal->chaos()->served();
-    BulkDownloadRun::Counts counts;
-    for (const ListedDocument& document : std::as_const(m_world.documents)) {
-        const QString label = document.key() + u": "_s;
-        QList<JournalEntry> lines;
-        for (const JournalEntry& entry : entries) {
-            if (entry.rowId == document.oid && entry.document == document.journalName())
-                lines << entry;
-        }
-        QVERIFY2(lines.size() <= 1, qPrintable(label + u"journalled more than once"_s));
-        const bool stored = QFile::exists(expectedPath(document));
-        if (stored) {
-            QVERIFY2(isStoredWhole(document), qPrintable(label + u"stored, but not as served"_s));
-            QVERIFY2(lines.size() == 1 && lines.first().result == DownloadJournal::kDownloaded,
-                     qPrintable(label + u"stored, but not journalled so"_s));
-            const QByteArray body = served.value(document.key());
-            QCOMPARE(lines.first().size, body.size());
-            QCOMPARE(lines.first().sha256, sha256(body));
-            QCOMPARE(m_dir->filePath(u"Veri/"_s) + lines.first().file, expectedPath(document));
-            ++counts.downloaded;
-            continue;
-        }
-        if (lines.isEmpty()) {
-            // Not reached: the run stopped before it, or it was in flight when "Durdur" came.
-            continue;
-        }
-        const JournalEntry& line = lines.first();
-        QVERIFY2(line.result != DownloadJournal::kDownloaded, qPrintable(label + u"journalled, file missing"_s));
-        if (line.result != DownloadJournal::kFailed)
-            continue;
-        ++counts.failed;
-        QVERIFY2(asked.contains(document.key()), qPrintable(label + u"failed without being asked for"_s));
-        QVERIFY2(!line.description.isEmpty(), qPrintable(label + u"failed without a reason"_s));
-        QVERIFY2(!english.match(line.description).hasMatch(),
-                 qPrintable(label + u"reason not in Turkish: "_s + line.description));
-        QVERIFY2(!line.description.contains(u".."_s), qPrintable(label + u"reason: "_s + line.description));
-        QVERIFY2(!stopPressed || !line.description.contains(u"durduruldu"_s),
-                 qPrintable(label + u"stopped by Durdur, journalled as failed"_s));
-    }
-    QCOMPARE(m_run->counts().downloaded, counts.downloaded);
-    QCOMPARE(m_run->counts().failed, counts.failed);
-}
-
-// At most five requests a document outside the portal's episodes, never two for one document within
-// the least gap, at most two after the session ended.
-void tst_ChaosRun::verifyRequests(const QList<DemoChaos::Answered>& answered)
-{
-    QHash<QString, int> ownRequests;
-    QHash<QString, qint64> lastAt;
-    for (const DemoChaos::Answered& answer : answered) {
-        if (!answer.episode)
-            QVERIFY2(++ownRequests[answer.document] <= DocumentFetcher::kDefaultMaxAttempts,
-                     qPrintable(answer.document + u": more than five requests"_s));
-        if (lastAt.contains(answer.document))
-            QVERIFY2(answer.atMs - lastAt.value(answer.document) >= m_pacing.sameDocumentGapMs,
-                     qPrintable(answer.document +
-                                u": two requests %1 ms apart"_s.arg(answer.atMs - lastAt.value(answer.document))));
-        lastAt.insert(answer.document, answer.atMs);
-    }
-    const int endedAt = m_portal->chaos()->sessionEndedAtRequest();
-    if (endedAt > 0)
-        QVERIFY2(answered.size() - endedAt <= 2,
-                 qPrintable(u"%1 requests after the session ended"_s.arg(answered.size() - endedAt)));
-}
-
-// The run stops only for an ended session, an outage past the budget, documents given up in a row or
-// "Durdur"; its one box says which, and a box with the counts ends the run that got through.
-void tst_ChaosRun::verifyStopReason(const QList<JournalEntry>& entries, bool stopPressed)
-{
-    QCOMPARE(m_boxes.messages.size(), 1);
-    const QString box = m_boxes.messages.first();
-    QVERIFY2(!box.contains(u".."_s), qPrintable(box));
-    const DemoChaos& chaos = *m_portal->chaos();
-    const QString counts = countsText(m_run->counts());
-    if (box.startsWith(kFinished)) {
-        QCOMPARE(box, kFinished + counts);
-        QCOMPARE(entries.size(), m_world.documents.size());
-        return;
-    }
-    if (box.startsWith(kStopped)) {
-        QVERIFY2(stopPressed, qPrintable(box));
-        QCOMPARE(box, kStopped + counts);
-        return;
-    }
-    // A stop for a reason of the portal's: the counts stay in the run's messages.
-    QCOMPARE(m_run->runMessages().last(), kStopped + counts);
-    if (box.startsWith(kSessionEnded)) {
-        QVERIFY2(chaos.sessionEndedAtRequest() > 0, qPrintable(box));
-        return;
-    }
-    if (box.startsWith(kUnreachable)) {
-        QVERIFY2(chaos.episodes().outageAtRequest > 0 && m_world.outagePastBudget, qPrintable(box));
-        return;
-    }
-    if (box.startsWith(kGivenUpInARow)) {
-        QVERIFY(entries.size() >= 3);
-        for (qsizetype i = entries.size() - 3; i < entries.size(); ++i)
-            QCOMPARE(entries.at(i).result, DownloadJournal::kFailed);
-        return;
-    }
-    QFAIL(qPrintable(u"a box for no reason the run may stop for: "_s + box));
-}
-
-// Once the portal serves every document, a second run asks for exactly the documents not stored and
-// stores every one.
-void tst_ChaosRun::verifySecondRun()
-{
-    m_portal->chaos()->calm();
-    m_page.token = m_portal->openSession(u"demo"_s);
-    m_fetcher->setOutageBudgetMs(60000);
-    QSet<QString> missing;
-    int stored = 0;
-    for (const ListedDocument& document : std::as_const(m_world.documents)) {
-        if (isStoredWhole(document))
-            ++stored;
-        else
-            missing.insert(document.key());
-    }
-    const qsizetype before = m_portal->chaos()->answered().size();
-    QVERIFY2(runOnce(0, 6 * int(m_world.documents.size()) + 60), "the second run did not end by itself");
-
-    QSet<QString> asked;
-    const QList<DemoChaos::Answered> answered = m_portal->chaos()->answered();
-    for (qsizetype i = before; i < answered.size(); ++i)
-        asked.insert(answered.at(i).document);
-    QCOMPARE(asked, missing);
-    QCOMPARE(m_boxes.messages, QStringList{kFinished + countsText({int(missing.size()), stored, 0})});
-    for (const ListedDocument& document : std::as_const(m_world.documents))
-        QVERIFY2(isStoredWhole(document), qPrintable(document.key() + u": not stored by the second run"_s));
-    verifyStoredFiles();
+    ChaosInvariants::Run run;
+    run.entries = journalEntries().mid(journalLinesBefore);
+    run.boxes = m_boxes.messages;
+    run.messages = m_run->runMessages();
+    run.stopPressed = m_stop->property("pressed").toBool();
+    run.outagePastBudget = m_world.outagePastBudget;
+    return run;
 }
 
 QTEST_MAIN(tst_ChaosRun)
