@@ -20,8 +20,8 @@ namespace {
 const QString kMarked = u"Evet"_s;
 const QString kDeclaration = u"Beyanname"_s;
 const QString kAccrual = u"Tahakkuk"_s;
-// A portal that fails every document with server errors is not asked for hundreds of them.
-constexpr int kServerErrorsToStop = 3;
+// A portal that gives no document, for whatever reason of its own, is not asked for hundreds of them.
+constexpr int kRefusalsToStop = 3;
 const QString kSessionEndedBox =
     u"Portal oturumu sona erdi. Yeniden giriş yapıp \"Dosyaları Indir.\" ile kaldığı yerden devam edebilirsiniz."_s;
 
@@ -76,7 +76,7 @@ void BulkDownloadRun::run()
     m_counts = {};
     m_stopRequested = false;
     m_sessionEnded = false;
-    m_serverErrorsInARow = 0;
+    m_refusalsInARow = 0;
     m_stopBox.clear();
     m_runMessages.clear();
     setControlsEnabled(false);
@@ -250,7 +250,7 @@ bool BulkDownloadRun::handleDocument(const DeclarationRow& row, const QString& d
     }
     const DocumentOutcome outcome = m_outcome.value_or(DocumentOutcome{});
     const bool journalled = record(row, document, outcome);
-    m_serverErrorsInARow = outcome.serverError.isEmpty() ? 0 : m_serverErrorsInARow + 1;
+    m_refusalsInARow = outcome.portalReason.isEmpty() ? 0 : m_refusalsInARow + 1;
     m_stopBox = stopBox(outcome, journalled);
     return true;
 }
@@ -259,9 +259,11 @@ QString BulkDownloadRun::stopBox(const DocumentOutcome& outcome, bool journalled
 {
     switch (outcome.stop) {
     case DocumentOutcome::RunStop::None:
-        if (m_serverErrorsInARow >= kServerErrorsToStop)
-            return u"Portal belgeleri veremiyor; indirme durduruldu: "_s + outcome.serverError +
-                   u".\r\r\"Dosyaları Indir.\" ile kaldığı yerden devam edebilirsiniz."_s;
+        if (m_refusalsInARow >= kRefusalsToStop)
+            return u"Portal belgeleri veremiyor; indirme durduruldu: "_s +
+                   DocumentOutcome::sentence(outcome.portalReason) +
+                   u"\r\rPortal oturumu sona ermiş olabilir. Gerekirse yeniden giriş yapıp \"Dosyaları Indir.\" ile "
+                   u"kaldığı yerden devam edebilirsiniz."_s;
         [[fallthrough]];
     case DocumentOutcome::RunStop::Stopped:
         // The pop-up page may have reached the login page while this document was on its way.
@@ -271,6 +273,11 @@ QString BulkDownloadRun::stopBox(const DocumentOutcome& outcome, bool journalled
                u"yerden devam edebilirsiniz."_s;
     case DocumentOutcome::RunStop::Session:
         return kSessionEndedBox;
+    case DocumentOutcome::RunStop::Local:
+        return u"İndirme durduruldu: "_s + DocumentOutcome::sentence(outcome.localCause) +
+               u"\r\rBilgisayarın tarih ve saatini, ağdaki güvenlik yazılımını ya da vekil sunucuyu ve Kandil.ini "
+               u"dosyasındaki Tls/ExtraCaFile ayarını denetleyin; sonra \"Dosyaları Indir.\" ile kaldığı yerden "
+               u"devam edebilirsiniz."_s;
     case DocumentOutcome::RunStop::Disk:
         break;
     }
@@ -331,6 +338,9 @@ bool BulkDownloadRun::fetchDocument(const QString& script, const DeclarationRow&
 
 bool BulkDownloadRun::record(const DeclarationRow& row, const QString& document, const DocumentOutcome& outcome)
 {
+    // Stopped, the document has not failed: the next run asks for it.
+    if (outcome.stop == DocumentOutcome::RunStop::Stopped)
+        return true;
     JournalEntry entry;
     if (outcome.stored()) {
         ++m_counts.downloaded;

@@ -46,7 +46,9 @@ struct BulkDownloadControls
 // tells how many documents were downloaded, skipped and failed. A run that cannot go on (the storage
 // folder cannot be written, the portal stays out of reach, its session has ended) stops after the
 // document in progress with one box that says why; the journal lets the next run resume. So does a
-// portal that fails several documents in a row with server errors.
+// portal that gives up several documents in a row for its own reasons (server errors, refusals, pages
+// instead of them), and at once a cause of ours that fails every document (the portal's certificate).
+// A document "Durdur" ended is neither counted nor journalled: the next run asks for it.
 class BulkDownloadRun
 {
 public:
@@ -64,8 +66,8 @@ public:
     void setPageMessages(RoutedMessages* messages) { m_pageMessages = messages; }
 
     void run();
-    // "Durdur": the run ends at once; the document in progress, its request cancelled, is journalled
-    // as stopped.
+    // "Durdur": the run ends at once; the document in progress, its request cancelled, is left for the
+    // next run.
     void stop() { m_stopRequested = true; }
     // The pop-up page has left the portal's work area for its login page: the run stops after the
     // document in progress and says that the session has ended.
@@ -115,8 +117,8 @@ private:
     RoutedMessages* m_pageMessages = nullptr;
     bool m_stopRequested = false;
     bool m_sessionEnded = false;
-    // Documents given up on server errors, one after another.
-    int m_serverErrorsInARow = 0;
+    // Documents given up for reasons of the portal's, one after another.
+    int m_refusalsInARow = 0;
     // Set when the run had to stop: told instead of the counts.
     QString m_stopBox;
     Counts m_counts;

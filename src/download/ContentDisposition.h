@@ -10,6 +10,7 @@
 QString FindContentDispositionLine(const QStringList& rawHeaderLines);
 
 // The server's file name F: everything after the first "filename=" of the header line up to the end
-// of the line, taken unchanged (quotes and later parameters included), then reduced to its last name
-// component so that it cannot lead out of the folder it is stored in. Empty without "filename=".
+// of the line, taken unchanged (later parameters included); a quoted name is the text inside its
+// quotes, backslash escapes undone, and nothing after them. Then reduced to its last name component
+// so that it cannot lead out of the folder it is stored in. Empty without "filename=".
 QString ServerFileName(const QString& contentDispositionLine);

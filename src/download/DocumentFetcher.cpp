@@ -22,6 +22,15 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+constexpr int kNotGivenTries = 2;
+constexpr int kPageTries = 3;
+// This many documents in a row answered by pages make a busy portal.
+constexpr int kPageDocumentsForBusy = 3;
+
+} // namespace
+
 // The state of one attempt, shared by the window thread and the attempt's worker.
 struct DocumentFetcher::Attempt
 {
@@ -55,6 +64,7 @@ void DocumentFetcher::beginBulkRun(UserMessages& messages, OutcomeReport report,
     m_stopping = std::move(stopping);
     m_runClient = std::make_shared<HttpClient>(m_extraCaFile);
     m_pageKept = false;
+    m_pageDocumentsInARow = 0;
 }
 
 void DocumentFetcher::endBulkRun()
@@ -116,7 +126,9 @@ void DocumentFetcher::BeyannameIndir(const QString& address)
         m_state.DownloadInProgress = false;
         m_state.DownloadDone = true;
     });
-    report(fetch(address));
+    const DocumentOutcome outcome = fetch(address);
+    m_pageDocumentsInARow = outcome.pagesInstead ? m_pageDocumentsInARow + 1 : 0;
+    report(outcome);
 }
 
 DocumentOutcome DocumentFetcher::fetch(const QString& address)
@@ -139,13 +151,26 @@ DocumentOutcome DocumentFetcher::fetch(const QString& address)
         if (answer.kind == Kind::Document) {
             if (std::optional<DocumentOutcome> outcome = store(answer.serverFileName, attempt->reply.body))
                 return *outcome;
-            answer.kind = Kind::DocumentFailed;
-            answer.reason = u"Dosya yazıldıktan sonra bulunamadı."_s;
+            answer.kind = Kind::LocalForDocument;
+            answer.reason = u"dosya yazıldıktan hemen sonra bulunamadı (bir virüs tarayıcısı kaldırmış olabilir)"_s;
         }
-        if (answer.kind == Kind::SessionEnded)
+        switch (answer.kind) {
+        case Kind::SessionEnded:
             return sessionEnded(answer.reason);
+        case Kind::LocalForRun:
+            return failsEveryDocument(answer.reason);
+        case Kind::LocalForDocument:
+            // Not the portal's doing, and asking again would end the same way.
+            return giveUp(u"Belge indirilemedi"_s + rowLabel() + u": "_s + DocumentOutcome::sentence(answer.reason));
+        default:
+            break;
+        }
         if (!answer.page.isEmpty())
             keepForSupport(answer.page);
+        // Pages instead of the documents, document after document: the portal is busy, not this
+        // document.
+        if (answer.kind == Kind::PageInstead && waitOut && m_pageDocumentsInARow + 1 >= kPageDocumentsForBusy)
+            answer.kind = Kind::PortalBusy;
 
         int pause = 0;
         if (waitOut && answer.waitsOut()) {
@@ -160,18 +185,8 @@ DocumentOutcome DocumentFetcher::fetch(const QString& address)
             // The portal answered: whatever went wrong, it is reachable again.
             waitsInARow = 0;
             waiting.invalidate();
-            // A document the portal refuses is asked for once more, in case the refusal was a slip.
-            const bool notGiven = answer.kind == Kind::DocumentNotGiven;
-            if (++attempts >= (notGiven ? qMin(2, m_maxAttempts) : m_maxAttempts)) {
-                if (notGiven)
-                    return giveUp(u"Belge indirilemedi"_s + rowLabel() + u": "_s + answer.reason);
-                DocumentOutcome outcome =
-                    giveUp(u"Belge indirilemedi"_s + rowLabel() + u": "_s + QString::number(attempts) +
-                           u" denemenin hiçbiri başarılı olmadı.\r\r"_s + answer.reason);
-                if (answer.kind == Kind::DocumentFailed)
-                    outcome.serverError = answer.reason;
-                return outcome;
-            }
+            if (++attempts >= triesFor(answer.kind))
+                return givenUp(answer, attempts);
             pause = schedule.pauseMs(attempts, answer.retryAfterMs);
             // Told by the answer's reading in the user's words, not the server's status line.
             if (!attempt->reply.failure.isNull())
@@ -182,6 +197,30 @@ DocumentOutcome DocumentFetcher::fetch(const QString& address)
         if (!pauseUnlessStopped(int(qMax<qint64>(pause, m_pacing.sameDocumentGapMs - sinceAnswer.elapsed()))))
             return stopped();
     }
+}
+
+int DocumentFetcher::triesFor(PortalAnswer::Kind kind) const
+{
+    using Kind = PortalAnswer::Kind;
+    // A document the portal refuses is asked for once more, in case the refusal was a slip.
+    if (kind == Kind::DocumentNotGiven)
+        return qMin(kNotGivenTries, m_maxAttempts);
+    if (kind == Kind::PageInstead)
+        return qMin(kPageTries, m_maxAttempts);
+    return m_maxAttempts;
+}
+
+DocumentOutcome DocumentFetcher::givenUp(const PortalAnswer& answer, int attempts)
+{
+    const QString start = u"Belge indirilemedi"_s + rowLabel() + u": "_s;
+    DocumentOutcome outcome =
+        giveUp(answer.kind == PortalAnswer::Kind::DocumentNotGiven
+                   ? QString(start + answer.reason)
+                   : start + QString::number(attempts) + u" denemenin hiçbiri başarılı olmadı.\r\r"_s + answer.reason);
+    if (answer.portalsRefusal())
+        outcome.portalReason = answer.reason;
+    outcome.pagesInstead = answer.kind == PortalAnswer::Kind::PageInstead;
+    return outcome;
 }
 
 bool DocumentFetcher::pauseUnlessStopped(int ms)
@@ -208,6 +247,15 @@ DocumentOutcome DocumentFetcher::outageOutlasted(const QString& reason)
     DocumentOutcome outcome =
         giveUp(u"Belge indirilemedi"_s + rowLabel() + u": portala ulaşılamıyor ("_s + reason + u")."_s);
     outcome.stop = DocumentOutcome::RunStop::Outage;
+    return outcome;
+}
+
+DocumentOutcome DocumentFetcher::failsEveryDocument(const QString& reason)
+{
+    DocumentOutcome outcome =
+        giveUp(u"Belge indirilemedi"_s + rowLabel() + u": "_s + DocumentOutcome::sentence(reason));
+    outcome.stop = DocumentOutcome::RunStop::Local;
+    outcome.localCause = reason;
     return outcome;
 }
 
@@ -254,6 +302,7 @@ std::shared_ptr<DocumentFetcher::Attempt> DocumentFetcher::runAttempt(const QStr
             reply.passingReason = error.passingReason();
             reply.status = error.status();
             reply.headerLines = error.headerLines();
+            reply.cause = error.cause();
         } catch (const AppError& error) {
             reply.failure = error.text();
         } catch (const std::exception& error) {

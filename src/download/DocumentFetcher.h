@@ -2,6 +2,7 @@
 
 #include "DocumentOutcome.h"
 #include "DocumentStore.h"
+#include "PortalAnswer.h"
 
 #include <QObject>
 #include <QString>
@@ -23,10 +24,12 @@ struct Pacing;
 //
 // Each attempt runs the request on a worker thread of its own while the window thread keeps
 // handling events, and its answer is read for what it is (ReadPortalAnswer). A server error is tried
-// again after growing pauses, at most maxAttempts times; a document the portal refuses once more; an
-// ended session not at all. No answer, or a busy portal, is tried again after growing pauses too;
-// during a bulk run it does not count against the attempts: the run waits on the document for up to
-// the outage budget. Two requests for one document are always some time apart. However a fetch
+// again after growing pauses, at most maxAttempts times; a page instead of the document three times;
+// a document the portal refuses once more; an ended session, or a cause of ours, not at all. No
+// answer, a front-end that cannot reach the portal, or a busy portal, is tried again after growing
+// pauses too; during a bulk run it does not count against the attempts: the run waits on the
+// document for up to the outage budget. So it does when the documents before this one were given up
+// on pages too: then the portal is busy. Two requests for one document are always some time apart. However a fetch
 // ends, DownloadInProgress goes false and DownloadDone true, so the bulk run and later addresses go
 // on.
 class DocumentFetcher : public QObject
@@ -100,6 +103,11 @@ private:
     std::optional<DocumentOutcome> store(const QString& serverFileName, const QByteArray& body);
     DocumentOutcome stopped();
     DocumentOutcome outageOutlasted(const QString& reason);
+    DocumentOutcome failsEveryDocument(const QString& reason);
+    // How many answers of this kind a document gets before it is given up.
+    int triesFor(PortalAnswer::Kind kind) const;
+    // Tells the message of a document given up after its tries, as its outcome.
+    DocumentOutcome givenUp(const PortalAnswer& answer, int attempts);
     DocumentOutcome sessionEnded(const QString& reason);
     // The first page of a bulk run that stood in for a document, for support.
     void keepForSupport(const QString& page);
@@ -121,4 +129,6 @@ private:
     qint64 m_maxDocumentBytes = kMaxDocumentBytes;
     QString m_supportFolder;
     bool m_pageKept = false;
+    // Documents of the run, one after another, given up on pages instead of them.
+    int m_pageDocumentsInARow = 0;
 };

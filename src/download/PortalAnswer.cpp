@@ -2,9 +2,11 @@
 
 #include "AnsiCodePage.h"
 #include "ContentDisposition.h"
-#include "HttpClient.h"
+#include "HttpHeaders.h"
+#include "HttpStatus.h"
 #include "PortalAddresses.h"
 #include "RetrySchedule.h"
+#include "SessionEndMarkers.h"
 
 #include <QStringDecoder>
 
@@ -22,22 +24,25 @@ PortalAnswer answer(Kind kind, const QString& reason)
     return read;
 }
 
-QString headerValue(const HttpResponse& response, const QString& name)
+QString statusText(int status)
 {
-    const QString line = response.header(name);
-    return line.mid(line.indexOf(u':') + 1).trimmed();
+    return u"HTTP "_s + QString::number(status);
 }
 
+// A body that begins as a PDF is the document whatever type it is sent with; otherwise the type
+// says, and a body without a type is looked at, as some servers name none for their error pages.
 bool isHtml(const QString& contentType, const QByteArray& body)
 {
+    const QByteArray start = body.left(512).trimmed();
+    if (start.startsWith("%PDF"))
+        return false;
     if (contentType.startsWith(u"text/html"_s, Qt::CaseInsensitive) ||
         contentType.startsWith(u"application/xhtml+xml"_s, Qt::CaseInsensitive))
         return true;
     if (!contentType.isEmpty())
         return false;
-    // Some servers name no type for their error pages.
-    const QByteArray start = body.left(512).trimmed().toLower();
-    return start.startsWith("<!doctype html") || start.startsWith("<html");
+    const QByteArray lower = start.toLower();
+    return lower.startsWith("<!doctype html") || lower.startsWith("<html");
 }
 
 // The page's text: UTF-8 when it says so or reads as such, else the Turkish single-byte page the
@@ -51,97 +56,102 @@ QString pageText(const QString& contentType, const QByteArray& body)
     return AnsiCodePage::toUnicode(body);
 }
 
-// The portal's login form (its password fields), or a text saying that the session is over.
-bool showsLoginOrSessionEnd(const QString& page)
+PortalAnswer readRedirect(const DocumentReply& reply, const QUrl& address)
 {
-    const QString text = page.toLower();
-    static const QStringList markers = {
-        u"type=\"password\""_s,  u"type='password'"_s,    u"type=password"_s,
-        u"oturumunuz sona er"_s, u"oturum süreniz dol"_s, u"oturumunuz kapan"_s,
-        u"oturum zaman aşımı"_s, u"yeniden giriş yap"_s,  u"tekrar giriş yap"_s,
-    };
-    for (const QString& marker : markers) {
-        if (text.contains(marker))
-            return true;
-    }
-    return false;
-}
-
-QString statusText(int status)
-{
-    return u"HTTP "_s + QString::number(status);
-}
-
-PortalAnswer readRedirect(const HttpResponse& response, const QUrl& address)
-{
-    const QString location = headerValue(response, u"Location"_s);
+    const QString location = HttpHeaders::value(reply.headerLines, u"Location"_s);
+    const QString status = statusText(reply.status);
+    if (location.isEmpty())
+        return answer(Kind::DocumentFailed, u"portal belge yerine adres vermeden yönlendirdi ("_s + status + u')');
+    const PortalAddresses portal(address.authority());
     const QUrl target = address.resolved(QUrl(location));
-    if (!location.isEmpty() && PortalAddresses(address.authority()).IsPortalPage(target))
+    if (!portal.IsOnPortal(target))
         return answer(Kind::SessionEnded,
-                      u"portal belge yerine kendi sayfasına yönlendirdi ("_s + statusText(response.status) + u')');
-    return answer(Kind::DocumentNotGiven, u"portal belge yerine başka bir adrese yönlendirdi ("_s +
-                                              statusText(response.status) +
-                                              (location.isEmpty() ? QString() : u", "_s + location) + u')');
+                      u"portal belge yerine başka bir sunucuya yönlendirdi ("_s + status + u", "_s + location + u')');
+    if (portal.IsPortalPage(target))
+        return answer(Kind::SessionEnded, u"portal belge yerine kendi sayfasına yönlendirdi ("_s + status + u')');
+    return answer(Kind::DocumentNotGiven,
+                  u"portal belge yerine başka bir adrese yönlendirdi ("_s + status + u", "_s + location + u')');
 }
 
 PortalAnswer readPage(const QString& contentType, const QByteArray& body)
 {
     const QString page = pageText(contentType, body);
-    if (showsLoginOrSessionEnd(page))
+    if (SessionEndMarkers::shownIn(page))
         return answer(Kind::SessionEnded, u"portal belge yerine giriş sayfasını gönderdi"_s);
-    // The busy text, an error text or a page the portal never showed before: it may pass.
-    PortalAnswer read = answer(Kind::PortalBusy, u"portal belge yerine bir sayfa gönderdi"_s);
+    // An error text, the busy text or a page the portal never showed before: this document's, until
+    // several documents in a row get one.
+    PortalAnswer read = answer(Kind::PageInstead, u"portal belge yerine bir sayfa gönderdi"_s);
     read.page = page;
     return read;
 }
 
-PortalAnswer readSuccess(const HttpResponse& response, const QByteArray& body)
+PortalAnswer readSuccess(const DocumentReply& reply)
 {
-    const QString line = FindContentDispositionLine(response.headerLines);
-    if (!line.isEmpty()) {
-        const QString name = ServerFileName(line);
-        if (name.isEmpty())
-            return answer(Kind::DocumentNotGiven, u"sunucunun cevabında dosya adı yok.\r\r"_s + line);
-        PortalAnswer read = answer(Kind::Document, QString());
-        read.serverFileName = name;
-        read.dispositionLine = line;
-        return read;
+    const QString contentType = HttpHeaders::value(reply.headerLines, u"Content-Type"_s);
+    if (isHtml(contentType, reply.body))
+        return readPage(contentType, reply.body);
+    const QString line = FindContentDispositionLine(reply.headerLines);
+    if (line.isEmpty())
+        return answer(Kind::DocumentNotGiven,
+                      u"sunucunun cevabında dosya adı yok (\"Content-Disposition\" başlığı yok)"_s);
+    const QString name = ServerFileName(line);
+    if (name.isEmpty())
+        return answer(Kind::DocumentNotGiven, u"sunucunun cevabında dosya adı yok ("_s + line + u')');
+    PortalAnswer read = answer(Kind::Document, QString());
+    read.serverFileName = name;
+    return read;
+}
+
+// No answer: a network that may come back, or a cause of ours that trying again would not mend.
+PortalAnswer readNoAnswer(const DocumentReply& reply)
+{
+    using Cause = HttpError::Cause;
+    switch (reply.cause) {
+    case Cause::Untrusted:
+        return answer(Kind::LocalForRun, u"portalın güvenlik sertifikası doğrulanamadı"_s);
+    case Cause::TrustSetup:
+        return answer(Kind::LocalForRun, u"ek güvenilir sertifika dosyası (Tls/ExtraCaFile) okunamadı"_s);
+    case Cause::TooLong:
+    case Cause::SinkFailed:
+        return answer(Kind::LocalForDocument, reply.failure);
+    case Cause::Cancelled:
+    case Cause::Other:
+        break;
     }
-    const QString contentType = headerValue(response, u"Content-Type"_s);
-    if (isHtml(contentType, body))
-        return readPage(contentType, body);
-    return answer(Kind::DocumentFailed, u"Sunucunun cevabında \"Content-Disposition\" başlığı yok."_s);
+    return reply.passingReason.isEmpty() ? answer(Kind::DocumentFailed, reply.failure)
+                                         : answer(Kind::Outage, reply.passingReason);
 }
 
 } // namespace
 
 PortalAnswer ReadPortalAnswer(const DocumentReply& reply, const QUrl& address, const QDateTime& now)
 {
-    if (reply.status == 0) {
-        // No answer: a network that may come back, or a refusal of ours (a certificate that does not
-        // verify, an answer too long) that trying again at once would not mend.
-        return reply.passingReason.isEmpty() ? answer(Kind::DocumentFailed, reply.failure)
-                                             : answer(Kind::Outage, reply.passingReason);
-    }
-    HttpResponse response;
-    response.status = reply.status;
-    response.headerLines = reply.headerLines;
     const int status = reply.status;
-    if (status >= 200 && status < 300)
-        return readSuccess(response, reply.body);
-    if (status >= 300 && status < 400)
-        return readRedirect(response, address);
-    if (status == 401)
+    switch (HttpStatus::read(status)) {
+    case HttpStatus::Kind::NoAnswer:
+        return readNoAnswer(reply);
+    case HttpStatus::Kind::Success:
+        return readSuccess(reply);
+    case HttpStatus::Kind::NotModified:
+        return answer(Kind::DocumentFailed,
+                      u"sunucu belge yerine \"değişmedi\" cevabı verdi ("_s + statusText(status) + u')');
+    case HttpStatus::Kind::Redirect:
+        return readRedirect(reply, address);
+    case HttpStatus::Kind::Unauthorised:
         return answer(Kind::SessionEnded, u"portal oturumu tanımadı ("_s + statusText(status) + u')');
-    if (status == 408 || status == 429 || status == 503) {
+    case HttpStatus::Kind::Busy: {
         PortalAnswer read = answer(Kind::PortalBusy, u"portal yanıt veremiyor ("_s + statusText(status) + u')');
         read.retryAfterMs = RetrySchedule::retryAfterMs(reply.headerLines, now);
         return read;
     }
-    if (status >= 500 && status < 600)
+    case HttpStatus::Kind::FrontEndDown:
+        return answer(Kind::FrontEndDown, u"portalın sunucusuna ulaşılamıyor ("_s + statusText(status) + u')');
+    case HttpStatus::Kind::ServerError:
         return answer(Kind::DocumentFailed, u"sunucu hatası ("_s + statusText(status) + u')');
-    if (status >= 400 && status < 500)
+    case HttpStatus::Kind::Refused:
         return answer(Kind::DocumentNotGiven, u"portal belgeyi vermedi ("_s + statusText(status) + u')');
-    // A status no server should send (1xx as the last answer, 6xx and above).
+    case HttpStatus::Kind::Unexpected:
+        break;
+    }
     return answer(Kind::DocumentFailed, u"sunucunun cevabı anlaşılamadı ("_s + statusText(status) + u')');
 }

@@ -2,6 +2,8 @@
 
 #include "AppError.h"
 #include "HttpError.h"
+#include "HttpHeaders.h"
+#include "HttpStatus.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -71,8 +73,9 @@ void setUpTrust(CURL* c, const QByteArray* extraCaPem)
 {
     const auto check = [](CURLcode code, const char* what) {
         if (code != CURLE_OK)
-            throw AppError(QStringLiteral("TLS trust could not be set up (%1): %2")
-                               .arg(QLatin1String(what), QString::fromUtf8(curl_easy_strerror(code))));
+            throw HttpError(QStringLiteral("TLS trust could not be set up (%1): %2")
+                                .arg(QLatin1String(what), QString::fromUtf8(curl_easy_strerror(code))),
+                            HttpError::Cause::TrustSetup);
     };
     check(curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L), "verify peer");
     check(curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L), "verify host");
@@ -80,14 +83,14 @@ void setUpTrust(CURL* c, const QByteArray* extraCaPem)
     if (extraCaPem->isEmpty())
         return;
     if (readCertificates(*extraCaPem).empty())
-        throw AppError(QStringLiteral("The extra CA file holds no certificate."));
+        throw HttpError(QStringLiteral("The extra CA file holds no certificate."), HttpError::Cause::TrustSetup);
     check(curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &addExtraCa), "extra CA");
     check(curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, extraCaPem), "extra CA");
 }
 
 bool isSuccess(int status)
 {
-    return status >= 200 && status < 300;
+    return HttpStatus::read(status) == HttpStatus::Kind::Success;
 }
 
 // The failures of the network that pass by themselves, in the user's words; empty for the others
@@ -114,16 +117,24 @@ QString passingReason(CURLcode code)
     }
 }
 
+// The failures of ours that are not the server's: the trust in its certificate.
+HttpError::Cause causeOf(CURLcode code)
+{
+    switch (code) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return HttpError::Cause::Untrusted;
+    case CURLE_SSL_CACERT_BADFILE:
+        return HttpError::Cause::TrustSetup;
+    default:
+        return HttpError::Cause::Other;
+    }
+}
+
 } // namespace
 
 QString HttpResponse::header(const QString& name) const
 {
-    for (const QString& line : headerLines) {
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return line;
-    }
-    return {};
+    return HttpHeaders::line(headerLines, name);
 }
 
 struct HttpClient::Transfer
@@ -267,7 +278,8 @@ HttpResponse HttpClient::get(const QString& url, QIODevice& sink, const Progress
 HttpResponse HttpClient::perform(const QString& url, Transfer& transfer)
 {
     if (!m_extraCaFile.isEmpty() && m_extraCaPem.isEmpty())
-        throw AppError(QStringLiteral("The extra CA file could not be read: ") + m_extraCaFile);
+        throw HttpError(QStringLiteral("The extra CA file could not be read: ") + m_extraCaFile,
+                        HttpError::Cause::TrustSetup);
 
     if (!m_handle)
         m_handle.reset(curl_easy_init());
@@ -315,26 +327,27 @@ HttpResponse HttpClient::perform(const QString& url, Transfer& transfer)
     curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &opened);
     m_connectionsOpened += opened;
     if (transfer.cancelled)
-        throw HttpError(QStringLiteral("İstek durduruldu."), QString());
+        throw HttpError(QStringLiteral("İstek durduruldu."), HttpError::Cause::Cancelled);
     if (transfer.readTimedOut)
         throw HttpError(QStringLiteral("Read timed out: no data for %1 ms.").arg(m_readTimeoutMs),
                         passingReason(CURLE_OPERATION_TIMEDOUT));
     if (transfer.bodyTooLong)
         throw HttpError(QStringLiteral("Sunucunun yanıtı çok uzun: en çok %1 bayt kabul edilir.").arg(m_maxBodyBytes),
-                        QString());
+                        HttpError::Cause::TooLong);
     if (transfer.sinkFailed)
         throw HttpError(QStringLiteral("The received data could not be written: ") + transfer.sink->errorString(),
-                        QString());
+                        HttpError::Cause::SinkFailed);
     if (result != CURLE_OK) {
         const QString detail =
             errorText[0] ? QString::fromUtf8(errorText).trimmed() : QString::fromUtf8(curl_easy_strerror(result));
         throw HttpError(result == CURLE_OPERATION_TIMEDOUT ? QStringLiteral("Connect timed out: ") + detail : detail,
-                        passingReason(result));
+                        passingReason(result), 0, {}, causeOf(result));
     }
 
     HttpResponse& response = transfer.response;
     response.status = transfer.currentStatus();
-    if (response.status >= 300 && response.status < 400) {
+    if (const HttpStatus::Kind kind = HttpStatus::read(response.status);
+        kind == HttpStatus::Kind::Redirect || kind == HttpStatus::Kind::NotModified) {
         const QString location = response.header(QStringLiteral("Location"));
         throw HttpError(location.isEmpty() ? response.statusLine
                                            : response.statusLine + QStringLiteral(" (") + location + QLatin1Char(')'),

@@ -15,8 +15,11 @@ public:
     QString LoginPage() const;     // https://<host>/giris.html
     QString LoginDispatch() const; // https://<host>/dispatch?cmd=LOGIN
 
-    // Whether the address is one of the pages above on this host, whatever its scheme and query; the
-    // bare host stands for the start page. A portal sends an ended session to these.
+    // Whether the address is on this host (and port), whatever its scheme.
+    bool IsOnPortal(const QUrl& address) const;
+    // Whether the address is one of the pages above on this host, whatever its scheme; the bare host
+    // stands for the start page, and the dispatch address counts only with cmd=LOGIN. A portal sends
+    // an ended session to these.
     bool IsPortalPage(const QUrl& address) const;
 
     // The portal's logout request for a user code, sent without any browser session: the token is

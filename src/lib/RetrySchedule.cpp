@@ -1,5 +1,6 @@
 #include "RetrySchedule.h"
 
+#include "HttpHeaders.h"
 #include "Pacing.h"
 
 #include <QLocale>
@@ -55,10 +56,7 @@ std::optional<qint64> RetrySchedule::retryAfterMs(const QString& value, const QD
 
 std::optional<qint64> RetrySchedule::retryAfterMs(const QStringList& headerLines, const QDateTime& now)
 {
-    for (const QString& line : headerLines) {
-        const qsizetype colon = line.indexOf(u':');
-        if (colon > 0 && line.left(colon).trimmed().compare(u"Retry-After"_s, Qt::CaseInsensitive) == 0)
-            return retryAfterMs(line.mid(colon + 1), now);
-    }
-    return std::nullopt;
+    if (HttpHeaders::line(headerLines, u"Retry-After"_s).isEmpty())
+        return std::nullopt;
+    return retryAfterMs(HttpHeaders::value(headerLines, u"Retry-After"_s), now);
 }

@@ -10,6 +10,7 @@
 #include "ProcessHelpers.h"
 #include "RetrySchedule.h"
 #include "RowIds.h"
+#include "SessionEndMarkers.h"
 #include "SupportPages.h"
 #include "UserMessages.h"
 
@@ -192,6 +193,9 @@ QString ListLoader::shortfallReason(const Walk& walk, int rowsSeen, int rowsRead
     case WalkEnd::PageWithoutList:
         return QStringLiteral("Portal bir sonuç sayfası yerine listesiz bir sayfa gösterdi (sistem yoğunluğu ya da "
                               "hata uyarısı) ve sayfa birkaç denemede düzelmedi.");
+    case WalkEnd::SessionEnded:
+        return QStringLiteral("Portal oturumu sona erdi. Portala yeniden giriş yapıp listeyi açın ve \"Beyanname / "
+                              "Tahakkuk Yükle.\" ile yeniden yükleyin.");
     case WalkEnd::Stuck:
         return QStringLiteral("Listenin sonraki sayfasına geçilemedi.");
     case WalkEnd::TooManyPages:
@@ -246,15 +250,16 @@ ListLoader::Walk ListLoader::CollectListPages(const QString& pressedOn)
         }
         QString page = m_page.documentHtml();
         // The list was there when the load began, so a page without it is the portal's trouble, which
-        // often passes. The walk never clicks on such a page: the click could skip a result page.
-        if (showsNoList(page))
+        // often passes, unless it says that the session is over. The walk never clicks on such a page:
+        // the click could skip a result page.
+        if (showsNoList(page) && !SessionEndMarkers::shownIn(page))
             page = readAgainUntilListShows(page);
         if (m_hooks.terminating()) {
             walk.end = WalkEnd::Terminated;
             return walk;
         }
         if (showsNoList(page)) {
-            walk.end = WalkEnd::PageWithoutList;
+            walk.end = SessionEndMarkers::shownIn(page) ? WalkEnd::SessionEnded : WalkEnd::PageWithoutList;
             walk.endingPage = page;
             break;
         }
@@ -299,7 +304,9 @@ QString ListLoader::readAgainUntilListShows(QString page)
 {
     // Each pause twice the one before: 2, 4, 8 s as the program is paced.
     const RetrySchedule schedule(m_pacing.listPageRecheck, m_pacing.listPageRecheck << (kPageRechecks - 1));
-    for (int look = 1; look <= kPageRechecks && showsNoList(page) && !m_hooks.terminating(); ++look) {
+    for (int look = 1;
+         look <= kPageRechecks && showsNoList(page) && !SessionEndMarkers::shownIn(page) && !m_hooks.terminating();
+         ++look) {
         m_hooks.wait(schedule.pauseMs(look));
         waitUntilIdle();
         page = m_page.documentHtml();

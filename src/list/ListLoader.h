@@ -57,6 +57,7 @@ private:
     {
         Done,
         PageWithoutList,
+        SessionEnded,
         Stuck,
         TooManyPages,
         Terminated

@@ -1,5 +1,7 @@
 #include "StartPageCheck.h"
 
+#include "HttpStatus.h"
+
 #include <cstdlib>
 
 using namespace Qt::StringLiterals;
@@ -25,7 +27,8 @@ StartPageCheck::Verdict StartPageCheck::decide(const Load& load)
     const bool statusOk = verdict.httpStatus == 0 || (verdict.httpStatus >= 200 && verdict.httpStatus < 300);
 
     if (verdict.httpStatus != 0 && !statusOk)
-        verdict.reason = verdict.httpStatus == 503 ? Reason::Busy : Reason::ServerError;
+        verdict.reason =
+            HttpStatus::read(verdict.httpStatus) == HttpStatus::Kind::Busy ? Reason::Busy : Reason::ServerError;
     else if (!load.ok && (load.errorDomain == Domain::DnsErrorDomain || isNameError(load.errorCode)))
         verdict.reason = Reason::NameNotResolved;
     else if (!load.ok && load.errorDomain == Domain::CertificateErrorDomain)
@@ -51,7 +54,7 @@ QString StartPageCheck::reasonText(const Verdict& verdict)
     case Reason::CertificateRejected:
         return u"portalın güvenlik sertifikası doğrulanamadı"_s;
     case Reason::Busy:
-        return u"portal yoğun ve şu an yanıt veremiyor (HTTP 503)"_s;
+        return u"portal yoğun ve şu an yanıt veremiyor (HTTP %1)"_s.arg(verdict.httpStatus);
     case Reason::ServerError:
         return u"portal bir hata bildirdi (HTTP %1)"_s.arg(verdict.httpStatus);
     case Reason::NotStartPage:

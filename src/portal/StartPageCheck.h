@@ -25,7 +25,7 @@ public:
         NoConnection,
         NameNotResolved,
         CertificateRejected,
-        Busy,         // HTTP 503
+        Busy,         // HTTP 503, 429 or 408: the portal says it cannot serve now
         ServerError,  // another HTTP status outside 2xx
         NotStartPage, // a page of 2xx without the login script
     };

@@ -1,5 +1,7 @@
 #include "RemoteCommandSchedule.h"
 
+#include <QScopeGuard>
+
 RemoteCommandSchedule::RemoteCommandSchedule(RemoteCommandTarget& target, UserMessages& messages,
                                              bool programFolderWritable, int latestWaitMs, QObject* parent)
     : QObject(parent), m_runner(target, messages, programFolderWritable)
@@ -13,7 +15,7 @@ void RemoteCommandSchedule::answerArrived(const QString& response)
 {
     m_waiting = RemoteCommands::parse(response);
     while (!m_waiting.isEmpty() && !RemoteCommands::makesWindow(m_waiting.constFirst().kind)) {
-        if (!m_runner.runCommand(m_waiting.takeFirst())) {
+        if (!runHeld(m_waiting.takeFirst())) {
             m_waiting.clear(); // the process ends: nothing more runs
             return;
         }
@@ -36,13 +38,23 @@ void RemoteCommandSchedule::allowWindows()
         QTimer::singleShot(0, this, &RemoteCommandSchedule::runNextWaiting);
 }
 
+bool RemoteCommandSchedule::runHeld(const RemoteCommand& command)
+{
+    m_commandRunning = true;
+    const auto release = qScopeGuard([this] { m_commandRunning = false; });
+    return m_runner.runCommand(command);
+}
+
 void RemoteCommandSchedule::runNextWaiting()
 {
+    // Called from inside a box's event loop: the command that shows the box goes on after it.
+    if (m_commandRunning)
+        return;
     // One window a pass; the main window's size and place that follow the banners go with the pass
     // before them, as one change of the main window.
     while (!m_waiting.isEmpty()) {
         const RemoteCommand command = m_waiting.takeFirst();
-        if (!m_runner.runCommand(command)) {
+        if (!runHeld(command)) {
             m_waiting.clear();
             return;
         }

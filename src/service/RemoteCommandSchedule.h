@@ -16,7 +16,9 @@ class UserMessages;
 // until windows are allowed (once the user has the login form), so that they do not hold up the
 // portal's start page and login; then they run in their order, one window a pass of the event loop.
 // Should that moment never come (no portal, no login window), they run at the latest a while after
-// the answer.
+// the answer. While a command shows a box (the "TERMINATE:" message, the update question) nothing
+// else runs, though the box's own event loop may allow windows meanwhile; nothing runs after a
+// command that ends the program.
 class RemoteCommandSchedule : public QObject
 {
 public:
@@ -33,9 +35,12 @@ public:
 
 private:
     void runNextWaiting();
+    // Runs one command with the queue held; false when the process ends.
+    bool runHeld(const RemoteCommand& command);
 
     RemoteCommandRunner m_runner;
     QList<RemoteCommand> m_waiting;
     bool m_windowsAllowed = false;
+    bool m_commandRunning = false;
     QTimer m_latest;
 };

@@ -14,6 +14,8 @@ bool RecordingMessages::askYesNo(const QString& text)
 {
     questions << text;
     log << u"question: "_s + text;
+    if (whileShown)
+        whileShown(text);
     return answer;
 }
 

@@ -19,6 +19,6 @@ public:
     QStringList questions; // the questions, in order
     QStringList log;       // both, in order, each with its kind in front
     bool answer = true;    // the answer to every question
-    // Runs while a message is "open", e.g. to see which thread shows it or to hold it open.
+    // Runs while a message or question is "open", e.g. to see which thread shows it or to hold it open.
     std::function<void(const QString& text)> whileShown;
 };

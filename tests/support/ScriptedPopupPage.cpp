@@ -20,8 +20,9 @@ bool ScriptedPopupPage::executeScript(const QString& script)
     if (!match.hasMatch() || dropped.contains(script))
         return true;
     const QString kind = match.captured(1) == u"beyanname"_s ? u"BYN"_s : u"THK"_s;
-    const QUrl address(broken.contains(script)
-                           ? origin + u"/yok"_s
+    const QUrl address(broken.contains(script) ? origin + u"/yok"_s
+                       : sentTo.contains(script)
+                           ? origin + sentTo.value(script)
                            : origin + DemoDocumentArea::documentTarget(kind, match.captured(2), token));
     const int delayMs = kind == u"BYN"_s ? declarationAddressDelayMs : accrualAddressDelayMs;
     QTimer::singleShot(delayMs, [this, address] { openInDownloadPage(address); });

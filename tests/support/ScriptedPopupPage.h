@@ -2,6 +2,7 @@
 
 #include "DocumentPage.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
@@ -17,10 +18,11 @@ public:
     // How long after its script a declaration's or an accrual's address arrives.
     int declarationAddressDelayMs = 0;
     int accrualAddressDelayMs = 0;
-    QStringList dropped;          // scripts after which no address arrives
-    QStringList broken;           // scripts whose address the server does not know
-    QStringList failing;          // scripts that cannot run
-    bool lostItsDocument = false; // every script throws, as a page without a document does
+    QStringList dropped;            // scripts after which no address arrives
+    QStringList broken;             // scripts whose address the server does not know
+    QHash<QString, QString> sentTo; // scripts whose address is this path of the server
+    QStringList failing;            // scripts that cannot run
+    bool lostItsDocument = false;   // every script throws, as a page without a document does
     QStringList executed;
 
     QString documentHtml() override { return QString(); }

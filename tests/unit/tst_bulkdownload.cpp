@@ -1,6 +1,7 @@
 #include "AppError.h"
 #include "AppState.h"
 #include "BulkDownloadRun.h"
+#include "DemoCertificates.h"
 #include "DemoDocumentArea.h"
 #include "DemoPortal.h"
 #include "DocumentFetcher.h"
@@ -94,10 +95,14 @@ private slots:
     void oneDocumentGivenUpLetsTheRunGoOn_data();
     void oneDocumentGivenUpLetsTheRunGoOn();
     void busyPageIsWaitedOut();
-    void portalFailingEveryDocumentStopsTheRun();
+    void portalGivingNoDocumentStopsTheRun_data();
+    void portalGivingNoDocumentStopsTheRun();
+    void untrustedPortalStopsTheRunAtOnce();
 
 private:
-    void setUpRun(const QList<TestRow>& rows, DemoPortalOptions options = {});
+    // routes: more answers of the portal's server, registered before it starts.
+    void setUpRun(const QList<TestRow>& rows, DemoPortalOptions options = {},
+                  const std::function<void(httplib::Server&)>& routes = {});
     void run();
     DeclarationRow listRow(int index) const;
     QString expectedPath(int index, const QString& kind) const;
@@ -164,10 +169,13 @@ void tst_BulkDownload::cleanup()
     m_page = ScriptedPopupPage();
 }
 
-void tst_BulkDownload::setUpRun(const QList<TestRow>& rows, DemoPortalOptions options)
+void tst_BulkDownload::setUpRun(const QList<TestRow>& rows, DemoPortalOptions options,
+                                const std::function<void(httplib::Server&)>& routes)
 {
     m_rows = rows;
     m_portal = std::make_unique<DemoPortal>(options);
+    if (routes)
+        routes(m_portal->http());
     QVERIFY(m_portal->start());
     m_settings.extraCaFile = m_dir->filePath(u"ca.pem"_s);
     QVERIFY(m_portal->writeCaPem(m_settings.extraCaFile));
@@ -667,7 +675,7 @@ void tst_BulkDownload::documentsStoredUnderEarlierNamesAreFoundByTheJournal()
 }
 
 // "Durdur" while the portal holds a request without answering: the request is cancelled, the run is
-// over within two seconds, the document is journalled as stopped and the next run asks for it again.
+// over within two seconds, the document is neither failed nor journalled, and the next run asks for it.
 void tst_BulkDownload::stopEndsTheRunAtOnce()
 {
     DemoPortalOptions options;
@@ -697,12 +705,13 @@ void tst_BulkDownload::stopEndsTheRunAtOnce()
     QVERIFY2(afterStop < 2000, qPrintable(QString::number(afterStop)));
     verifyStoredWhole(1);
     QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), 2);
-    QCOMPARE(m_boxes.messages, QStringList{stoppedSummary(1, 0, 1)});
+    QCOMPARE(m_boxes.messages, QStringList{stoppedSummary(1, 0, 0)});
+    QCOMPARE(
+        messagesStartingWith(u"Belge indirilmedi (Sıra No 01, MÜKELLEF 1 TİCARET LTD. ŞTİ.): indirme durduruldu."_s),
+        1);
     const QList<JournalEntry> entries = journalEntries();
-    QCOMPARE(entries.size(), 2);
-    QCOMPARE(entries.last().result, u"Başarısız"_s);
-    QCOMPARE(entries.last().description,
-             u"Belge indirilmedi (Sıra No 01, MÜKELLEF 1 TİCARET LTD. ŞTİ.): indirme durduruldu."_s);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.last().result, u"İndirildi"_s);
     verifyEndState();
 
     // The next run goes on where this one stopped.
@@ -1059,7 +1068,7 @@ void tst_BulkDownload::stopEndsAWaitForThePortal()
     QVERIFY2(afterStop < 5000, qPrintable(QString::number(afterStop)));
     verifyEndState();
     QCOMPARE(m_run->counts().downloaded, 2);
-    QCOMPARE(m_run->counts().failed, 1);
+    QCOMPARE(m_run->counts().failed, 0);
     verifyStoredWhole(2);
 }
 
@@ -1078,30 +1087,68 @@ void tst_BulkDownload::verifyRequestGaps() const
 
 void tst_BulkDownload::oneDocumentGivenUpLetsTheRunGoOn_data()
 {
-    QTest::addColumn<bool>("serverError"); // else the portal does not know the document
-    QTest::addColumn<int>("requests");     // for that document
+    QTest::addColumn<QString>("answer");  // how the portal answers that document, every time
+    QTest::addColumn<int>("requests");    // for that document
+    QTest::addColumn<int>("repeatsTold"); // repeats told as failed requests
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("500 every time") << true << 5
-                                    << u"5 denemenin hiçbiri başarılı olmadı.\r\rsunucu hatası (HTTP 500)"_s;
-    QTest::newRow("404") << false << 2 << u"portal belgeyi vermedi (HTTP 404)"_s;
+    const QString tries = u" denemenin hiçbiri başarılı olmadı.\r\r"_s;
+    QTest::newRow("500") << u"500"_s << 5 << 4 << u"5"_s + tries + u"sunucu hatası (HTTP 500)"_s;
+    QTest::newRow("404") << u"404"_s << 2 << 1 << u"portal belgeyi vermedi (HTTP 404)"_s;
+    QTest::newRow("the portal's error page")
+        << u"page"_s << 3 << 0 << u"3"_s + tries + u"portal belge yerine bir sayfa gönderdi"_s;
+    QTest::newRow("an error page with Content-Disposition: never stored")
+        << u"pageWithDisposition"_s << 3 << 0 << u"3"_s + tries + u"portal belge yerine bir sayfa gönderdi"_s;
+    QTest::newRow("a PDF without Content-Disposition")
+        << u"noDisposition"_s << 2 << 0 << u"sunucunun cevabında dosya adı yok (\"Content-Disposition\" başlığı yok)"_s;
+    QTest::newRow("302 to another dispatch command: no ended session")
+        << u"dispatch"_s << 2 << 1
+        << u"portal belge yerine başka bir adrese yönlendirdi (HTTP 302, /dispatch?cmd=IMAJ&subcmd=HATA)"_s;
+    QTest::newRow("304") << u"304"_s << 5 << 4
+                         << u"5"_s + tries + u"sunucu belge yerine \"değişmedi\" cevabı verdi (HTTP 304)"_s;
+    QTest::newRow("302 without Location")
+        << u"noLocation"_s << 5 << 4 << u"5"_s + tries + u"portal belge yerine adres vermeden yönlendirdi (HTTP 302)"_s;
 }
 
 // A document that keeps failing is given up after its attempts, a pause before each, and the run goes
 // on with the other documents: the summary counts it, no box stops the run.
 void tst_BulkDownload::oneDocumentGivenUpLetsTheRunGoOn()
 {
-    QFETCH(bool, serverError);
+    QFETCH(QString, answer);
     QFETCH(int, requests);
+    QFETCH(int, repeatsTold);
     QFETCH(QString, reason);
 
-    DemoPortalOptions options;
-    (serverError ? options.alwaysFailingOid : options.missingOid) = u"9705"_s;
+    const auto answers = [answer](httplib::Server& http) {
+        http.Get("/cevap", [answer](const httplib::Request&, httplib::Response& response) {
+            const std::string errorPage = "<html><body><p>Beklenmeyen bir hata olu\xC5\x9Ftu.</p></body></html>";
+            if (answer == u"500"_s) {
+                response.status = 500;
+                response.set_content("<html><body>Sunucu hatası</body></html>", "text/html");
+            } else if (answer == u"404"_s) {
+                response.status = 404;
+            } else if (answer == u"page"_s) {
+                response.set_content(errorPage, "text/html; charset=utf-8");
+            } else if (answer == u"pageWithDisposition"_s) {
+                response.set_header("Content-Disposition", "attachment; filename=9705_1_KDV1_201701_000001_BYN.pdf");
+                response.set_content(errorPage, "text/html; charset=utf-8");
+            } else if (answer == u"noDisposition"_s) {
+                response.set_content(DemoDocumentArea::pdf(u"Beyanname 9705"_s).toStdString(), "application/pdf");
+            } else if (answer == u"dispatch"_s) {
+                response.set_redirect("/dispatch?cmd=IMAJ&subcmd=HATA");
+            } else if (answer == u"304"_s) {
+                response.status = 304;
+            } else {
+                response.status = 302;
+            }
+        });
+    };
     // Twelve documents: five rows with both, two with the declaration only.
     QList<TestRow> rows;
     for (int i = 0; i < 7; ++i)
         rows << TestRow{u"%1"_s.arg(9700 + i), true, i < 5};
-    setUpRun(rows, options);
+    setUpRun(rows, {}, answers);
+    m_page.sentTo.insert(declarationScript(u"9705"_s), u"/cevap?belge=9705"_s);
     // The program's own least time between two requests for one document.
     m_pacing.sameDocumentGapMs = Pacing().sameDocumentGapMs;
     run();
@@ -1109,9 +1156,8 @@ void tst_BulkDownload::oneDocumentGivenUpLetsTheRunGoOn()
     QCOMPARE(m_boxes.messages, QStringList{u"İndirme bitti. İndirilen: 11, atlanan: 0, başarısız: 1."_s});
     verifyEndState();
     QCOMPARE(storedFiles().size(), 11);
-    const QList<ReceivedRequest> failing =
-        m_portal->server().receivedRequests(DemoDocumentArea::documentTarget(u"BYN"_s, u"9705"_s, m_page.token));
-    QCOMPARE(failing.size(), requests);
+    QVERIFY(!QFile::exists(expectedPath(5, u"BYN"_s)));
+    QCOMPARE(m_portal->server().receivedRequests(u"/cevap"_s).size(), requests);
     verifyRequestGaps();
     const QList<JournalEntry> entries = journalEntries();
     QCOMPARE(entries.size(), 12);
@@ -1122,16 +1168,17 @@ void tst_BulkDownload::oneDocumentGivenUpLetsTheRunGoOn()
     QCOMPARE(messagesStartingWith(u"Bağlantı sorunu: "_s), 0);
     // Each repeat is told with the answer's reading, not the server's status line.
     const QString cause = reason.section(u"\r\r"_s, -1);
-    QCOMPARE(messagesStartingWith(u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s + cause), requests - 1);
+    QCOMPARE(messagesStartingWith(u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s + cause), repeatsTold);
     QCOMPARE(messagesStartingWith(u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\rHTTP/"_s), 0);
 }
 
-// The portal's busy page instead of a document is a busy portal, no ended session: the run waits and
-// gets every document; the first such page is kept for support.
+// The portal's busy page instead of the documents: the first two documents are given up on their
+// pages, and from the third in a row the portal counts as busy and is waited out, no ended session;
+// the first such page is kept for support. The next run gets the two.
 void tst_BulkDownload::busyPageIsWaitedOut()
 {
     DemoPortalOptions options;
-    options.busyPageAnswers = 2;
+    options.busyPageAnswers = 8;
     QList<TestRow> rows;
     for (int i = 0; i < 6; ++i)
         rows << TestRow{u"%1"_s.arg(9800 + i)};
@@ -1139,8 +1186,10 @@ void tst_BulkDownload::busyPageIsWaitedOut()
     run();
 
     verifyEndState();
-    QCOMPARE(m_boxes.messages, QStringList{summary(12, 0, 0)});
-    verifyStoredWhole(12);
+    QCOMPARE(m_boxes.messages, QStringList{summary(10, 0, 2)});
+    QCOMPARE(storedFiles().size(), 10);
+    QVERIFY(!QFile::exists(expectedPath(0, u"BYN"_s)) && !QFile::exists(expectedPath(0, u"THK"_s)));
+    QCOMPARE(messagesStartingWith(u"Belge indirilemedi (Sıra No 01, "_s), 2);
     QCOMPARE(messagesStartingWith(u"Bağlantı sorunu: portal belge yerine bir sayfa gönderdi. "_s), 2);
     const QDir support(m_dir->filePath(u"data/Destek"_s));
     const QStringList sets = support.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -1152,27 +1201,78 @@ void tst_BulkDownload::busyPageIsWaitedOut()
     QFile page(support.filePath(sets.first() + u"/cevap.html"_s));
     QVERIFY(page.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(page.readAll()).contains(u"Sistem yoğunluğu nedeniyle"_s));
+
+    run();
+    QCOMPARE(m_boxes.messages, QStringList{summary(2, 10, 0)});
+    verifyStoredWhole(12);
 }
 
-// A portal that answers every document with a server error: the run stops after three documents
-// instead of trying every row five times.
-void tst_BulkDownload::portalFailingEveryDocumentStopsTheRun()
+void tst_BulkDownload::portalGivingNoDocumentStopsTheRun_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("requestsEach"); // for each document given up
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("500 for every document")
+        << u"500"_s << 0 << DocumentFetcher::kDefaultMaxAttempts << u"sunucu hatası (HTTP 500)"_s;
+    // The demo portal's answer to a token it does not know, as a session that ends that way.
+    QTest::newRow("403 once the session ended") << u"403"_s << 2 << 2 << u"portal belgeyi vermedi (HTTP 403)"_s;
+}
+
+// A portal that gives no document, for any reason of its own: the run stops after three documents in
+// a row with one box, instead of asking for every row.
+void tst_BulkDownload::portalGivingNoDocumentStopsTheRun()
+{
+    QFETCH(QString, how);
+    QFETCH(int, stored);
+    QFETCH(int, requestsEach);
+    QFETCH(QString, reason);
+
     DemoPortalOptions options;
-    options.faults = {u"documentStatus500"_s};
+    if (how == u"500"_s) {
+        options.faults = {u"documentStatus500"_s};
+    } else {
+        options.sessionEndsAfterDocuments = stored;
+        options.sessionEndAnswer = how;
+    }
     QList<TestRow> rows;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 6; ++i)
         rows << TestRow{u"%1"_s.arg(9900 + i)};
     setUpRun(rows, options);
     run();
 
-    verifyStoppedWith(u"Portal belgeleri veremiyor; indirme durduruldu: sunucu hatası (HTTP 500).\r\r\"Dosyaları "
+    verifyStoppedWith(u"Portal belgeleri veremiyor; indirme durduruldu: "_s + reason +
+                      u".\r\rPortal oturumu sona ermiş olabilir. Gerekirse yeniden giriş yapıp \"Dosyaları "
                       u"Indir.\" ile kaldığı yerden devam edebilirsiniz."_s);
-    QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), 3 * DocumentFetcher::kDefaultMaxAttempts);
+    QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), stored + 3 * requestsEach);
+    QCOMPARE(m_run->counts().downloaded, stored);
     QCOMPARE(m_run->counts().failed, 3);
-    QCOMPARE(journalEntries().size(), 3);
-    QCOMPARE(storedFiles(), QStringList{});
+    QCOMPARE(journalEntries().size(), stored + 3);
+    verifyStoredWhole(stored);
     verifyRequestGaps();
+}
+
+// A portal whose certificate does not verify fails every document alike: the run stops at the first
+// with one box that says what to check, without asking again.
+void tst_BulkDownload::untrustedPortalStopsTheRunAtOnce()
+{
+    setUpRun({{u"9950"_s}, {u"9951"_s}});
+    // The run's client reads the extra CA when the run begins: now one that did not sign the portal's.
+    const DemoCertificates other(u"Another CA"_s);
+    QVERIFY(other.writeCaPem(m_settings.extraCaFile));
+    run();
+
+    verifyStoppedWith(u"İndirme durduruldu: portalın güvenlik sertifikası doğrulanamadı.\r\rBilgisayarın tarih ve "
+                      u"saatini, ağdaki güvenlik yazılımını ya da vekil sunucuyu ve Kandil.ini dosyasındaki "
+                      u"Tls/ExtraCaFile ayarını denetleyin; sonra \"Dosyaları Indir.\" ile kaldığı yerden devam "
+                      u"edebilirsiniz."_s);
+    QCOMPARE(m_run->counts().failed, 1);
+    QCOMPARE(m_page.executed.size(), 1);
+    QCOMPARE(messagesStartingWith(u"Belge indirilemedi (Sıra No 01, MÜKELLEF 1 TİCARET LTD. ŞTİ.): portalın güvenlik "
+                                  u"sertifikası doğrulanamadı."_s),
+             1);
+    QCOMPARE(storedFiles(), QStringList{});
 }
 
 QTEST_MAIN(tst_BulkDownload)

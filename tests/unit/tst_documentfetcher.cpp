@@ -15,6 +15,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +72,8 @@ private slots:
     void failedAttemptsAreRepeated();
     void attemptsEndAtTheBound_data();
     void attemptsEndAtTheBound();
+    void localCausesAreToldOnce_data();
+    void localCausesAreToldOnce();
     void overLongAnswerIsRefused();
     void bulkModeStoresUnderTheSystematicName();
     void documentRightsByWhereItIsStored_data();
@@ -213,8 +216,8 @@ void tst_DocumentFetcher::singleModeStoresUnderTheServersName_data()
     QTest::newRow("lower case name") << u"content-disposition"_s << u"attachment; filename=Y.pdf"_s << u"Y.pdf"_s
                                      << true;
     QTest::newRow("upper case name") << u"CONTENT-DISPOSITION"_s << u"inline;filename=Z.PDF"_s << u"Z.PDF"_s << true;
-    QTest::newRow("quotes stay part of the name")
-        << u"Content-Disposition"_s << u"attachment; filename=\"Q.pdf\""_s << u"\"Q.pdf\""_s << true;
+    QTest::newRow("quoted name") << u"Content-Disposition"_s << u"attachment; filename=\"Q.pdf\""_s << u"Q.pdf"_s
+                                 << true;
     QTest::newRow("later parameters stay part of the name")
         << u"Content-Disposition"_s << u"attachment; filename=R.pdf; size=10"_s << u"R.pdf; size=10"_s << true;
     QTest::newRow("folder parts dropped")
@@ -266,7 +269,8 @@ void tst_DocumentFetcher::failedAttemptsAreRepeated_data()
     QTest::newRow("redirect not followed") << u"redirect"_s << 1 << 1;
     QTest::newRow("truncated body") << u"truncated"_s << 2 << 2;
     QTest::newRow("read time-out") << u"timeout"_s << 1 << 1;
-    QTest::newRow("no Content-Disposition, silently") << u"nodisposition"_s << 2 << 0;
+    // No file name to build the systematic name from: asked for once more.
+    QTest::newRow("no Content-Disposition, silently") << u"nodisposition"_s << 1 << 0;
 }
 
 void tst_DocumentFetcher::failedAttemptsAreRepeated()
@@ -295,36 +299,103 @@ void tst_DocumentFetcher::attemptsEndAtTheBound_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("bulk");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("told"); // after the row's label
 
-    QTest::newRow("error status, single") << u"status"_s << false << u"503"_s;
-    QTest::newRow("error status, bulk") << u"status"_s << true << u"503"_s;
-    QTest::newRow("no Content-Disposition, bulk") << u"nodisposition"_s << true << u"Content-Disposition"_s;
+    QTest::newRow("error status, single")
+        << u"status"_s << false << 3 << u"3 denemenin hiçbiri başarılı olmadı.\r\rportal yanıt veremiyor (HTTP 503)"_s;
+    QTest::newRow("error status, bulk")
+        << u"status"_s << true << 3 << u"3 denemenin hiçbiri başarılı olmadı.\r\rportal yanıt veremiyor (HTTP 503)"_s;
+    QTest::newRow("no Content-Disposition, bulk")
+        << u"nodisposition"_s << true << 2
+        << u"sunucunun cevabında dosya adı yok (\"Content-Disposition\" başlığı yok)"_s;
 }
 
 void tst_DocumentFetcher::attemptsEndAtTheBound()
 {
     QFETCH(QString, how);
     QFETCH(bool, bulk);
-    QFETCH(QString, reason);
+    QFETCH(int, requests);
+    QFETCH(QString, told);
 
     m_state.BulkDownloadActive = bulk;
     auto fetcher = makeFetcher();
     fetcher->setMaxAttempts(3);
     fetcher->BeyannameIndir(url(u"/flaky?how=%1&fail=1000"_s.arg(how)));
 
-    QCOMPARE(requestsTo(u"/flaky"_s), 3);
+    QCOMPARE(requestsTo(u"/flaky"_s), requests);
     QVERIFY(!m_messages.isEmpty());
     const QString last = m_messages.takeLast();
-    QVERIFY2(last.startsWith(bulk ? u"Belge indirilemedi (Sıra No 07, ÖRNEK GIDA LTD. ŞTİ.): "_s
-                                  : u"Belge indirilemedi: "_s),
-             qPrintable(last));
-    QVERIFY2(last.contains(u"3 denemenin hiçbiri başarılı olmadı.\r\r"_s) && last.contains(reason), qPrintable(last));
+    QCOMPARE(last,
+             (bulk ? u"Belge indirilemedi (Sıra No 07, ÖRNEK GIDA LTD. ŞTİ.): "_s : u"Belge indirilemedi: "_s) + told);
     // The failures before the last were told as they happened; the last one only in the final message.
     QCOMPARE(m_messages.size(), how == u"status"_s ? 2 : 0);
     QCOMPARE(QDir(m_singleFolder).entryList(QDir::Files), QStringList{});
     QVERIFY(!QDir(m_dir.filePath(u"bulk"_s)).exists());
     QVERIFY(!m_state.DownloadInProgress);
+    QVERIFY(m_state.DownloadDone);
+}
+
+void tst_DocumentFetcher::localCausesAreToldOnce_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<bool>("stopsTheRun");
+    QTest::addColumn<QString>("told"); // after the row's label
+
+    QTest::newRow("certificate of another CA")
+        << u"untrusted"_s << 0 << true << u"portalın güvenlik sertifikası doğrulanamadı."_s;
+    QTest::newRow("extra CA file unreadable")
+        << u"unreadable"_s << 0 << true << u"ek güvenilir sertifika dosyası (Tls/ExtraCaFile) okunamadı."_s;
+    QTest::newRow("file gone right after writing")
+        << u"gone"_s << 1 << false
+        << u"dosya yazıldıktan hemen sonra bulunamadı (bir virüs tarayıcısı kaldırmış olabilir)."_s;
+}
+
+// A cause of ours is not the portal's: told once in Turkish, not tried again, not counted towards
+// the portal's refusals; one that fails every document stops a run at once.
+void tst_DocumentFetcher::localCausesAreToldOnce()
+{
+    QFETCH(QString, cause);
+    QFETCH(int, requests);
+    QFETCH(bool, stopsTheRun);
+    QFETCH(QString, told);
+
+    DemoCertificates other(u"Another CA"_s);
+    InstallSettings settings = m_settings;
+    if (cause == u"untrusted"_s) {
+        settings.extraCaFile = m_dir.filePath(u"other.pem"_s);
+        QVERIFY(other.writeCaPem(settings.extraCaFile));
+    } else if (cause == u"unreadable"_s) {
+        settings.extraCaFile = m_dir.filePath(u"missing.pem"_s);
+    }
+    Pacing pacing = m_pacing;
+    // Long enough for the stand-in of an antivirus to take the file away.
+    pacing.storedFileCheck = 2000;
+    QTimer remover;
+    connect(&remover, &QTimer::timeout, this, [&] {
+        QDirIterator it(m_dir.filePath(QString()), {u"*_Beyanname.pdf"_s}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            QFile::remove(it.next());
+    });
+    if (cause == u"gone"_s)
+        remover.start(1);
+
+    m_state.BulkDownloadActive = true;
+    DocumentFetcher fetcher(m_state, settings, m_rows, m_boxes, pacing, [](const QString&) {});
+    fetcher.setOutageBudgetMs(3000);
+    RecordingMessages runMessages;
+    QList<DocumentOutcome> outcomes;
+    fetcher.beginBulkRun(runMessages, [&](const DocumentOutcome& outcome) { outcomes << outcome; });
+    fetcher.BeyannameIndir(headerUrl(u"Content-Disposition"_s, u"attachment; filename=AA_BB_CC_DD_EE_BYN.pdf"_s));
+
+    QCOMPARE(requestsTo(u"/header"_s), requests);
+    const QString message = u"Belge indirilemedi (Sıra No 07, ÖRNEK GIDA LTD. ŞTİ.): "_s + told;
+    QCOMPARE(runMessages.messages, QStringList{message});
+    QCOMPARE(outcomes.size(), 1);
+    QCOMPARE(outcomes.first().failure, message);
+    QCOMPARE(outcomes.first().stop, stopsTheRun ? DocumentOutcome::RunStop::Local : DocumentOutcome::RunStop::None);
+    QCOMPARE(outcomes.first().portalReason, QString());
     QVERIFY(m_state.DownloadDone);
 }
 
@@ -432,7 +503,7 @@ void tst_DocumentFetcher::bulkModeStoreFailuresAreReported_data()
         << u"file"_s << u"Belge kaydedilemedi (Sıra No 07, ÖRNEK GIDA LTD. ŞTİ.): dosya yazılamadı.\r\r"_s;
     QTest::newRow("no file name in the header")
         << u"noname"_s
-        << u"Belge indirilemedi (Sıra No 07, ÖRNEK GIDA LTD. ŞTİ.): sunucunun cevabında dosya adı yok."_s;
+        << u"Belge indirilemedi (Sıra No 07, ÖRNEK GIDA LTD. ŞTİ.): sunucunun cevabında dosya adı yok ("_s;
 }
 
 void tst_DocumentFetcher::bulkModeStoreFailuresAreReported()

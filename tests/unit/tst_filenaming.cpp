@@ -61,7 +61,20 @@ private slots:
         QTest::addColumn<QString>("name");
         const QString prefix = QStringLiteral("Content-Disposition: attachment; ");
         QTest::newRow("plain") << prefix + QStringLiteral("filename=X.pdf") << QStringLiteral("X.pdf");
-        QTest::newRow("quotes kept") << prefix + QStringLiteral("filename=\"X.pdf\"") << QStringLiteral("\"X.pdf\"");
+        QTest::newRow("quoted") << prefix + QStringLiteral("filename=\"AA_BB_CC_DD_EE_THK.pdf\"")
+                                << QStringLiteral("AA_BB_CC_DD_EE_THK.pdf");
+        QTest::newRow("quoted, later parameters dropped")
+            << prefix + QStringLiteral("filename=\"X.pdf\"; size=3") << QStringLiteral("X.pdf");
+        QTest::newRow("quoted, backslash escapes undone")
+            << prefix + QStringLiteral("filename=\"a\\\"b\\\\c.pdf\"") << QStringLiteral("c.pdf");
+        QTest::newRow("quoted, escaped quote kept in the name")
+            << prefix + QStringLiteral("filename=\"ab\\\"c.pdf\"") << QStringLiteral("ab\"c.pdf");
+        QTest::newRow("quoted, folder parts dropped")
+            << prefix + QStringLiteral("filename=\"../x/evil.pdf\"") << QStringLiteral("evil.pdf");
+        QTest::newRow("quote never closed") << prefix + QStringLiteral("filename=\"X.pdf") << QStringLiteral("X.pdf");
+        QTest::newRow("quoted, empty") << prefix + QStringLiteral("filename=\"\"") << QString();
+        QTest::newRow("quote inside a plain name kept")
+            << prefix + QStringLiteral("filename=X\"1.pdf") << QStringLiteral("X\"1.pdf");
         QTest::newRow("later parameters kept")
             << prefix + QStringLiteral("filename=X.pdf; size=3") << QStringLiteral("X.pdf; size=3");
         QTest::newRow("first occurrence")

@@ -2,6 +2,7 @@
 #include "DemoCertificates.h"
 #include "DemoServer.h"
 #include "HttpClient.h"
+#include "HttpError.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -275,16 +276,24 @@ void tst_HttpClient::tlsPeerIsVerified()
         const HttpResponse response = client.get(server.origin() + u"/plain"_s);
         QVERIFY2(accepted, "an unverifiable peer was accepted");
         QCOMPARE(response.body, "ok"_ba);
-    } catch (const AppError& error) {
+    } catch (const HttpError& error) {
         QVERIFY2(!accepted, qPrintable(error.text()));
         QVERIFY(!error.text().isEmpty());
+        // Told apart from the network's passing failures: trying again would not mend it.
+        QCOMPARE(error.cause(), HttpError::Cause::Untrusted);
+        QCOMPARE(error.passingReason(), QString());
     }
 }
 
 void tst_HttpClient::unreadableExtraCaThrows()
 {
     HttpClient client(m_dir.filePath(u"missing.pem"_s));
-    QVERIFY_THROWS_EXCEPTION(AppError, client.get(m_server->origin() + u"/plain"_s));
+    try {
+        client.get(m_server->origin() + u"/plain"_s);
+        QFAIL("a request went out without the extra CA");
+    } catch (const HttpError& error) {
+        QCOMPARE(error.cause(), HttpError::Cause::TrustSetup);
+    }
 }
 
 // A CA file without a certificate in it is an error of its own, not a quiet fall-back to the
@@ -299,8 +308,9 @@ void tst_HttpClient::extraCaWithoutCertificateThrows()
     try {
         client.get(m_server->origin() + u"/plain"_s);
         QFAIL("a request went out without the extra CA");
-    } catch (const AppError& error) {
+    } catch (const HttpError& error) {
         QCOMPARE(error.text(), u"The extra CA file holds no certificate."_s);
+        QCOMPARE(error.cause(), HttpError::Cause::TrustSetup);
     }
 }
 

@@ -53,6 +53,13 @@ const QString kBusyPage = u"<HTML><BODY>"_s + kTitleClass +
                           u"Beyanname Listesi</DIV><DIV>Sistem yoğunluğu nedeniyle işleminiz şu anda "
                           u"gerçekleştirilemiyor.</DIV></BODY></HTML>"_s;
 
+// The list's window once "Oturum Kurtar" closed the session it was using, and the portal's login
+// form in its place, in the serialised form (upper-case tags, plain values unquoted).
+const QString kSessionEndedPage =
+    u"<HTML><BODY>"_s + kTitleClass + u"Beyanname Listesi</DIV><DIV>OTURUM GEÇERSİZ.</DIV></BODY></HTML>"_s;
+const QString kLoginPage = u"<HTML><BODY><FORM><INPUT id=kullaniciKodu><INPUT type=password id=sifre>"
+                           u"</FORM></BODY></HTML>"_s;
+
 QString incompleteHead(int shown, int read)
 {
     return u"Liste eksik yüklendi: portal %1 satır gösteriyor, %2 satır okunabildi."_s.arg(shown).arg(read);
@@ -428,6 +435,9 @@ void tst_ListLoader::resultPageWithoutTheList_data()
     QTest::newRow("busy until the last look") << kBusyPage << 3 << QList<int>{2000, 4000, 8000};
     QTest::newRow("busy for good") << kBusyPage << -1 << QList<int>{2000, 4000, 8000};
     QTest::newRow("a page that cannot be read") << QString() << -1 << QList<int>{2000, 4000, 8000};
+    // A session that ended does not come back by looking again: told at once, as what it is.
+    QTest::newRow("session not valid") << kSessionEndedPage << -1 << QList<int>{};
+    QTest::newRow("the login form") << kLoginPage << -1 << QList<int>{};
 }
 
 // The portal's window shows its busy text in place of the second of three result pages. The walk
@@ -468,8 +478,11 @@ void tst_ListLoader::resultPageWithoutTheList()
     QCOMPARE(rig.page.clicks, (QStringList{kFirst, kNext, kFirst}));
     QCOMPARE(rig.ui.ids(), (QStringList{u"1"_s, u"2"_s}));
     QCOMPARE(rig.state.StoredListHtml, u"\r"_s + p1);
-    const QString reason = u"Portal bir sonuç sayfası yerine listesiz bir sayfa gösterdi (sistem yoğunluğu ya da "
-                           u"hata uyarısı) ve sayfa birkaç denemede düzelmedi."_s;
+    const QString reason = pauses.isEmpty()
+                               ? u"Portal oturumu sona erdi. Portala yeniden giriş yapıp listeyi açın ve \"Beyanname / "
+                                 u"Tahakkuk Yükle.\" ile yeniden yükleyin."_s
+                               : u"Portal bir sonuç sayfası yerine listesiz bir sayfa gösterdi (sistem yoğunluğu ya "
+                                 u"da hata uyarısı) ve sayfa birkaç denemede düzelmedi."_s;
     QCOMPARE(rig.messages, QStringList{incompleteHead(5, 2) + u"\r\r"_s + rig.savedLine(reason)});
     // The page that ended the walk is kept as it was read; an unreadable one has nothing to keep.
     QCOMPARE(rig.supportFile(u"sayfa-001.html"_s), p1);

@@ -101,6 +101,7 @@ private slots:
     {
         m_boxes.clear();
         m_boxes.answer = false;
+        m_boxes.whileShown = nullptr;
     }
 
     void parse_data()
@@ -296,6 +297,40 @@ private slots:
         if (!allowedBefore)
             QCOMPARE(target.log, atOnce);
         QTRY_COMPARE(target.log, atOnce + whenAllowed);
+    }
+
+    void boxHoldsTheQueue_data()
+    {
+        QTest::addColumn<QString>("response");
+        QTest::addColumn<QStringList>("afterBox"); // what runs once the box is answered
+
+        const QStringList top{u"create top"_s, u"url top http://a/"_s, u"show top 1x2"_s, u"place"_s, u"wait 25"_s};
+        QTest::newRow("terminate with a message: nothing after it")
+            << u"TERMINATE:Bu sürüm artık kullanılamaz.\r\nBANNER.TOP:http://a/|1x2\r\nend"_s << QStringList{u"quit"_s};
+        QTest::newRow("update declined: the banner after the question")
+            << u"UPDATE:http://u/K|%AppDir%\\K\r\nBANNER.TOP:http://a/|1x2\r\nend"_s << top;
+    }
+
+    // Windows allowed while a box is open (the login form filled meanwhile): no command runs from
+    // inside the box's event loop.
+    void boxHoldsTheQueue()
+    {
+        QFETCH(QString, response);
+        QFETCH(QStringList, afterBox);
+        RecordingTarget target;
+        RemoteCommandSchedule schedule(target, m_boxes, true, 60000);
+        QStringList whileOpen;
+        const auto insideTheBox = [&] {
+            schedule.allowWindows();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            whileOpen = target.log;
+        };
+        m_boxes.whileShown = [&](const QString&) { insideTheBox(); };
+        schedule.answerArrived(response);
+        QCOMPARE(m_boxes.log.size(), 1);
+        QCOMPARE(whileOpen, QStringList{});
+        QTRY_COMPARE(target.log, afterBox);
     }
 
     void scheduledWindowsComeAtTheLatestAfterAWhile()

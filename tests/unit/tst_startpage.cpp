@@ -44,6 +44,9 @@ void tst_StartPage::decision_data()
         << false << Domain::HttpStatusCodeDomain << 503 << true << Reason::Busy << 503;
     QTest::newRow("503 reported as loaded")
         << true << Domain::HttpStatusCodeDomain << 503 << true << Reason::Busy << 503;
+    // Read as the document answers are: the portal says it cannot serve now.
+    QTest::newRow("429 busy") << false << Domain::HttpStatusCodeDomain << 429 << false << Reason::Busy << 429;
+    QTest::newRow("408 busy") << false << Domain::HttpStatusCodeDomain << 408 << false << Reason::Busy << 408;
     QTest::newRow("500") << false << Domain::HttpStatusCodeDomain << 500 << false << Reason::ServerError << 500;
     QTest::newRow("404") << false << Domain::HttpStatusCodeDomain << 404 << false << Reason::ServerError << 404;
     QTest::newRow("connection refused") << false << Domain::ConnectionErrorDomain << -102 << false

@@ -130,11 +130,21 @@ private:
     QDeadlineTimer m_outageUntil; // expired until an outage begins
 };
 
+// A request with a token the portal does not know.
+void answerInvalidSession(httplib::Response& response)
+{
+    response.status = 403;
+    response.set_content(DemoHtml::utf8(DemoHtml::page(u"e-Beyanname"_s, {}, u"<p>Oturum geçersiz.</p>\n"_s)),
+                         "text/html; charset=utf-8");
+}
+
 // A document request of a session that has ended, answered as the options say.
 void answerEndedSession(const QString& how, httplib::Response& response)
 {
     if (how == u"redirect"_s) {
         response.set_redirect("/index.html");
+    } else if (how == u"403"_s) {
+        answerInvalidSession(response);
     } else if (how == u"401"_s) {
         response.status = 401;
         response.set_content(DemoHtml::utf8(DemoHtml::page(u"e-Beyanname"_s, {}, u"<p>Yetkisiz erişim.</p>\n"_s)),
@@ -184,9 +194,7 @@ void answerDocument(DemoPortal& portal, FaultDice& dice, DeadlineDay& deadlineDa
         return;
     }
     if ((kind != u"BYN"_s && kind != u"THK"_s) || oid.isEmpty() || !portal.isSessionOpen(token)) {
-        response.status = 403;
-        response.set_content(DemoHtml::utf8(DemoHtml::page(u"e-Beyanname"_s, {}, u"<p>Oturum geçersiz.</p>\n"_s)),
-                             "text/html; charset=utf-8");
+        answerInvalidSession(response);
         return;
     }
     if (answeredFault(portal, oid, response))

@@ -36,7 +36,7 @@ struct DemoPortalOptions
     QString busyRetryAfter = QStringLiteral("1");
     int sessionEndsAfterDocuments = -1;
     // How document requests of that ended session are answered: "loginPage" (200, the login page),
-    // "redirect" (302 to the start page) or "401".
+    // "redirect" (302 to the start page), "401" or "403".
     QString sessionEndAnswer = QStringLiteral("loginPage");
 
     // Answers the portal gives in its other ordinary ways. The document of one row (by its oid)

@@ -103,7 +103,7 @@ int main(int argc, char* argv[])
     // The portal's other ordinary ways with documents.
     const QCommandLineOption sessionEndAnswer(
         QStringLiteral("session-end-answer"),
-        QStringLiteral("How documents of the ended session are answered: loginPage, redirect or 401."),
+        QStringLiteral("How documents of the ended session are answered: loginPage, redirect, 401 or 403."),
         QStringLiteral("how"), QStringLiteral("loginPage"));
     const QCommandLineOption failingDocument(QStringLiteral("failing-document"),
                                              QStringLiteral("The oid of a document that answers 500 every time."),
