@@ -144,6 +144,10 @@ void tst_PortalAnswer::answersAreReadForWhatTheyAre_data()
         realHeaders({dispositionLine, u"Content-Type: text/html;charset=UTF-8"_s}),
         "<html><body>Beklenmeyen bir hata oluştu.</body></html>", Kind::PageInstead,
         u"portal belge yerine bir sayfa gönderdi"_s, -1, u"Beklenmeyen bir hata"_s);
+    row("error page under the document's name and type: no document", kPortalDocument, 200,
+        realHeaders({dispositionLine, u"Content-Type: application/pdf"_s}),
+        "<!DOCTYPE html>\n<html><body>Beklenmeyen bir hata oluştu.</body></html>", Kind::PageInstead,
+        u"portal belge yerine bir sayfa gönderdi"_s, -1, u"Beklenmeyen bir hata"_s);
 
     // Session ended.
     row("login page (demo)", kDemoDocument, 200, demoHeaders(u"text/html; charset=utf-8"_s),
