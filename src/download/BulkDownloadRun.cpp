@@ -77,6 +77,7 @@ void BulkDownloadRun::run()
     m_stopRequested = false;
     m_sessionEnded = false;
     m_refusalsInARow = 0;
+    m_held.clear();
     m_stopBox.clear();
     m_runMessages.clear();
     setControlsEnabled(false);
@@ -117,6 +118,8 @@ void BulkDownloadRun::run()
         if (terminating() || !processRow(index))
             break;
     }
+    if (!m_stopRequested && m_stopBox.isEmpty() && !terminating())
+        comeBackToHeldDocuments();
     restore.dismiss();
     restoreControls();
     const QString counts = u"İndirilen: %1, atlanan: %2, başarısız: %3."_s.arg(m_counts.downloaded)
@@ -210,12 +213,12 @@ bool BulkDownloadRun::processRow(int index)
     };
     bool goOn = true;
     if (row.BIndir == kMarked && !m_stopRequested)
-        goOn = handleDocument(row, kDeclaration, scripts.declaration, declarationMissing, !scripts.found, false);
+        goOn = handleDocument(index, row, kDeclaration, scripts.declaration, declarationMissing, !scripts.found, false);
     if (goOn && m_stopBox.isEmpty()) {
         WaitWithMessages(1);
         if (row.TIndir == kMarked && !m_stopRequested)
-            goOn =
-                handleDocument(row, kAccrual, scripts.accrual, accrualMissing, !scripts.found, m_accrualFixedPause > 0);
+            goOn = handleDocument(index, row, kAccrual, scripts.accrual, accrualMissing, !scripts.found,
+                                  m_accrualFixedPause > 0);
     }
     if (!goOn)
         return false;
@@ -223,8 +226,9 @@ bool BulkDownloadRun::processRow(int index)
     return m_stopBox.isEmpty();
 }
 
-bool BulkDownloadRun::handleDocument(const DeclarationRow& row, const QString& document, const QString& script,
-                                     const QString& missingMessage, bool missingShown, bool fixedPause)
+bool BulkDownloadRun::handleDocument(int index, const DeclarationRow& row, const QString& document,
+                                     const QString& script, const QString& missingMessage, bool missingShown,
+                                     bool fixedPause)
 {
     if (m_journal && m_journal->isUsable()) {
         if (std::optional<JournalEntry> stored = m_journal->storedDocument(row.RowId, document)) {
@@ -249,10 +253,46 @@ bool BulkDownloadRun::handleDocument(const DeclarationRow& row, const QString& d
         return false;
     }
     const DocumentOutcome outcome = m_outcome.value_or(DocumentOutcome{});
+    if (outcome.heldBack) {
+        m_held.append({index, row.RowId, document});
+        return true;
+    }
     const bool journalled = record(row, document, outcome);
     m_refusalsInARow = outcome.portalReason.isEmpty() ? 0 : m_refusalsInARow + 1;
     m_stopBox = stopBox(outcome, journalled);
     return true;
+}
+
+void BulkDownloadRun::comeBackToHeldDocuments()
+{
+    m_fetcher.setHoldingBack(false);
+    const auto holdAgain = qScopeGuard([this] { m_fetcher.setHoldingBack(true); });
+    for (const HeldDocument& held : std::as_const(m_held)) {
+        if (m_stopRequested || !m_stopBox.isEmpty() || terminating())
+            return;
+        if (m_sessionEnded) {
+            m_stopBox = kSessionEndedBox;
+            return;
+        }
+        // The list may have changed while events were handled: only the same row is asked for.
+        QTreeWidgetItem* item = m_controls.list ? m_controls.list->topLevelItem(held.index) : nullptr;
+        if (!item || RowOfItem(item).RowId != held.rowId)
+            continue;
+        if (m_controls.progress)
+            m_controls.progress->setValue(held.index + 1);
+        item->setSelected(true);
+        WaitWithMessages(m_pacing.bulkRowSelect);
+        const DeclarationRow row = RowOfItem(item);
+        const RowScripts scripts = FindRowScripts(m_state.StoredListHtml, row.RowId, m_state.CurrentPageKind);
+        const QString script = held.document == kDeclaration ? scripts.declaration : scripts.accrual;
+        const bool goOn =
+            handleDocument(held.index, row, held.document, script,
+                           held.document + u" JS.OnClick Bulunamadı! ("_s + row.RowId + u')', false, false);
+        if (!goOn)
+            return;
+        if (m_controls.list && m_controls.list->topLevelItem(held.index) == item)
+            item->setSelected(false);
+    }
 }
 
 QString BulkDownloadRun::stopBox(const DocumentOutcome& outcome, bool journalled) const

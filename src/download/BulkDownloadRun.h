@@ -48,7 +48,9 @@ struct BulkDownloadControls
 // document in progress with one box that says why; the journal lets the next run resume. So does a
 // portal that gives up several documents in a row for its own reasons (server errors, refusals, pages
 // instead of them), and at once a cause of ours that fails every document (the portal's certificate).
-// A document "Durdur" ended is neither counted nor journalled: the next run asks for it.
+// A document "Durdur" ended is neither counted nor journalled: the next run asks for it. A document
+// that keeps getting the front-end's 502 or 504 while the next ones are served is asked for again
+// after the others, then given up as its own failure.
 class BulkDownloadRun
 {
 public:
@@ -93,7 +95,7 @@ private:
     bool processRow(int index);
     // One marked document: skipped when stored, failed with the message when its script is missing
     // (told unless the row's message already was), fetched otherwise.
-    bool handleDocument(const DeclarationRow& row, const QString& document, const QString& script,
+    bool handleDocument(int index, const DeclarationRow& row, const QString& document, const QString& script,
                         const QString& missingMessage, bool missingShown, bool fixedPause);
     // Runs a document script and waits until its fetch has ended, or until no address has arrived
     // within the bound; false when the run must end at once.
@@ -102,6 +104,8 @@ private:
     // Journals the document; false when the journal could not take its line.
     bool record(const DeclarationRow& row, const QString& document, const DocumentOutcome& outcome);
     bool journal(JournalEntry entry, const DeclarationRow& row, const QString& document);
+    // The documents held back on the front-end's errors, asked for again once the others are done.
+    void comeBackToHeldDocuments();
     // The one box of a run that cannot go on after this document; empty when it can.
     QString stopBox(const DocumentOutcome& outcome, bool journalled) const;
 
@@ -119,6 +123,13 @@ private:
     bool m_sessionEnded = false;
     // Documents given up for reasons of the portal's, one after another.
     int m_refusalsInARow = 0;
+    struct HeldDocument
+    {
+        int index;
+        QString rowId;
+        QString document;
+    };
+    QList<HeldDocument> m_held;
     // Set when the run had to stop: told instead of the counts.
     QString m_stopBox;
     Counts m_counts;

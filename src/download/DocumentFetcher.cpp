@@ -28,6 +28,9 @@ constexpr int kNotGivenTries = 2;
 constexpr int kPageTries = 3;
 // This many documents in a row answered by pages make a busy portal.
 constexpr int kPageDocumentsForBusy = 3;
+// A document held back after this many front-end errors has the rest of its attempts when the run
+// comes back to it.
+constexpr int kFrontEndAnswersBeforeHold = 3;
 
 } // namespace
 
@@ -65,6 +68,8 @@ void DocumentFetcher::beginBulkRun(UserMessages& messages, OutcomeReport report,
     m_runClient = std::make_shared<HttpClient>(m_extraCaFile);
     m_pageKept = false;
     m_pageDocumentsInARow = 0;
+    m_lastHeldBack = false;
+    m_holdingBack = true;
 }
 
 void DocumentFetcher::endBulkRun()
@@ -128,6 +133,7 @@ void DocumentFetcher::BeyannameIndir(const QString& address)
     });
     const DocumentOutcome outcome = fetch(address);
     m_pageDocumentsInARow = outcome.pagesInstead ? m_pageDocumentsInARow + 1 : 0;
+    m_lastHeldBack = outcome.heldBack;
     report(outcome);
 }
 
@@ -140,6 +146,11 @@ DocumentOutcome DocumentFetcher::fetch(const QString& address)
     const RetrySchedule schedule = RetrySchedule::forDocuments(m_pacing);
     QElapsedTimer waiting; // since the first of the waits in a row
     int waitsInARow = 0;
+    if (m_lastHeldBack) {
+        waiting = m_heldWaiting;
+        waitsInARow = m_heldWaits;
+    }
+    int frontEndAnswers = 0;
     int attempts = 0;
     QElapsedTimer sinceAnswer;
     for (;;) {
@@ -172,13 +183,24 @@ DocumentOutcome DocumentFetcher::fetch(const QString& address)
         if (answer.kind == Kind::PageInstead && waitOut && m_pageDocumentsInARow + 1 >= kPageDocumentsForBusy)
             answer.kind = Kind::PortalBusy;
 
+        // Coming back to a document held back, the portal serves the others: its front-end's errors are
+        // this document's.
+        const bool frontEndFailsIt = answer.kind == Kind::FrontEndDown && !m_holdingBack;
         int pause = 0;
-        if (waitOut && answer.waitsOut()) {
+        if (waitOut && answer.waitsOut() && !frontEndFailsIt) {
             if (!waiting.isValid())
                 waiting.start();
             pause = schedule.pauseMs(++waitsInARow, answer.retryAfterMs);
             if (waiting.elapsed() + pause > m_outageBudgetMs)
                 return outageOutlasted(answer.reason);
+            // One document that keeps getting them: the next one tells whether the portal is down. When
+            // the one before was held back already, the portal is: the wait goes on.
+            if (answer.kind == Kind::FrontEndDown && !m_lastHeldBack &&
+                ++frontEndAnswers >= kFrontEndAnswersBeforeHold) {
+                m_heldWaiting = waiting;
+                m_heldWaits = waitsInARow;
+                return pauseUnlessStopped(pause) ? heldBack(answer.reason) : stopped();
+            }
             messages().showMessage(
                 u"Bağlantı sorunu: %1. %2 sn sonra yeniden denenecek."_s.arg(answer.reason).arg((pause + 999) / 1000));
         } else {
@@ -207,6 +229,8 @@ int DocumentFetcher::triesFor(PortalAnswer::Kind kind) const
         return qMin(kNotGivenTries, m_maxAttempts);
     if (kind == Kind::PageInstead)
         return qMin(kPageTries, m_maxAttempts);
+    if (kind == Kind::FrontEndDown && m_runMessages)
+        return qMax(1, m_maxAttempts - kFrontEndAnswersBeforeHold);
     return m_maxAttempts;
 }
 
@@ -217,7 +241,7 @@ DocumentOutcome DocumentFetcher::givenUp(const PortalAnswer& answer, int attempt
         giveUp(answer.kind == PortalAnswer::Kind::DocumentNotGiven
                    ? QString(start + answer.reason)
                    : start + QString::number(attempts) + u" denemenin hiçbiri başarılı olmadı.\r\r"_s + answer.reason);
-    if (answer.portalsRefusal())
+    if (answer.portalsRefusal() || answer.kind == PortalAnswer::Kind::FrontEndDown)
         outcome.portalReason = answer.reason;
     outcome.pagesInstead = answer.kind == PortalAnswer::Kind::PageInstead;
     return outcome;
@@ -256,6 +280,15 @@ DocumentOutcome DocumentFetcher::failsEveryDocument(const QString& reason)
         giveUp(u"Belge indirilemedi"_s + rowLabel() + u": "_s + DocumentOutcome::sentence(reason));
     outcome.stop = DocumentOutcome::RunStop::Local;
     outcome.localCause = reason;
+    return outcome;
+}
+
+DocumentOutcome DocumentFetcher::heldBack(const QString& reason)
+{
+    messages().showMessage(u"Belge sonraya bırakıldı"_s + rowLabel() + u": "_s + reason +
+                           u". Sıradaki belgeler indirildikten sonra yeniden denenecek."_s);
+    DocumentOutcome outcome;
+    outcome.heldBack = true;
     return outcome;
 }
 

@@ -4,6 +4,7 @@
 #include "DocumentStore.h"
 #include "PortalAnswer.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -71,6 +72,10 @@ public:
     // `stopping` says when "Durdur" (or the process's end) should end the document's fetch, its
     // request under way included.
     void beginBulkRun(UserMessages& messages, OutcomeReport report, std::function<bool()> stopping = {});
+    // Whether a bulk run's document that keeps getting the front-end's 502 or 504 is held back after
+    // a few of them, so that the next document tells an outage from this document's trouble (on by
+    // default). Off, such answers are the document's failures, as when the run comes back to it.
+    void setHoldingBack(bool holdingBack) { m_holdingBack = holdingBack; }
     void endBulkRun();
 
     // The download page's before-navigate: every navigation is cancelled; an http(s) address that
@@ -104,6 +109,7 @@ private:
     DocumentOutcome stopped();
     DocumentOutcome outageOutlasted(const QString& reason);
     DocumentOutcome failsEveryDocument(const QString& reason);
+    DocumentOutcome heldBack(const QString& reason);
     // How many answers of this kind a document gets before it is given up.
     int triesFor(PortalAnswer::Kind kind) const;
     // Tells the message of a document given up after its tries, as its outcome.
@@ -131,4 +137,10 @@ private:
     bool m_pageKept = false;
     // Documents of the run, one after another, given up on pages instead of them.
     int m_pageDocumentsInARow = 0;
+    bool m_holdingBack = true;
+    // The document before was held back: an outage that goes on is the one it met, with its wait so
+    // far and the number of its pauses.
+    bool m_lastHeldBack = false;
+    QElapsedTimer m_heldWaiting;
+    int m_heldWaits = 0;
 };

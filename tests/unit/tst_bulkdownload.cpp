@@ -33,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -46,6 +47,11 @@ struct TestRow
     bool accrual = true;
     QString scripts = u"both"_s; // "both", "declaration", "accrual", "none"
 };
+
+// nginx's page for a server behind it that does not answer.
+const std::string kBadGatewayPage =
+    "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n<center><h1>502 "
+    "Bad Gateway</h1></center>\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n";
 
 QString declarationScript(const QString& oid)
 {
@@ -94,6 +100,7 @@ private slots:
     void stopEndsAWaitForThePortal();
     void oneDocumentGivenUpLetsTheRunGoOn_data();
     void oneDocumentGivenUpLetsTheRunGoOn();
+    void frontEndOutageIsBridged();
     void busyPageIsWaitedOut();
     void portalGivingNoDocumentStopsTheRun_data();
     void portalGivingNoDocumentStopsTheRun();
@@ -1090,24 +1097,30 @@ void tst_BulkDownload::oneDocumentGivenUpLetsTheRunGoOn_data()
     QTest::addColumn<QString>("answer");  // how the portal answers that document, every time
     QTest::addColumn<int>("requests");    // for that document
     QTest::addColumn<int>("repeatsTold"); // repeats told as failed requests
+    QTest::addColumn<int>("waitsTold");   // pauses told as a portal out of reach
     QTest::addColumn<QString>("reason");
 
     const QString tries = u" denemenin hiçbiri başarılı olmadı.\r\r"_s;
-    QTest::newRow("500") << u"500"_s << 5 << 4 << u"5"_s + tries + u"sunucu hatası (HTTP 500)"_s;
-    QTest::newRow("404") << u"404"_s << 2 << 1 << u"portal belgeyi vermedi (HTTP 404)"_s;
+    QTest::newRow("500") << u"500"_s << 5 << 4 << 0 << u"5"_s + tries + u"sunucu hatası (HTTP 500)"_s;
+    QTest::newRow("404") << u"404"_s << 2 << 1 << 0 << u"portal belgeyi vermedi (HTTP 404)"_s;
     QTest::newRow("the portal's error page")
-        << u"page"_s << 3 << 0 << u"3"_s + tries + u"portal belge yerine bir sayfa gönderdi"_s;
+        << u"page"_s << 3 << 0 << 0 << u"3"_s + tries + u"portal belge yerine bir sayfa gönderdi"_s;
     QTest::newRow("an error page with Content-Disposition: never stored")
-        << u"pageWithDisposition"_s << 3 << 0 << u"3"_s + tries + u"portal belge yerine bir sayfa gönderdi"_s;
+        << u"pageWithDisposition"_s << 3 << 0 << 0 << u"3"_s + tries + u"portal belge yerine bir sayfa gönderdi"_s;
     QTest::newRow("a PDF without Content-Disposition")
-        << u"noDisposition"_s << 2 << 0 << u"sunucunun cevabında dosya adı yok (\"Content-Disposition\" başlığı yok)"_s;
+        << u"noDisposition"_s << 2 << 0 << 0
+        << u"sunucunun cevabında dosya adı yok (\"Content-Disposition\" başlığı yok)"_s;
     QTest::newRow("302 to another dispatch command: no ended session")
-        << u"dispatch"_s << 2 << 1
+        << u"dispatch"_s << 2 << 1 << 0
         << u"portal belge yerine başka bir adrese yönlendirdi (HTTP 302, /dispatch?cmd=IMAJ&subcmd=HATA)"_s;
-    QTest::newRow("304") << u"304"_s << 5 << 4
+    QTest::newRow("304") << u"304"_s << 5 << 4 << 0
                          << u"5"_s + tries + u"sunucu belge yerine \"değişmedi\" cevabı verdi (HTTP 304)"_s;
     QTest::newRow("302 without Location")
-        << u"noLocation"_s << 5 << 4 << u"5"_s + tries + u"portal belge yerine adres vermeden yönlendirdi (HTTP 302)"_s;
+        << u"noLocation"_s << 5 << 4 << 0
+        << u"5"_s + tries + u"portal belge yerine adres vermeden yönlendirdi (HTTP 302)"_s;
+    // Waited on as an outage until the next document is served, then asked for after the others.
+    QTest::newRow("502 while the others are served")
+        << u"502"_s << 5 << 1 << 2 << u"2"_s + tries + u"portalın sunucusuna ulaşılamıyor (HTTP 502)"_s;
 }
 
 // A document that keeps failing is given up after its attempts, a pause before each, and the run goes
@@ -1117,6 +1130,7 @@ void tst_BulkDownload::oneDocumentGivenUpLetsTheRunGoOn()
     QFETCH(QString, answer);
     QFETCH(int, requests);
     QFETCH(int, repeatsTold);
+    QFETCH(int, waitsTold);
     QFETCH(QString, reason);
 
     const auto answers = [answer](httplib::Server& http) {
@@ -1138,6 +1152,9 @@ void tst_BulkDownload::oneDocumentGivenUpLetsTheRunGoOn()
                 response.set_redirect("/dispatch?cmd=IMAJ&subcmd=HATA");
             } else if (answer == u"304"_s) {
                 response.status = 304;
+            } else if (answer == u"502"_s) {
+                response.status = 502;
+                response.set_content(kBadGatewayPage, "text/html");
             } else {
                 response.status = 302;
             }
@@ -1161,15 +1178,66 @@ void tst_BulkDownload::oneDocumentGivenUpLetsTheRunGoOn()
     verifyRequestGaps();
     const QList<JournalEntry> entries = journalEntries();
     QCOMPARE(entries.size(), 12);
-    const JournalEntry& failed = entries.at(10);
-    QCOMPARE(failed.rowId, u"9705"_s);
-    QCOMPARE(failed.result, u"Başarısız"_s);
-    QCOMPARE(failed.description, u"Belge indirilemedi (Sıra No 06, MÜKELLEF 6 TİCARET LTD. ŞTİ.): "_s + reason);
-    QCOMPARE(messagesStartingWith(u"Bağlantı sorunu: "_s), 0);
+    const auto failed = std::find_if(entries.cbegin(), entries.cend(),
+                                     [](const JournalEntry& entry) { return entry.result == u"Başarısız"_s; });
+    QVERIFY(failed != entries.cend());
+    QCOMPARE(failed->rowId, u"9705"_s);
+    QCOMPARE(failed->document, u"Beyanname"_s);
+    QCOMPARE(failed->description, u"Belge indirilemedi (Sıra No 06, MÜKELLEF 6 TİCARET LTD. ŞTİ.): "_s + reason);
+    QCOMPARE(messagesStartingWith(u"Bağlantı sorunu: "_s), waitsTold);
     // Each repeat is told with the answer's reading, not the server's status line.
     const QString cause = reason.section(u"\r\r"_s, -1);
     QCOMPARE(messagesStartingWith(u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s + cause), repeatsTold);
     QCOMPARE(messagesStartingWith(u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\rHTTP/"_s), 0);
+}
+
+// The server behind the portal's front-end goes down for a while: every request meanwhile gets the
+// front-end's 502 page, whichever document it asks for. Bridged as a dropped connection is: the
+// document it began on is asked for again after the next was served, and every document is stored.
+void tst_BulkDownload::frontEndOutageIsBridged()
+{
+    auto served = std::make_shared<std::atomic_int>(0);
+    const auto frontEnd = [served](httplib::Server& http) {
+        http.Get("/vekil", [served](const httplib::Request& request, httplib::Response& response) {
+            // The third to the eighth request meet the outage.
+            const int number = ++*served;
+            if (number >= 3 && number <= 8) {
+                response.status = 502;
+                response.set_content(kBadGatewayPage, "text/html");
+                return;
+            }
+            const QString kind = QString::fromStdString(request.get_param_value("tur"));
+            const QString oid = QString::fromStdString(request.get_param_value("oid"));
+            response.set_header("Content-Disposition",
+                                "attachment; filename=" + DemoDocumentArea::fileName(kind, oid).toStdString());
+            response.set_content(
+                DemoDocumentArea::pdf((kind == u"BYN"_s ? u"Beyanname "_s : u"Tahakkuk "_s) + oid).toStdString(),
+                "application/pdf");
+        });
+    };
+    QList<TestRow> rows;
+    for (int i = 0; i < 6; ++i)
+        rows << TestRow{u"%1"_s.arg(9760 + i)};
+    setUpRun(rows, {}, frontEnd);
+    for (const TestRow& row : std::as_const(rows)) {
+        m_page.sentTo.insert(declarationScript(row.oid), u"/vekil?tur=BYN&oid="_s + row.oid);
+        m_page.sentTo.insert(accrualScript(row.oid), u"/vekil?tur=THK&oid="_s + row.oid);
+    }
+    run();
+
+    QCOMPARE(m_boxes.messages, QStringList{summary(12, 0, 0)});
+    verifyEndState();
+    verifyStoredWhole(12);
+    QCOMPARE(messagesStartingWith(u"Bağlantı sorunu: portalın sunucusuna ulaşılamıyor (HTTP 502). "_s), 5);
+    QCOMPARE(messagesStartingWith(u"Belge sonraya bırakıldı (Sıra No 02, MÜKELLEF 2 TİCARET LTD. ŞTİ.): "_s), 1);
+    QCOMPARE(messagesStartingWith(u"Belge indirilemedi"_s), 0);
+    QCOMPARE(served->load(), 12 + 6);
+    // The document held back is journalled last, stored.
+    const QList<JournalEntry> entries = journalEntries();
+    QCOMPARE(entries.size(), 12);
+    QCOMPARE(entries.last().rowId, u"9761"_s);
+    QCOMPARE(entries.last().document, u"Beyanname"_s);
+    QCOMPARE(entries.last().result, u"İndirildi"_s);
 }
 
 // The portal's busy page instead of the documents: the first two documents are given up on their
