@@ -48,7 +48,11 @@ struct PortalAnswer
     // An HTML page that stood in for the document (kept for support).
     QString page;
 
-    bool waitsOut() const { return kind == Kind::Outage || kind == Kind::FrontEndDown || kind == Kind::PortalBusy; }
+    bool waitsOut() const { return waitsOut(kind); }
+    static bool waitsOut(Kind kind)
+    {
+        return kind == Kind::Outage || kind == Kind::FrontEndDown || kind == Kind::PortalBusy;
+    }
     // A reason of the portal's for not giving the document, counted towards the stop after several
     // documents in a row.
     bool portalsRefusal() const

@@ -521,7 +521,7 @@ void tst_BulkDownload::faultsEndStoredOrReported()
     for (const QString& message : std::as_const(m_messages))
         QVERIFY2(message.startsWith(u"Belge indirilemedi ("_s) ||
                      message.startsWith(u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s) ||
-                     message.startsWith(u"Bağlantı sorunu: "_s),
+                     message.startsWith(u"Bağlantı sorunu: "_s) || message.startsWith(u"Belge sonraya bırakıldı ("_s),
                  qPrintable(message));
     qInfo("%d stored, %d reported, %lld messages", stored, reported, qsizetype(m_messages.size()));
     QVERIFY(stored > 0);
@@ -1121,6 +1121,11 @@ void tst_BulkDownload::oneDocumentGivenUpLetsTheRunGoOn_data()
     // Waited on as an outage until the next document is served, then asked for after the others.
     QTest::newRow("502 while the others are served")
         << u"502"_s << 5 << 1 << 2 << u"2"_s + tries + u"portalın sunucusuna ulaşılamıyor (HTTP 502)"_s;
+    // So is a busy answer, and a connection that ends before the answer is whole.
+    QTest::newRow("503 while the others are served")
+        << u"503"_s << 5 << 1 << 2 << u"2"_s + tries + u"portal yanıt veremiyor (HTTP 503)"_s;
+    QTest::newRow("the connection ends while the others are served")
+        << u"cut"_s << 5 << 1 << 2 << u"2"_s + tries + u"bağlantı kesildi"_s;
 }
 
 // A document that keeps failing is given up after its attempts, a pause before each, and the run goes
@@ -1155,6 +1160,13 @@ void tst_BulkDownload::oneDocumentGivenUpLetsTheRunGoOn()
             } else if (answer == u"502"_s) {
                 response.status = 502;
                 response.set_content(kBadGatewayPage, "text/html");
+            } else if (answer == u"503"_s) {
+                response.status = 503;
+                response.set_content("<html><body>Sistem yoğun</body></html>", "text/html");
+            } else if (answer == u"cut"_s) {
+                response.set_header("Connection", "close");
+                response.set_content_provider(1024, "application/pdf",
+                                              [](size_t, size_t, httplib::DataSink&) { return false; });
             } else {
                 response.status = 302;
             }
@@ -1228,16 +1240,20 @@ void tst_BulkDownload::frontEndOutageIsBridged()
     QCOMPARE(m_boxes.messages, QStringList{summary(12, 0, 0)});
     verifyEndState();
     verifyStoredWhole(12);
-    QCOMPARE(messagesStartingWith(u"Bağlantı sorunu: portalın sunucusuna ulaşılamıyor (HTTP 502). "_s), 5);
-    QCOMPARE(messagesStartingWith(u"Belge sonraya bırakıldı (Sıra No 02, MÜKELLEF 2 TİCARET LTD. ŞTİ.): "_s), 1);
+    // Both documents of the second row met the outage, three answers each: both held back.
+    QCOMPARE(messagesStartingWith(u"Bağlantı sorunu: portalın sunucusuna ulaşılamıyor (HTTP 502). "_s), 4);
+    QCOMPARE(messagesStartingWith(u"Belge sonraya bırakıldı (Sıra No 02, MÜKELLEF 2 TİCARET LTD. ŞTİ.): "_s), 2);
     QCOMPARE(messagesStartingWith(u"Belge indirilemedi"_s), 0);
     QCOMPARE(served->load(), 12 + 6);
-    // The document held back is journalled last, stored.
+    // The documents held back are journalled last, stored.
     const QList<JournalEntry> entries = journalEntries();
     QCOMPARE(entries.size(), 12);
-    QCOMPARE(entries.last().rowId, u"9761"_s);
-    QCOMPARE(entries.last().document, u"Beyanname"_s);
-    QCOMPARE(entries.last().result, u"İndirildi"_s);
+    for (const JournalEntry& entry : entries.mid(10)) {
+        QCOMPARE(entry.rowId, u"9761"_s);
+        QCOMPARE(entry.result, u"İndirildi"_s);
+    }
+    QCOMPARE(entries.at(10).document, u"Beyanname"_s);
+    QCOMPARE(entries.at(11).document, u"Tahakkuk"_s);
 }
 
 // The portal's busy page instead of the documents: the first two documents are given up on their
