@@ -53,8 +53,8 @@ struct World
 {
     QList<DeclarationRow> rows;
     QList<ListedDocument> documents;
-    int stopAtRequest = 0; // "Durdur" once the portal has received this many document requests; 0: never
-    bool outagePastBudget = false;
+    int stopAtRequest = 0;         // "Durdur" once the portal has received this many document requests; 0: never
+    bool outagePastBudget = false; // when the portal has an outage
 };
 
 World drawWorld(quint64 seed)
@@ -268,9 +268,10 @@ void tst_ChaosRun::setUpRun(quint64 seed)
     m_fetcher->setSupportFolder(m_dir->filePath(u"data/"_s));
     // A silent answer outlasts the read time-out; a held or trickling one does not.
     m_fetcher->setTimeouts(5000, 400);
-    // An outage well within the budget, or one that outlasts it.
-    const int outageMs = m_portal->chaos()->episodes().outageMs;
-    m_fetcher->setOutageBudgetMs(m_world.outagePastBudget ? qMax(100, outageMs / 8) : 8000);
+    // An outage well within the budget, or, when the seed says so, one that outlasts it.
+    const DemoChaos::Episodes& episodes = m_portal->chaos()->episodes();
+    m_world.outagePastBudget = m_world.outagePastBudget && episodes.outageAtRequest > 0;
+    m_fetcher->setOutageBudgetMs(m_world.outagePastBudget ? qMax(100, episodes.outageMs / 8) : 8000);
 
     m_page.origin = m_portal->origin();
     m_page.token = m_portal->openSession(u"demo"_s);
