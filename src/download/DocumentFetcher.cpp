@@ -338,6 +338,7 @@ std::shared_ptr<DocumentFetcher::Attempt> DocumentFetcher::runAttempt(const QStr
             reply.passingReason = error.passingReason();
             reply.status = error.status();
             reply.headerLines = error.headerLines();
+            reply.body = error.body();
             reply.cause = error.cause();
         } catch (const AppError& error) {
             reply.failure = error.text();

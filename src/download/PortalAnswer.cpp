@@ -84,6 +84,13 @@ PortalAnswer readPage(const QString& contentType, const QByteArray& body)
     return read;
 }
 
+// A refusal whose page says that the session is over (the portal's "Oturum geçersiz.") ends it.
+bool refusalEndsSession(const DocumentReply& reply)
+{
+    const QString contentType = HttpHeaders::value(reply.headerLines, u"Content-Type"_s);
+    return isHtml(contentType, reply.body) && SessionEndMarkers::shownIn(pageText(contentType, reply.body));
+}
+
 PortalAnswer readSuccess(const DocumentReply& reply)
 {
     const QString contentType = HttpHeaders::value(reply.headerLines, u"Content-Type"_s);
@@ -148,6 +155,8 @@ PortalAnswer ReadPortalAnswer(const DocumentReply& reply, const QUrl& address, c
     case HttpStatus::Kind::ServerError:
         return answer(Kind::DocumentFailed, u"sunucu hatası ("_s + statusText(status) + u')');
     case HttpStatus::Kind::Refused:
+        if (refusalEndsSession(reply))
+            return answer(Kind::SessionEnded, u"portal oturumu tanımadı ("_s + statusText(status) + u')');
         return answer(Kind::DocumentNotGiven, u"portal belgeyi vermedi ("_s + statusText(status) + u')');
     case HttpStatus::Kind::Unexpected:
         break;

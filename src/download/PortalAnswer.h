@@ -14,7 +14,7 @@ struct DocumentReply
 {
     int status = 0;          // 0: no answer came, or the client refused it while it arrived
     QStringList headerLines; // raw, as received
-    QByteArray body;         // the body of a 2xx answer
+    QByteArray body;         // the body of the answer (a 2xx answer's, or an error page)
     QString failure;         // the client's text when the request failed; null when it succeeded
     QString passingReason;   // no answer: the cause in the user's words when it passes by itself
     HttpError::Cause cause = HttpError::Cause::Other; // no answer: a cause of ours

@@ -102,7 +102,6 @@ private slots:
     void oneDocumentGivenUpLetsTheRunGoOn();
     void frontEndOutageIsBridged();
     void busyPageIsWaitedOut();
-    void portalGivingNoDocumentStopsTheRun_data();
     void portalGivingNoDocumentStopsTheRun();
     void untrustedPortalStopsTheRunAtOnce();
 
@@ -999,9 +998,12 @@ void tst_BulkDownload::endedSessionStopsTheRun_data()
     QTest::newRow("login page") << u"loginPage"_s;
     QTest::newRow("redirect to the start page") << u"redirect"_s;
     QTest::newRow("401") << u"401"_s;
+    // The demo portal's answer to a token it does not know: its page says so.
+    QTest::newRow("403 with \"Oturum geçersiz.\"") << u"403"_s;
 }
 
-// Once the portal answers a document with its login page, a redirect to its start page or a 401, the
+// Once the portal answers a document with its login page, a redirect to its start page, a 401 or a
+// 403 whose page says the session is not valid, the
 // run stops after that document without repeating it, says that the session ended, and the next run
 // resumes after a new login.
 void tst_BulkDownload::endedSessionStopsTheRun()
@@ -1291,35 +1293,15 @@ void tst_BulkDownload::busyPageIsWaitedOut()
     verifyStoredWhole(12);
 }
 
-void tst_BulkDownload::portalGivingNoDocumentStopsTheRun_data()
-{
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("stored");
-    QTest::addColumn<int>("requestsEach"); // for each document given up
-    QTest::addColumn<QString>("reason");
-
-    QTest::newRow("500 for every document")
-        << u"500"_s << 0 << DocumentFetcher::kDefaultMaxAttempts << u"sunucu hatası (HTTP 500)"_s;
-    // The demo portal's answer to a token it does not know, as a session that ends that way.
-    QTest::newRow("403 once the session ended") << u"403"_s << 2 << 2 << u"portal belgeyi vermedi (HTTP 403)"_s;
-}
-
 // A portal that gives no document, for any reason of its own: the run stops after three documents in
 // a row with one box, instead of asking for every row.
 void tst_BulkDownload::portalGivingNoDocumentStopsTheRun()
 {
-    QFETCH(QString, how);
-    QFETCH(int, stored);
-    QFETCH(int, requestsEach);
-    QFETCH(QString, reason);
-
+    const int stored = 0;
+    const int requestsEach = DocumentFetcher::kDefaultMaxAttempts;
+    const QString reason = u"sunucu hatası (HTTP 500)"_s;
     DemoPortalOptions options;
-    if (how == u"500"_s) {
-        options.faults = {u"documentStatus500"_s};
-    } else {
-        options.sessionEndsAfterDocuments = stored;
-        options.sessionEndAnswer = how;
-    }
+    options.faults = {u"documentStatus500"_s};
     QList<TestRow> rows;
     for (int i = 0; i < 6; ++i)
         rows << TestRow{u"%1"_s.arg(9900 + i)};
