@@ -31,8 +31,6 @@ constexpr int kPageDocumentsForBusy = 3;
 // A document held back after this many passing failures (a dropped connection, a front-end's error, a
 // busy answer) has the rest of its attempts when the run comes back to it.
 constexpr int kPassingAnswersBeforeHold = 3;
-// This many documents held back one after another: the portal is down, not each of them.
-constexpr int kHeldForOutage = 3;
 
 } // namespace
 
@@ -71,6 +69,7 @@ void DocumentFetcher::beginBulkRun(UserMessages& messages, OutcomeReport report,
     m_pageKept = false;
     m_pageDocumentsInARow = 0;
     m_heldInARow = 0;
+    m_heldAttempts.clear();
     m_holdingBack = true;
 }
 
@@ -153,7 +152,8 @@ DocumentOutcome DocumentFetcher::fetch(const QString& address)
         waitsInARow = m_heldWaits;
     }
     int passingAnswers = 0;
-    int attempts = 0;
+    // A document held back goes on with the attempts it had used.
+    int attempts = m_heldAttempts.take(address);
     QElapsedTimer sinceAnswer;
     for (;;) {
         const std::shared_ptr<Attempt> attempt = runAttempt(address);
@@ -187,9 +187,9 @@ DocumentOutcome DocumentFetcher::fetch(const QString& address)
         if (busyByPages)
             answer.kind = Kind::PortalBusy;
 
-        // Coming back to a document held back, the portal serves the others: its passing failures are
-        // this document's.
-        const bool failsItAlone = answer.waitsOut() && !busyByPages && !m_holdingBack;
+        // Coming back to a document held back, once the portal has served another one since: its
+        // passing failures are this document's. Until then the portal may still be down.
+        const bool failsItAlone = answer.waitsOut() && !busyByPages && !m_holdingBack && m_heldInARow == 0;
         int pause = 0;
         if (waitOut && answer.waitsOut() && !failsItAlone) {
             if (!waiting.isValid())
@@ -197,11 +197,13 @@ DocumentOutcome DocumentFetcher::fetch(const QString& address)
             pause = schedule.pauseMs(++waitsInARow, answer.retryAfterMs);
             if (waiting.elapsed() + pause > m_outageBudgetMs)
                 return outageOutlasted(answer.reason);
-            // One document that keeps getting them: the next one tells whether the portal is down. When
-            // the ones before were held back already, the portal is: the wait goes on.
-            if (!busyByPages && m_heldInARow < kHeldForOutage && ++passingAnswers >= kPassingAnswersBeforeHold) {
+            // One document that keeps getting them: the next one tells whether the portal is down. Over
+            // an outage the documents are held back one after another, the wait going on from one to the
+            // next, so the outage's budget and pauses are those of one wait.
+            if (m_holdingBack && !busyByPages && ++passingAnswers >= kPassingAnswersBeforeHold) {
                 m_heldWaiting = waiting;
                 m_heldWaits = waitsInARow;
+                m_heldAttempts.insert(address, attempts);
                 return pauseUnlessStopped(pause) ? heldBack(answer.reason) : stopped();
             }
             messages().showMessage(

@@ -5,6 +5,7 @@
 #include "PortalAnswer.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -142,6 +143,8 @@ private:
     // Documents held back one after another: an outage that goes on is the one they met, with its
     // wait so far and the number of its pauses.
     int m_heldInARow = 0;
+    // The attempts each held-back document (by its address) had used.
+    QHash<QString, int> m_heldAttempts;
     QElapsedTimer m_heldWaiting;
     int m_heldWaits = 0;
 };

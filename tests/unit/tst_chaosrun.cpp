@@ -188,6 +188,15 @@ void tst_ChaosRun::runHoldsItsPromises_data()
     for (quint64 seed = kFirstFixedSeed; seed < kFirstFixedSeed + kFixedSeeds; ++seed)
         QTest::addRow("seed %llu", seed) << seed;
     // Seeds that once broke a promise, with what they found.
+    const auto kept = [](quint64 seed, const char* found) { QTest::addRow("seed %llu: %s", seed, found) << seed; };
+    kept(1020, "a 403 with \"Oturum geçersiz.\" read as a refusal, three documents asked twice");
+    kept(1079, "a 403 with \"Oturum geçersiz.\" read as a refusal, three documents asked twice");
+    kept(1032, "a document held back in a busy spell asked five times more after the others");
+    kept(1132, "a document held back in an outage of gateway pages asked five times more after the others");
+    kept(1185, "a document held back in a busy spell asked five times more after the others");
+    kept(1373, "a document held back in an outage asked five times more after the others");
+    kept(1028, "the return to the held documents began inside the outage and failed them");
+    kept(1064, "after three documents held in an outage, a silent one waited out as the outage");
 }
 
 void tst_ChaosRun::runHoldsItsPromises()
