@@ -151,7 +151,8 @@ void ChaosInvariants::verifyJournal(const Run& run) const
         QVERIFY2(line.result != DownloadJournal::kDownloaded, qPrintable(label + u"journalled, file missing"_s));
         if (line.result != DownloadJournal::kFailed)
             continue;
-        QVERIFY2(asked.contains(document.key()), qPrintable(label + u"failed without being asked for: "_s + line.description));
+        QVERIFY2(asked.contains(document.key()),
+                 qPrintable(label + u"failed without being asked for: "_s + line.description));
         QVERIFY2(!line.description.isEmpty(), qPrintable(label + u"failed without a reason"_s));
         QVERIFY2(!english.match(line.description).hasMatch(),
                  qPrintable(label + u"reason not in Turkish: "_s + line.description));
