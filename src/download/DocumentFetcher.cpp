@@ -188,8 +188,10 @@ DocumentOutcome DocumentFetcher::fetch(const QString& address)
             answer.kind = Kind::PortalBusy;
 
         // Coming back to a document held back, once the portal has served another one since: its
-        // passing failures are this document's. Until then the portal may still be down.
-        const bool failsItAlone = answer.waitsOut() && !busyByPages && !m_holdingBack && m_heldInARow == 0;
+        // passing failures are this document's. Until then the portal may still be down: they are
+        // waited out as an outage, but within the document's own attempts.
+        const bool comingBack = answer.waitsOut() && !busyByPages && !m_holdingBack;
+        const bool failsItAlone = comingBack && m_heldInARow == 0;
         int pause = 0;
         if (waitOut && answer.waitsOut() && !failsItAlone) {
             if (!waiting.isValid())
@@ -197,6 +199,8 @@ DocumentOutcome DocumentFetcher::fetch(const QString& address)
             pause = schedule.pauseMs(++waitsInARow, answer.retryAfterMs);
             if (waiting.elapsed() + pause > m_outageBudgetMs)
                 return outageOutlasted(answer.reason);
+            if (comingBack && ++attempts >= triesFor(answer.kind))
+                return givenUp(answer, attempts);
             // One document that keeps getting them: the next one tells whether the portal is down. Over
             // an outage the documents are held back one after another, the wait going on from one to the
             // next, so the outage's budget and pauses are those of one wait.

@@ -83,10 +83,10 @@ void tst_MainChaos::runHoldsItsPromises()
     options.chaosSeed = seed;
     options.chaosHeldMs = 60;
     options.chaosSilenceMs = 900;
-    options.chaosOutageMs = 800;
+    options.chaosOutageMs = 400;
     Pacing pacing = briefPacing();
-    pacing.retryFirstMs = 20;
-    pacing.retryLongestMs = 100;
+    pacing.retryFirstMs = 50;
+    pacing.retryLongestMs = 400;
     pacing.sameDocumentGapMs = 30;
     m_rig = std::make_unique<DemoMainWindow>(options, pacing);
     const auto release = qScopeGuard([this] { m_rig.reset(); });
@@ -132,7 +132,7 @@ void tst_MainChaos::runHoldsItsPromises()
         }
     }
     AppendRows(m_rig->window->ListView_BeyannameListesi, rows);
-    const ChaosInvariants invariants(chaos, documents, m_storageRoot, pacing.sameDocumentGapMs);
+    const ChaosInvariants invariants(chaos, documents, m_storageRoot, pacing.sameDocumentGapMs, pacing.retryFirstMs);
     const auto report = qScopeGuard([&] {
         if (QTest::currentTestFailed())
             qWarning("chaos seed %llu failed in the main window: %s\n  portal: %s", seed,

@@ -40,9 +40,9 @@ QString ChaosInvariants::Document::journalName() const
 }
 
 ChaosInvariants::ChaosInvariants(const DemoChaos& chaos, const QList<Document>& documents, const QString& storageRoot,
-                                 int sameDocumentGapMs)
+                                 int sameDocumentGapMs, int outagePauseMs)
     : m_chaos(chaos), m_documents(documents), m_storageRoot(QDir::cleanPath(storageRoot)),
-      m_sameDocumentGapMs(sameDocumentGapMs)
+      m_sameDocumentGapMs(sameDocumentGapMs), m_outagePauseMs(outagePauseMs)
 {
     for (Document& document : m_documents)
         document.path = QDir::cleanPath(document.path);
@@ -116,7 +116,9 @@ void ChaosInvariants::verifyFirstRun(const Run& run) const
 }
 
 // Each stored document "İndirildi" with its size and hash; each document asked and not stored
-// "Başarısız" with a Turkish reason; nothing stopped by "Durdur" counted as failed.
+// "Başarısız" with a Turkish reason; nothing stopped by "Durdur" counted as failed; a document that
+// never fails of itself fails only when the run had to stop (an ended session, an outage past the
+// budget, "Durdur"), so an outage within the budget fails nothing.
 void ChaosInvariants::verifyJournal(const Run& run) const
 {
     // Words of the client library's and servers' English texts, which a reason must not pass on.
@@ -126,6 +128,7 @@ void ChaosInvariants::verifyJournal(const Run& run) const
     for (const DemoChaos::Answered& answer : m_chaos.answered())
         asked.insert(answer.document);
     const QHash<QString, QByteArray> served = m_chaos.served();
+    const bool runHadToStop = run.stopPressed || run.outagePastBudget || m_chaos.sessionEndedAtRequest() > 0;
     for (const Document& document : m_documents) {
         const QString label = document.key() + u": "_s;
         QList<JournalEntry> lines;
@@ -159,17 +162,28 @@ void ChaosInvariants::verifyJournal(const Run& run) const
         QVERIFY2(!line.description.contains(u".."_s), qPrintable(label + u"reason: "_s + line.description));
         QVERIFY2(!run.stopPressed || !line.description.contains(u"durduruldu"_s),
                  qPrintable(label + u"stopped by Durdur, journalled as failed"_s));
+        QVERIFY2(runHadToStop || m_chaos.plan(document.kind, document.oid).persistence != DemoChaos::Persistence::Never,
+                 qPrintable(label + u"never fails of itself, but failed: "_s + line.description));
     }
 }
 
 // At most five requests a document outside the portal's episodes, never two for one document within
-// the least gap, at most two after the session ended.
+// the least gap, at most one a pause while the portal is out or busy, at most two after the session
+// ended.
 void ChaosInvariants::verifyRequests() const
 {
     const QList<DemoChaos::Answered> answered = m_chaos.answered();
     QHash<QString, int> ownRequests;
     QHash<QString, qint64> lastAt;
+    const DemoChaos::Answered* lastOfEpisode = nullptr;
     for (const DemoChaos::Answered& answer : answered) {
+        const bool outOrBusy = answer.answer == u"outage"_s || answer.answer == u"busy"_s;
+        if (outOrBusy && lastOfEpisode) {
+            const qint64 gap = answer.atMs - lastOfEpisode->atMs;
+            QVERIFY2(gap >= m_outagePauseMs,
+                     qPrintable(u"two requests %1 ms apart while the portal was out"_s.arg(gap)));
+        }
+        lastOfEpisode = outOrBusy ? &answer : nullptr;
         if (!answer.episode)
             QVERIFY2(++ownRequests[answer.document] <= DocumentFetcher::kDefaultMaxAttempts,
                      qPrintable(answer.document + u": more than five requests"_s));

@@ -36,8 +36,10 @@ public:
     };
 
     // storageRoot: the folder the storage folder's "$YIL" sub-folders and the journal lie in.
+    // sameDocumentGapMs and outagePauseMs: the least time between two requests for one document, and
+    // the first pause of a wait for a portal that is out or busy, as the run is paced.
     ChaosInvariants(const DemoChaos& chaos, const QList<Document>& documents, const QString& storageRoot,
-                    int sameDocumentGapMs);
+                    int sameDocumentGapMs, int outagePauseMs);
 
     // Every file under a document's systematic name is byte for byte what the portal served as that
     // document; no file holds anything else; nothing else lies in the storage folder.
@@ -67,4 +69,5 @@ private:
     QList<Document> m_documents;
     QString m_storageRoot;
     int m_sameDocumentGapMs;
+    int m_outagePauseMs;
 };

@@ -38,7 +38,7 @@ namespace {
 
 // The seeds every run of the suite tries.
 constexpr quint64 kFirstFixedSeed = 1;
-constexpr int kFixedSeeds = 24;
+constexpr int kFixedSeeds = 32;
 
 // One marked document of the list, in the order the run reaches it.
 struct ListedDocument
@@ -159,8 +159,8 @@ void tst_ChaosRun::init()
     m_boxes.clear();
     m_pacing = briefPacing();
     // Pauses long enough that the gaps between requests can be told from the machine's own delays.
-    m_pacing.retryFirstMs = 20;
-    m_pacing.retryLongestMs = 100;
+    m_pacing.retryFirstMs = 50;
+    m_pacing.retryLongestMs = 400;
     m_pacing.sameDocumentGapMs = 30;
 }
 
@@ -197,6 +197,8 @@ void tst_ChaosRun::runHoldsItsPromises_data()
     kept(1373, "a document held back in an outage asked five times more after the others");
     kept(1028, "the return to the held documents began inside the outage and failed them");
     kept(1064, "after three documents held in an outage, a silent one waited out as the outage");
+    kept(20146, "the last document, held back on 502s, waited out as an outage when the run came back to it");
+    kept(20104, "the last documents, held back on ended connections, waited out as an outage when the run came back");
 }
 
 void tst_ChaosRun::runHoldsItsPromises()
@@ -248,7 +250,9 @@ void tst_ChaosRun::setUpRun(quint64 seed)
     options.chaosSeed = seed;
     options.chaosHeldMs = 60;
     options.chaosSilenceMs = 900;
-    options.chaosOutageMs = 800;
+    // Shorter than the two pauses a document held back over an outage waits when the run comes back
+    // to it while the portal may still be down.
+    options.chaosOutageMs = 400;
     m_portal = std::make_unique<DemoPortal>(options);
     QVERIFY(m_portal->start());
     m_settings.extraCaFile = m_dir->filePath(u"ca.pem"_s);
@@ -303,7 +307,7 @@ void tst_ChaosRun::setUpRun(quint64 seed)
                               {row.AdSoyadUnvan, row.Donemi, row.VergiNo})};
     }
     m_invariants = std::make_unique<ChaosInvariants>(*m_portal->chaos(), documents, m_dir->filePath(u"Veri"_s),
-                                                     m_pacing.sameDocumentGapMs);
+                                                     m_pacing.sameDocumentGapMs, m_pacing.retryFirstMs);
 }
 
 bool tst_ChaosRun::runOnce(int stopAtRequest, int requestBound)
