@@ -325,7 +325,7 @@ QString BulkDownloadRun::stopBox(const DocumentOutcome& outcome, bool journalled
         break;
     }
     QString box = u"İndirme durduruldu: "_s + outcome.unwritableFolder + u" klasörüne yazılamıyor: "_s +
-                  outcome.writeReason + u'.';
+                  DocumentOutcome::sentence(outcome.writeReason);
     // The journal shares the disk: when it too refused, the user learns that this document is not in it.
     if (!journalled)
         box += u"\r\rİndirme günlüğüne de yazılamadı; bu belge günlükte yer almıyor."_s;

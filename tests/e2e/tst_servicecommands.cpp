@@ -33,9 +33,11 @@ private slots:
         DemoService service;
         QVERIFY(service.start());
         const QString pages = service.origin() + u"/kandil/reklam/"_s;
+        // The window stays inside the offscreen screen (800x800): a platform keeps a window that
+        // lies off the screen's left edge within reach and moves it by its frame.
         service.setAnswer(
             u"BANNER.TOP:%1ust.html|600x60\r\nBANNER.MIDDLE:%1orta.html|2|300x200\r\n"
-            u"RESIZE:900x650\r\nPOSFIX:-20x10\r\nBANNER.OTURUMKURTAR:%1ok.html|200x100\r\nEND"_s.arg(pages));
+            u"RESIZE:700x500\r\nPOSFIX:-20x10\r\nBANNER.OTURUMKURTAR:%1ok.html|200x100\r\nEND"_s.arg(pages));
 
         InstallSettings settings;
         settings.portalHost = u"127.0.0.1:1"_s; // refused at once
@@ -52,7 +54,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(maker->advert(AdvertSlot::Middle) && maker->advert(AdvertSlot::Middle)->isVisible(),
                                  20000);
         QTRY_COMPARE(main->State().OturumKurtarAdvertURL, pages + u"ok.html"_s);
-        QTRY_COMPARE(main->frameGeometry().size(), QSize(900, 650));
+        QTRY_COMPARE(main->frameGeometry().size(), QSize(700, 500));
 
         const QStringList requests = service.receivedTargets(u"/kandil/kandil.php"_s);
         QCOMPARE(requests.size(), 1);
@@ -61,7 +63,7 @@ private slots:
                      u"/kandil/kandil.php?v=1.4&swidth=%1&sheight=%2&rnd="_s.arg(screen.width()).arg(screen.height())),
                  qPrintable(requests.first()));
 
-        const QPoint centred((screen.width() - 900) / 2, (screen.height() - 650) / 2);
+        const QPoint centred((screen.width() - 700) / 2, (screen.height() - 500) / 2);
         QCOMPARE(main->frameGeometry().topLeft(), centred + QPoint(-20, 10));
         QVERIFY(!main->isEnabled());
         QVERIFY(shade.isVisible());

@@ -233,7 +233,9 @@ void tst_MainList::controllerTimerShowsTheLoadButton()
     m_window->Timer_BeyannameController.start();
     QTRY_COMPARE(m_window->State().CurrentPageKind, kind);
     QTRY_COMPARE(m_window->Button_BeyannameTahakkukYukle->isEnabled(), shown);
-    QCOMPARE(m_window->Panel_WebBrowserPopup_AltKontroller->isVisible(), shown);
+    // The panel's own state on its page: whether that page is in front is the start-page watch's
+    // business (the refused start page brings "E-Beyanname" to the front whenever its load fails).
+    QCOMPARE(m_window->Panel_WebBrowserPopup_AltKontroller->isVisibleTo(m_window->TabSheet_WebBrowserPopup), shown);
     QVERIFY(m_messages.isEmpty());
 }
 

@@ -39,6 +39,10 @@ private slots:
             << fullArguments(QStringLiteral("Content-Disposition: attachment; filename=..\\../x_y_z_THK.pdf")) << 0
             << QStringLiteral("/arsiv/Veri/2017/z_01_2017_01_2017_ÖRNEK_GIDA_LTD_1234567890_x_Tahakkuk.pdf\n")
             << QString();
+        QTest::newRow("quoted name, as RFC 6266 writes it")
+            << fullArguments(QStringLiteral("Content-Disposition: attachment; filename=\"AA_BB_CC_DD_EE_THK.pdf\""))
+            << 0 << QStringLiteral("/arsiv/Veri/2017/CC_01_2017_01_2017_ÖRNEK_GIDA_LTD_1234567890_AA_Tahakkuk.pdf\n")
+            << QString();
         QTest::newRow("no file name") << fullArguments(QStringLiteral("Content-Disposition: inline")) << 1 << QString()
                                       << QStringLiteral("names no file");
         QTest::newRow("not the header") << fullArguments(QStringLiteral("Content-Type: application/pdf")) << 1

@@ -289,8 +289,12 @@ private slots:
         schedule.answerArrived(response);
         QCOMPARE(m_boxes.log, boxes);
         QCOMPARE(target.log, atOnce);
-        QTest::qWait(20);
-        QCOMPARE(target.log, allowedBefore ? atOnce + whenAllowed : atOnce);
+        if (allowedBefore) {
+            QTRY_COMPARE(target.log, atOnce + whenAllowed);
+        } else {
+            QTest::qWait(20); // the event loop runs, and still nothing is made before windows are allowed
+            QCOMPARE(target.log, atOnce);
+        }
 
         // The windows are made from the event loop, not inside the handler that allows them.
         schedule.allowWindows();
