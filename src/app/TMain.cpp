@@ -4,9 +4,12 @@
 #include "AyarlarTable.h"
 #include "BulkDownloadRun.h"
 #include "CredentialStore.h"
+#include "CursorCellDelegate.h"
+#include "DesktopOpen.h"
 #include "DocumentFetcher.h"
 #include "ExDB.h"
 #include "ExLib.h"
+#include "KeyboardNavigation.h"
 #include "KeychainSecretStore.h"
 #include "ListLoader.h"
 #include "ListLoaderControls.h"
@@ -24,12 +27,12 @@
 
 #include <QBoxLayout>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -93,6 +96,7 @@ TMain::TMain(const InstallSettings& settings, const DataFolder& dataFolder, User
     setUpPopupMenu();
     setUpStretching();
     setUpPortalNotice();
+    setUpKeyboard();
     AttachPortalPages();
     connectHandlers();
     m_makerService =
@@ -157,6 +161,7 @@ void TMain::setUpListView()
     for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     ListView_BeyannameListesi->setPalette(palette);
+    ListView_BeyannameListesi->setItemDelegate(new CursorCellDelegate(ListView_BeyannameListesi));
 }
 
 void TMain::setUpPopupMenu()
@@ -183,10 +188,24 @@ void TMain::setUpPopupMenu()
     menu->addSeparator();
     addSubmenu("TumListeyi1", QStringLiteral("Tüm Liste 'yi"), PanoyaKopyala1, ExcelDosyasolarakKaydet1);
 
-    connect(ListView_BeyannameListesi, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
-        PopupMenu_YuklemeIslemleri_BeyannameListesi->popup(
-            ListView_BeyannameListesi->viewport()->mapToGlobal(position));
-    });
+    connect(ListView_BeyannameListesi, &QWidget::customContextMenuRequested, this, &TMain::popupListMenu);
+}
+
+void TMain::popupListMenu(const QPoint& position)
+{
+    PopupMenu_YuklemeIslemleri_BeyannameListesi->popup(ListView_BeyannameListesi->viewport()->mapToGlobal(position));
+}
+
+void TMain::setUpKeyboard()
+{
+    m_keyboard = new KeyboardNavigation(PageControl);
+    QWidget* tabBar = PageControl->tabBar();
+    m_keyboard->setPanes(TabSheet_WebBrowser, {WebBrowser, Edit_WebBrowserURL, tabBar});
+    m_keyboard->setPanes(TabSheet_WebBrowserPopup,
+                         {WebBrowserPopup, Button_BeyannameTahakkukYukle, Edit_WebBrowserPopupURL, tabBar});
+    m_keyboard->setPanes(TabSheet_YuklemeIslemleri, {ListView_BeyannameListesi, Panel_YuklemeIslemleri, tabBar});
+    // Space, Left, Right and Shift+F10 in the list, as the Menu key already opens its menu.
+    ListView_BeyannameListesi->installEventFilter(this);
 }
 
 void TMain::setUpStretching()
@@ -331,7 +350,8 @@ void TMain::connectListHandlers()
 {
     m_listLoaderControls = std::make_unique<ListLoaderControls>(ListLoaderControls::Widgets{
         Button_BeyannameTahakkukYukle, Panel_WebBrowserPopup_AltKontroller, &Timer_BeyannameController, WebBrowserPopup,
-        ListView_BeyannameListesi, PageControl, TabSheet_YuklemeIslemleri, TabSheet_WebBrowserPopup});
+        ListView_BeyannameListesi, PageControl, TabSheet_YuklemeIslemleri, TabSheet_WebBrowserPopup,
+        Label_BeyannameTahakkukYukleDurumu, Label_YuklemeIslemleriListeBilgisi, ListBox_YuklemeIslemleriMesajlar});
     connect(&Timer_BeyannameController, &QTimer::timeout, this, &TMain::Timer_BeyannameControllerTimer);
     connect(Button_BeyannameTahakkukYukle, &QPushButton::clicked, this, &TMain::Button_BeyannameTahakkukYukleClick);
     connect(ndir1, &QAction::triggered, this, &TMain::ndir1Click);
@@ -353,7 +373,7 @@ void TMain::connectDownloadHandlers()
     m_fetchRows = std::make_unique<ListViewFetchSource>(ListView_BeyannameListesi, Edit_DepolamaKonumu);
     m_fetcher = new DocumentFetcher(
         m_state, m_settings, *m_fetchRows, m_messages, m_pacing,
-        [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }, this);
+        [this](const QString& path) { OpenWithDesktop(path, DesktopItem::File, m_messages); }, this);
     m_fetcher->setSupportFolder(m_dataFolder.path());
     // Connected directly: the engine needs the answer before the call returns.
     connect(m_downloadPage, &PortalPage::beforeNavigate, this, &TMain::WebBrowser2BeforeNavigate2,
@@ -366,6 +386,21 @@ void TMain::connectDownloadHandlers()
 
 bool TMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ListView_BeyannameListesi && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            ToggleMarkAtCursor(ListView_BeyannameListesi);
+            return true;
+        }
+        if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) && key->modifiers() == Qt::NoModifier) {
+            MoveCursorColumn(ListView_BeyannameListesi, key->key() == Qt::Key_Left ? -1 : 1);
+            return true;
+        }
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+            popupListMenu(ListView_BeyannameListesi->visualRect(ListView_BeyannameListesi->currentIndex()).center());
+            return true;
+        }
+    }
     // A page is shown when it comes to the front and when the window shows it; a restore from the
     // task bar is no new show.
     if (event->type() == QEvent::Show && !event->spontaneous()) {
@@ -700,6 +735,9 @@ void TMain::Button_YuklemeIslemleriDosyalariIndirClick()
         const auto disconnectPage = qScopeGuard([&leftWorkArea] { disconnect(leftWorkArea); });
         run.run();
     });
+    // The run switched the button off under the focus; it is where the next run starts.
+    if (Button_YuklemeIslemleriDosyalariIndir->isVisible())
+        Button_YuklemeIslemleriDosyalariIndir->setFocus(Qt::OtherFocusReason);
 }
 
 void TMain::Button1Click()

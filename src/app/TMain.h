@@ -26,6 +26,7 @@
 class CredentialStore;
 class DocumentFetcher;
 class DocumentPage;
+class KeyboardNavigation;
 class ListLoader;
 class ListLoaderControls;
 class ListViewFetchSource;
@@ -167,6 +168,9 @@ private:
     void setUpPopupMenu();
     void setUpStretching();
     void setUpPortalNotice();
+    void setUpKeyboard();
+    // The list's menu at a point of the list's viewport.
+    void popupListMenu(const QPoint& position);
     void connectHandlers();
     void connectPortalHandlers();
     void connectListHandlers();
@@ -202,6 +206,7 @@ private:
     std::function<void()> m_restartApplication;
     bool m_startPageLoaded = false;
     PortalControls m_portalControls{*this};
+    KeyboardNavigation* m_keyboard = nullptr;
     PortalBrowsers* m_portalBrowsers = nullptr;
     PortalPage* m_mainPage = nullptr;
     PortalPage* m_popupPage = nullptr;

@@ -7,15 +7,14 @@
 #include "Pacing.h"
 #include "ProcessHelpers.h"
 #include "ProcessLifetime.h"
+#include "QtTurkish.h"
 #include "TGuncelle.h"
 #include "TMain.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QQuickWindow>
-#include <QTranslator>
 
 #ifdef KANDIL_TEST_HOOKS
 #include "StartupProbe.h"
@@ -27,9 +26,8 @@ namespace {
 void installTurkishTranslations(QApplication& app)
 {
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::Turkish), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    auto* translator = new QtTurkish(&app);
+    if (translator->loadFrom())
         QCoreApplication::installTranslator(translator);
 }
 

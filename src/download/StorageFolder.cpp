@@ -1,15 +1,14 @@
 #include "StorageFolder.h"
 
+#include "DesktopOpen.h"
 #include "ExLib.h"
 #include "PrivateFiles.h"
 #include "UserMessages.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -71,5 +70,5 @@ void StorageFolder::openFolder(const QString& storageFolderText, UserMessages& m
     if (opener)
         opener(folder);
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        OpenWithDesktop(folder, DesktopItem::Folder, messages);
 }

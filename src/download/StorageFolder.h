@@ -34,7 +34,7 @@ public:
     // "KLASÖR SEÇ": asks for a folder and puts the checked result into the field.
     static void chooseFolder(QWidget* parent, QLineEdit* storageFolderEdit, const QString& dataFolder);
 
-    // "KLASÖRÜ AÇ": creates the folder when it is missing and opens it; a folder that cannot be
-    // created is reported.
+    // "KLASÖRÜ AÇ": creates the folder when it is missing and opens it (with the desktop's file manager
+    // unless an opener is given); a folder that cannot be created or opened is reported.
     static void openFolder(const QString& storageFolderText, UserMessages& messages, const Opener& opener = {});
 };

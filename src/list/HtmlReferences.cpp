@@ -40,6 +40,16 @@ constexpr std::array<NamedReference, 41> kOtherNames = {{
     {u"minus", 0x2212},
 }};
 
+// The characters of the Windows-1252 bytes 128 to 159, which a numeric reference in that range
+// stands for; 0 where the code page has none.
+constexpr std::array<char16_t, 32> kWindows1252High = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+constexpr char16_t kNoBreakSpace = 0xA0;
+
 // Every name with its character, sorted by name (letter case counts) for a binary search.
 const std::vector<NamedReference>& namedReferences()
 {
@@ -47,11 +57,6 @@ const std::vector<NamedReference>& namedReferences()
         std::vector<NamedReference> all(kOtherNames.begin(), kOtherNames.end());
         for (std::size_t i = 0; i < kLatin1Names.size(); ++i)
             all.push_back({kLatin1Names[i], char32_t(0xA0 + i)});
-        // The no-break space is the page's way of writing a blank that trimming must see.
-        for (NamedReference& reference : all) {
-            if (reference.name == u"nbsp")
-                reference.codePoint = 0x20;
-        }
         std::sort(all.begin(), all.end(),
                   [](const NamedReference& a, const NamedReference& b) { return a.name.compare(b.name) < 0; });
         return all;
@@ -106,6 +111,8 @@ std::optional<Reference> numericReference(QStringView text, qsizetype at)
     }
     if (i == digitsFrom || i >= text.size() || text[i] != u';' || !isCharacter(value))
         return std::nullopt;
+    if (value >= 0x80 && value <= 0x9F && kWindows1252High[value - 0x80] != 0)
+        value = kWindows1252High[value - 0x80];
     return Reference{value, i + 1 - at};
 }
 
@@ -160,4 +167,34 @@ QString DecodeHtmlReferences(QStringView text)
     }
     decoded += text.sliced(copied);
     return decoded;
+}
+
+namespace {
+
+bool isControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+bool changesWhenShown(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    return c == u'&' || c == kNoBreakSpace || isControl(c);
+}
+
+} // namespace
+
+QString ShownText(QStringView markupText, NoBreakSpaces noBreakSpaces)
+{
+    // Most values hold nothing to decode or to blank: they are only copied.
+    if (std::none_of(markupText.begin(), markupText.end(), changesWhenShown))
+        return markupText.toString();
+    QString shown = DecodeHtmlReferences(markupText);
+    if (noBreakSpaces == NoBreakSpaces::Dropped)
+        shown.remove(QChar(kNoBreakSpace));
+    for (QChar& ch : shown) {
+        if (ch.unicode() == kNoBreakSpace || isControl(ch.unicode()))
+            ch = u' ';
+    }
+    return shown;
 }

@@ -28,7 +28,7 @@ QStringList itemValues(const QTreeWidgetItem* item, int columns)
 ExportHooks withDefaults(ExportHooks hooks, QWidget* parent, UserMessages& messages)
 {
     if (!hooks.openInExcel)
-        hooks.openInExcel = OpenInExcel;
+        hooks.openInExcel = [&messages](const QString& path) { OpenInExcel(path, messages); };
     if (!hooks.askFileName)
         hooks.askFileName = [parent, &messages] {
             QFileDialog dialog(parent);

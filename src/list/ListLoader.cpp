@@ -15,6 +15,8 @@
 #include "UserMessages.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -66,6 +68,45 @@ int counterTotal(const QString& page)
     bool ok = false;
     const int total = p ? counterTotalText(page, p).toInt(&ok) : -1;
     return ok && total >= 0 ? total : -1;
+}
+
+// The numbers of the counter "first - last / total" after its marker.
+struct PageCounter
+{
+    int first = 0;
+    int shownTo = 0;
+    int total = 0;
+};
+
+std::optional<PageCounter> readCounter(const QString& page)
+{
+    const int p = FindForward(1, page, kPageCounter);
+    if (!p)
+        return std::nullopt;
+    const int a = FindCharFrom(p + 1, page, u'-');
+    const int b = FindCharFrom(a + 2, page, u'/');
+    bool firstOk = false;
+    bool shownToOk = false;
+    const PageCounter counter{TrimBlanks(CopyRange(page, p + int(kPageCounter.size()), a - 1)).toInt(&firstOk),
+                              TrimBlanks(CopyRange(page, a + 1, b - 1)).toInt(&shownToOk), counterTotal(page)};
+    if (!a || !b || !firstOk || !shownToOk || counter.first < 1 || counter.shownTo < counter.first || counter.total < 0)
+        return std::nullopt;
+    return counter;
+}
+
+// "Sayfa 2 / 3" for the result page shown. The page size is the first page's, the one page that is
+// surely full when there are more; empty until it is known.
+QString pageProgressText(const QString& page, int& pageSize)
+{
+    const std::optional<PageCounter> counter = readCounter(page);
+    if (!counter)
+        return {};
+    if (pageSize == 0 && counter->first == 1)
+        pageSize = counter->shownTo;
+    if (pageSize == 0)
+        return {};
+    const int pages = std::max(1, (counter->total + pageSize - 1) / pageSize);
+    return QStringLiteral("Sayfa %1 / %2").arg(std::min(pages, (counter->first - 1) / pageSize + 1)).arg(pages);
 }
 
 // A result page shows the list's counter, or the wait notice while the portal fetches it; anything
@@ -128,6 +169,7 @@ void ListLoader::load()
     m_ui.setControllerTimerActive(false);
     m_ui.setLoadButtonEnabled(false);
     m_ui.setBrowserInputEnabled(false);
+    m_ui.showLoadProgress(QStringLiteral("Liste okunuyor..."));
     m_hooks.wait(m_pacing.listLoadStart);
     m_ui.setLoadButtonEnabled(false);
     m_ui.clearList();
@@ -164,12 +206,16 @@ void ListLoader::load()
 
     restoreControls();
     showTabs();
+    const int shown = walk.total >= 0 ? walk.total : rows.seen;
+    m_ui.showLoadCount(
+        QStringLiteral("Portal %1 satır gösterdi; %2 onaylı beyanname listelendi.").arg(shown).arg(m_ui.rowCount()));
     if (!shortfall.isEmpty())
         m_messages.showMessage(incompleteMessage(walk, rows.seen, rows.read, shortfall));
 }
 
 void ListLoader::restoreControls()
 {
+    m_ui.showLoadProgress({});
     m_ui.setLoadButtonEnabled(true);
     m_ui.setControllerTimerActive(true);
     m_ui.setBrowserInputEnabled(true);
@@ -243,6 +289,7 @@ ListLoader::Walk ListLoader::CollectListPages(const QString& pressedOn)
     m_state.ListLoadInProgress = true;
 
     int stepsWithoutNewPage = 0;
+    int pageSize = 0;
     for (;;) {
         if (m_hooks.terminating()) {
             walk.end = WalkEnd::Terminated;
@@ -265,6 +312,8 @@ ListLoader::Walk ListLoader::CollectListPages(const QString& pressedOn)
         }
         const bool added = walk.pages.add(page);
         stepsWithoutNewPage = added ? 0 : stepsWithoutNewPage + 1;
+        if (const QString progress = pageProgressText(page, pageSize); !progress.isEmpty())
+            m_ui.showLoadProgress(progress);
 
         const int p = FindForward(1, page, kPageCounter);
         const bool noticeShown = p == 0;

@@ -3,6 +3,8 @@
 #include "ListLoaderUi.h"
 
 class QAbstractButton;
+class QLabel;
+class QListWidget;
 class QTabWidget;
 class QTimer;
 class QTreeWidget;
@@ -14,14 +16,17 @@ class ListLoaderControls : public ListLoaderUi
 public:
     struct Widgets
     {
-        QAbstractButton* loadButton = nullptr; // Button_BeyannameTahakkukYukle
-        QWidget* loadPanel = nullptr;          // Panel_WebBrowserPopup_AltKontroller
-        QTimer* controllerTimer = nullptr;     // Timer_BeyannameController
-        QWidget* popupBrowser = nullptr;       // WebBrowserPopup (its view)
-        QTreeWidget* list = nullptr;           // ListView_BeyannameListesi
-        QTabWidget* tabs = nullptr;            // the tabs holding the two sheets
-        QWidget* listTab = nullptr;            // TabSheet_YuklemeIslemleri
-        QWidget* popupTab = nullptr;           // TabSheet_WebBrowserPopup
+        QAbstractButton* loadButton = nullptr;   // Button_BeyannameTahakkukYukle
+        QWidget* loadPanel = nullptr;            // Panel_WebBrowserPopup_AltKontroller
+        QTimer* controllerTimer = nullptr;       // Timer_BeyannameController
+        QWidget* popupBrowser = nullptr;         // WebBrowserPopup (its view)
+        QTreeWidget* list = nullptr;             // ListView_BeyannameListesi
+        QTabWidget* tabs = nullptr;              // the tabs holding the two sheets
+        QWidget* listTab = nullptr;              // TabSheet_YuklemeIslemleri
+        QWidget* popupTab = nullptr;             // TabSheet_WebBrowserPopup
+        QLabel* loadStatus = nullptr;            // Label_BeyannameTahakkukYukleDurumu, beside the button
+        QLabel* listCount = nullptr;             // Label_YuklemeIslemleriListeBilgisi, on the list's tab
+        QListWidget* downloadMessages = nullptr; // ListBox_YuklemeIslemleriMesajlar
     };
 
     explicit ListLoaderControls(const Widgets& widgets) : m_w(widgets) {}
@@ -36,7 +41,10 @@ public:
     void setListTabVisible(bool visible) override;
     void bringListTabToFront() override;
     void bringPopupTabToFront() override;
+    void showLoadProgress(const QString& text) override;
+    void showLoadCount(const QString& text) override;
 
 private:
     Widgets m_w;
+    bool m_focusBackToButton = false;
 };

@@ -3,6 +3,7 @@
 #include "DeclarationRow.h"
 
 #include <QList>
+#include <QString>
 
 // The controls the list load switches and fills. The main window implements it over its widgets
 // (ListLoaderControls); tests record the calls.
@@ -21,4 +22,8 @@ public:
     virtual void setListTabVisible(bool visible) = 0; // TabSheet_YuklemeIslemleri
     virtual void bringListTabToFront() = 0;
     virtual void bringPopupTabToFront() = 0; // TabSheet_WebBrowserPopup
+    // What the load is doing, beside the load button ("Sayfa 2 / 3"); an empty text clears it.
+    virtual void showLoadProgress(const QString& text) = 0;
+    // How many rows the portal showed and how many were listed, after a load.
+    virtual void showLoadCount(const QString& text) = 0;
 };

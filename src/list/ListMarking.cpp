@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QSet>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 
@@ -49,6 +50,35 @@ void MarkSelectedRows(QTreeWidget* list, MarkKind kind, bool mark)
         if (item->isSelected())
             item->setText(column, markText(mark));
     }
+}
+
+void MoveCursorColumn(QTreeWidget* list, int step)
+{
+    const QModelIndex current = list->currentIndex();
+    if (!current.isValid())
+        return;
+    const int column = std::clamp(current.column() + step, 0, list->columnCount() - 1);
+    list->selectionModel()->setCurrentIndex(current.sibling(current.row(), column), QItemSelectionModel::NoUpdate);
+}
+
+void ToggleMarkAtCursor(QTreeWidget* list)
+{
+    QTreeWidgetItem* current = list->currentItem();
+    if (!current)
+        return;
+    if (list->selectedItems().isEmpty())
+        current->setSelected(true);
+    const int column = list->currentColumn();
+    QList<int> columns;
+    if (column == ColBIndir || column == ColTIndir)
+        columns = {column};
+    else
+        columns = {ColBIndir, ColTIndir};
+    bool allMarked = true;
+    for (const int c : columns)
+        allMarked = allMarked && current->text(c) == markText(true);
+    for (const int c : columns)
+        MarkSelectedRows(list, c == ColBIndir ? MarkKind::Beyanname : MarkKind::Tahakkuk, !allMarked);
 }
 
 void RefillStatusList(const BulkSelectionControls& controls, QTreeWidget* list)

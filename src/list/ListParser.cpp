@@ -13,23 +13,19 @@ constexpr QStringView kPlainCell = u"<TD>";
 constexpr QStringView kLeftCell = u"<TD align=left>";
 constexpr QStringView kAlignedCell = u"<TD align=";
 
-// A value as cut out of the serialised markup, made into the text the portal shows: its character
-// references decoded once ("&nbsp;" to a blank), then trimmed. Most values hold no "&" and are only
-// trimmed.
+// A value as cut out of the serialised markup, made into the text the portal shows (references
+// decoded once, no-break spaces and control characters made blanks), then trimmed.
 QString valueOf(QStringView cut)
 {
-    if (!cut.contains(u'&'))
-        return TrimBlanks(cut).toString();
-    return TrimBlanks(DecodeHtmlReferences(cut));
+    return TrimBlanks(ShownText(TrimBlanks(cut)));
 }
 
-// The list layout's status: trimmed, its "&nbsp;" dropped (the portal writes one between the icon
-// and the text), then the rest decoded. It is not trimmed again, so a blank after the "&nbsp;" stays
-// and the status filter does not take such a row for approved.
+// The list layout's status: trimmed, then shown with its no-break spaces dropped (the portal writes
+// one between the icon and the text). It is not trimmed again, so a blank after the no-break space
+// stays and the status filter does not take such a row for approved.
 QString statusOf(QStringView cut)
 {
-    QString status = TrimBlanks(cut).toString().remove(QStringLiteral("&nbsp;"));
-    return status.contains(u'&') ? DecodeHtmlReferences(status) : status;
+    return ShownText(TrimBlanks(cut), NoBreakSpaces::Dropped);
 }
 
 // A stretch of the accumulated text (the row text R or the block B) searched and cut the way

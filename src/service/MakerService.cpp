@@ -218,6 +218,12 @@ void MakerService::showShadeOverMain()
     TGolgelendirme* shadeWindow = m_shade;
     if (!shadeWindow)
         return;
+    // Drawn opaque, the shade would hide the program behind black: without it, the main window is
+    // kept from use as under the shade, until the middle advert's close button gives it back.
+    if (!TGolgelendirme::canBeTranslucent()) {
+        m_parts.mainWindow->setEnabled(false);
+        return;
+    }
     shadeWindow->setGeometry(mainBounds());
     shadeWindow->show();
     shadeWindow->SetWindowOpacity(kShadeOpacity);

@@ -326,13 +326,15 @@ void tst_PortalBrowsers::oturumKurtar()
     QFETCH(int, requests);
     QFETCH(QStringList, events);
     m_ui->rescueCode = userCode;
+    // Counted for this user code alone: a login window of the tests before closes the session of
+    // its own user code without waiting, and that request may come in during this test.
+    const auto closesForThisCode = [&] { return m_portal->logoutUserCodes().count(userCode.trimmed()); };
+    const qsizetype closedBefore = closesForThisCode();
     // Run from the event loop, as a user's click reaches it.
     QTimer::singleShot(0, m_browsers, &PortalBrowsers::rescueSession);
     QVERIFY(waitUntil([&] { return !m_messages.isEmpty(); }));
     QCOMPARE(m_messages, QStringList{message});
-    QCOMPARE(m_portal->server().receivedRequests(u"/eyeks?"_s).size(), requests);
-    if (requests > 0)
-        QCOMPARE(m_portal->logoutUserCodes().last(), u"22222222222"_s);
+    QCOMPARE(closesForThisCode() - closedBefore, requests);
     // The button comes back after the message.
     QCOMPARE(m_ui->events, events);
     QVERIFY(m_ui->rescueButtonEnabled);

@@ -66,7 +66,7 @@ private slots:
         const QPoint centred((screen.width() - 700) / 2, (screen.height() - 500) / 2);
         QCOMPARE(main->frameGeometry().topLeft(), centred + QPoint(-20, 10));
         QVERIFY(!main->isEnabled());
-        QVERIFY(shade.isVisible());
+        QCOMPARE(shade.isVisible(), TGolgelendirme::canBeTranslucent());
         TReklam* top = maker->advert(AdvertSlot::Top);
         QVERIFY(top && top->isVisible());
         QCOMPARE(top->size(), QSize(600, 60));
@@ -74,7 +74,8 @@ private slots:
         // The main window was moved after the banners: the next resize brings the adverts along.
         main->resize(main->width() - 10, main->height());
         QTRY_COMPARE(top->pos(), main->frameGeometry().topLeft() - QPoint(0, 62));
-        QCOMPARE(shade.geometry(), main->frameGeometry());
+        if (shade.isVisible())
+            QCOMPARE(shade.geometry(), main->frameGeometry());
 
         // Shown again, the window asks nothing more.
         main->WebAyalariUygula();

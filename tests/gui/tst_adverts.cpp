@@ -139,6 +139,30 @@ private slots:
         QCOMPARE(m_maker->advert(AdvertSlot::Middle), advert); // hidden, not destroyed
     }
 
+    // Offscreen, as where no compositing manager runs, a window cannot be translucent: the shade
+    // would be drawn opaque black over the program. The main window is kept from use without it,
+    // also when the service sends the shade without an advert, and comes back with "KAPAT".
+    void withoutTranslucencyTheProgramStaysInSight()
+    {
+        if (QGuiApplication::platformName() != u"offscreen"_s)
+            QSKIP("the offscreen platform is the one known to have no translucent windows");
+        QVERIFY(!TGolgelendirme::canBeTranslucent());
+
+        RemoteCommandRunner(*m_maker, m_boxes).run(u"BANNER.MIDDLE:%1|x|400x300\r\nEND"_s.arg(page(u"orta"_s)));
+        QVERIFY(!m_shade->isVisible());
+        QVERIFY(!m_main->isEnabled());
+
+        RemoteCommandRunner(*m_maker, m_boxes).run(u"BANNER.MIDDLE:%1|1|400x300\r\nEND"_s.arg(page(u"orta"_s)));
+        TReklam* advert = m_maker->advert(AdvertSlot::Middle);
+        QVERIFY(advert && advert->isVisible());
+        QVERIFY(!m_shade->isVisible());
+        QVERIFY(!m_main->isEnabled());
+        advert->Timer_CloseControllerTimer();
+        QTest::mouseClick(advert->Button_CloseWindow, Qt::LeftButton);
+        QVERIFY(!advert->isVisible());
+        QVERIFY(m_main->isEnabled());
+    }
+
     void bannersAroundTheMainWindow()
     {
         const QString response =
@@ -149,10 +173,14 @@ private slots:
         RemoteCommandRunner(*m_maker, m_boxes).run(response);
         const QRect main = m_main->frameGeometry();
 
-        QVERIFY(m_shade->isVisible());
-        QCOMPARE(m_shade->frameGeometry(), main);
-        QCOMPARE(qRound(m_shade->windowOpacity() * 255), 175);
-        QVERIFY(!m_shade->isEnabled());
+        // Where windows can be translucent the shade dims the main window; elsewhere it stays hidden.
+        QVERIFY(!m_main->isEnabled());
+        QCOMPARE(m_shade->isVisible(), TGolgelendirme::canBeTranslucent());
+        if (m_shade->isVisible()) {
+            QCOMPARE(m_shade->frameGeometry(), main);
+            QCOMPARE(qRound(m_shade->windowOpacity() * 255), 175);
+            QVERIFY(!m_shade->isEnabled());
+        }
 
         const auto check = [](TReklam* advert, const QSize& size, const QPoint& position, bool closeable) {
             QVERIFY(advert);

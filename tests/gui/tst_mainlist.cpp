@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -115,6 +116,8 @@ private slots:
     void controllerTimerShowsTheLoadButton();
     void loadButtonLoadsEveryResultPage();
     void loadButtonReportsAnUnreadablePage();
+    void loadFromTheKeyboardKeepsTheFocus_data();
+    void loadFromTheKeyboardKeepsTheFocus();
     void menuEntriesMarkTheSelectedRows_data();
     void menuEntriesMarkTheSelectedRows();
     void headerClickSortsByThatColumn();
@@ -246,6 +249,16 @@ void tst_MainList::loadButtonLoadsEveryResultPage()
     m_window->State().CurrentPageKind = ListPageKind::DeclarationList;
     m_window->Button_BeyannameTahakkukYukle->setEnabled(true);
     fillList({makeRow(1, u"ESKİ LİSTE"_s, u"Onaylandı"_s)});
+    m_window->ListBox_YuklemeIslemleriMesajlar->addItem(u"Eski listenin mesajı"_s);
+    // What the bar beside the button says while the pages are read.
+    QStringList progress;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        const QString text = m_window->Label_BeyannameTahakkukYukleDurumu->text();
+        if (progress.isEmpty() || progress.last() != text)
+            progress << text;
+    });
+    watch.start(0);
 
     m_window->Button_BeyannameTahakkukYukle->click();
 
@@ -265,6 +278,13 @@ void tst_MainList::loadButtonLoadsEveryResultPage()
     QVERIFY(m_window->Timer_BeyannameController.isActive());
     QVERIFY(m_window->WebBrowserPopup->isEnabled());
     QVERIFY(m_messages.isEmpty());
+    // The last page's number goes as soon as it was read.
+    QCOMPARE(progress, (QStringList{u"Liste okunuyor..."_s, u"Sayfa 1 / 2"_s}));
+    // The count, beside the button and on the list's page; the old list's messages are gone.
+    const QString count = u"Portal 8 satır gösterdi; 6 onaylı beyanname listelendi."_s;
+    QCOMPARE(m_window->Label_BeyannameTahakkukYukleDurumu->text(), count);
+    QCOMPARE(m_window->Label_YuklemeIslemleriListeBilgisi->text(), count);
+    QCOMPARE(m_window->ListBox_YuklemeIslemleriMesajlar->count(), 0);
 }
 
 void tst_MainList::loadButtonReportsAnUnreadablePage()
@@ -277,6 +297,35 @@ void tst_MainList::loadButtonReportsAnUnreadablePage()
     QCOMPARE(m_messages, QStringList{u"HATA: Sayfa içeriği alınamadı!"_s});
     QVERIFY(m_popup->clicks.isEmpty());
     QVERIFY(m_window->Button_BeyannameTahakkukYukle->isEnabled());
+}
+
+void tst_MainList::loadFromTheKeyboardKeepsTheFocus_data()
+{
+    QTest::addColumn<bool>("rows");
+    QTest::newRow("a list: the list takes the focus") << true;
+    QTest::newRow("nothing found: the focus back on the button after the box") << false;
+}
+
+// Space on the load button: the button goes off under the focus while the pages are read.
+void tst_MainList::loadFromTheKeyboardKeepsTheFocus()
+{
+    QFETCH(bool, rows);
+    m_popup->pages = rows ? GenerateListPages(pageOptions()) : QStringList{u"<HTML><BODY>Liste</BODY></HTML>"_s};
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_window->PageControl->setTabVisible(m_window->PageControl->indexOf(m_window->TabSheet_WebBrowserPopup), true);
+    m_window->PageControl->setCurrentWidget(m_window->TabSheet_WebBrowserPopup);
+    m_window->State().CurrentPageKind = ListPageKind::DeclarationList;
+    m_window->Panel_WebBrowserPopup_AltKontroller->show();
+    m_window->Button_BeyannameTahakkukYukle->setEnabled(true);
+    m_window->Button_BeyannameTahakkukYukle->setFocus();
+
+    QTest::keyClick(m_window->Button_BeyannameTahakkukYukle, Qt::Key_Space);
+
+    QCOMPARE(m_messages, rows ? QStringList{} : QStringList{u"Hiç bir kayıt bulunamadı!"_s});
+    QWidget* expected = rows ? static_cast<QWidget*>(m_window->ListView_BeyannameListesi)
+                             : static_cast<QWidget*>(m_window->Button_BeyannameTahakkukYukle);
+    QCOMPARE(QApplication::focusWidget(), expected);
 }
 
 void tst_MainList::menuEntriesMarkTheSelectedRows_data()
@@ -468,13 +517,19 @@ void tst_MainList::downloadButtonRunsTheMarkedRowsScripts()
     m_popup->scripts.clear();
     m_popup->rowsAtScript.clear();
     m_window->Edit_DepolamaKonumu->setText(QDir::toNativeSeparators(m_dir.filePath(u"Veri/$YIL/"_s)));
-    // While the run is under way only "Durdur" and the message list take input on the side panel.
+    // While the run is under way only "Durdur" and the message list take input on the side panel, and
+    // the bar counts the rows.
     bool seenRunning = false;
+    QStringList progress;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
         if (!m_window->State().BulkDownloadActive)
             return;
         seenRunning = true;
+        QProgressBar* bar = m_window->ProgressBar_YuklemeDurumu;
+        QVERIFY(!bar->isHidden() && bar->isTextVisible());
+        if (progress.isEmpty() || progress.last() != bar->text())
+            progress << bar->text();
         QVERIFY(!m_window->Button_YuklemeIslemleriDurdur->isHidden());
         QVERIFY(m_window->Button_YuklemeIslemleriDurdur->isEnabled());
         QVERIFY(m_window->ListBox_YuklemeIslemleriMesajlar->isEnabled());
@@ -489,6 +544,9 @@ void tst_MainList::downloadButtonRunsTheMarkedRowsScripts()
 
     m_window->Button_YuklemeIslemleriDosyalariIndir->click();
     QVERIFY(seenRunning);
+    QVERIFY(!progress.isEmpty());
+    for (const QString& text : std::as_const(progress))
+        QVERIFY2(QRegularExpression(u"^[1-6] / 6$"_s).match(text).hasMatch(), qPrintable(text));
     QVERIFY(m_window->Button_YuklemeIslemleriDurdur->isHidden());
     QVERIFY(m_window->Button7->isEnabled() && m_window->PageControl2->tabBar()->isEnabled());
 

@@ -13,12 +13,16 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWebEngineView>
+#include <QWheelEvent>
 #include <QtTest>
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 class tst_MainWindow : public QObject
 {
@@ -47,6 +51,8 @@ private slots:
     void reopeningThePanelShowsTheSavePage();
     void helpButtonsExplainTheUserCode_data();
     void helpButtonsExplainTheUserCode();
+    void hiddenPagesAreNeverReached_data();
+    void hiddenPagesAreNeverReached();
 
 private:
     template <typename T> T* control(const char* name) const { return m_window->findChild<T*>(QLatin1String(name)); }
@@ -497,6 +503,53 @@ void tst_MainWindow::helpButtonsExplainTheUserCode()
              QStringList{QStringLiteral("Açık kalan oturumların otomatik kapatılabilmesi için bu alanın girilmiş "
                                         "olması gerekmektedir.\r\rOturum kapatma işlevi, internet ip adresiniz "
                                         "değişmediyse başarılı olur.")});
+}
+
+void tst_MainWindow::hiddenPagesAreNeverReached_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QStringList>("pages"); // the page in front after each step, from "Oturum Kurtar"
+    // At start only "E-Beyanname", "Oturum Kurtar", "Ayarlar" and "İletişim" are shown.
+    QTest::newRow("Right on the tab bar, stopping at the end")
+        << u"right"_s << QStringList{u"Ayarlar"_s, u"İletişim"_s, u"İletişim"_s};
+    QTest::newRow("Left on the tab bar, past the three hidden pages")
+        << u"left"_s << QStringList{u"E-Beyanname"_s, u"E-Beyanname"_s, u"E-Beyanname"_s};
+    QTest::newRow("the wheel on the tab bar")
+        << u"wheel"_s << QStringList{u"E-Beyanname"_s, u"E-Beyanname"_s, u"E-Beyanname"_s};
+    QTest::newRow("Ctrl+Tab round the end")
+        << u"ctrl+tab"_s << QStringList{u"Ayarlar"_s, u"İletişim"_s, u"E-Beyanname"_s, u"Oturum Kurtar"_s};
+    QTest::newRow("Ctrl+Shift+Tab round the start")
+        << u"ctrl+shift+tab"_s << QStringList{u"E-Beyanname"_s, u"İletişim"_s, u"Ayarlar"_s};
+}
+
+void tst_MainWindow::hiddenPagesAreNeverReached()
+{
+    QFETCH(QString, way);
+    QFETCH(QStringList, pages);
+    const std::unique_ptr<TMain> window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTabWidget* tabs = window->PageControl;
+    tabs->setCurrentWidget(window->Tab_OturumKurtar);
+    QTabBar* bar = tabs->tabBar();
+    bar->setFocus();
+    QStringList seen;
+    for (int step = 0; step < pages.size(); ++step) {
+        if (way == u"right"_s || way == u"left"_s) {
+            QTest::keyClick(bar, way == u"right"_s ? Qt::Key_Right : Qt::Key_Left);
+        } else if (way == u"wheel"_s) {
+            QWheelEvent wheel(QPointF(5, 5), bar->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(bar, &wheel);
+        } else {
+            const bool back = way == u"ctrl+shift+tab"_s;
+            QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab,
+                            back ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+        }
+        seen << tabs->tabText(tabs->currentIndex());
+        QVERIFY(tabs->isTabVisible(tabs->currentIndex()));
+    }
+    QCOMPARE(seen, pages);
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -37,6 +37,7 @@ bool DemoMainWindow::createWindow(const QString& portalHost)
         !QDir().mkpath(dir.filePath(u"program"_s)))
         return false;
     settings.portalHost = portalHost;
+    settings.secretsInFile = secretsInFile;
     // The settings file and the default storage folder stay inside the test's folder.
     window =
         std::make_unique<TMain>(settings, DataFolder::decide(dir.filePath(u"program/"_s), dir.filePath(u"user/"_s)),

@@ -30,6 +30,8 @@ public:
     RecordingMessages messages;
     QStringList opened;
     ProcessLifetime lifetime;
+    // The password and PIN in the settings file instead of a keyring, set before start.
+    bool secretsInFile = false;
     std::unique_ptr<TMain> window;
 
 private:

@@ -27,6 +27,16 @@ public:
     void setListTabVisible(bool on) override { record(listTabVisible, on, QStringLiteral("listTab %1")); }
     void bringListTabToFront() override { events << QStringLiteral("front list"); }
     void bringPopupTabToFront() override { events << QStringLiteral("front popup"); }
+    void showLoadProgress(const QString& text) override
+    {
+        progress << text;
+        events << QStringLiteral("progress ") + text;
+    }
+    void showLoadCount(const QString& text) override
+    {
+        count = text;
+        events << QStringLiteral("count ") + text;
+    }
 
     QStringList ids() const
     {
@@ -38,6 +48,8 @@ public:
 
     QStringList events;
     QList<DeclarationRow> rows;
+    QStringList progress; // every progress text, in order
+    QString count;
     bool buttonEnabled = false;
     bool panelVisible = false;
     bool timerActive = false;

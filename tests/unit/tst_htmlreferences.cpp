@@ -14,6 +14,8 @@ private slots:
     void decodes();
     void longTextsDecodeAsTheirPieces_data();
     void longTextsDecodeAsTheirPieces();
+    void shownText_data();
+    void shownText();
 };
 
 void tst_HtmlReferences::decodes_data()
@@ -24,7 +26,8 @@ void tst_HtmlReferences::decodes_data()
     QTest::newRow("no reference") << u"ÇAĞRI ÖZTÜRK"_s << u"ÇAĞRI ÖZTÜRK"_s;
     QTest::newRow("empty") << QString() << QString();
     QTest::newRow("the markup's own") << u"&quot;ÖZ&quot; &amp; &apos;A&apos; &lt;B&gt;"_s << u"\"ÖZ\" & 'A' <B>"_s;
-    QTest::newRow("no-break space becomes a plain space") << u"&nbsp;A&nbsp;B&nbsp;"_s << u" A B "_s;
+    QTest::newRow("no-break space, named and numeric")
+        << u"&nbsp;A&#160;B&#xA0;C&#XA0;D&#00160;"_s << u"\u00A0A\u00A0B\u00A0C\u00A0D\u00A0"_s;
     QTest::newRow("Turkish letters by name")
         << u"&Ccedil;&ccedil;&Gbreve;&gbreve;&Idot;&imath;&inodot;&Ouml;&ouml;&Scedil;&scedil;&Uuml;&uuml;"_s
         << u"ÇçĞğİııÖöŞşÜü"_s;
@@ -33,6 +36,18 @@ void tst_HtmlReferences::decodes_data()
     QTest::newRow("decimal") << u"O&#39;NEIL &#350;"_s << u"O'NEIL Ş"_s;
     QTest::newRow("decimal with leading zeros") << u"&#00039;"_s << u"'"_s;
     QTest::newRow("hexadecimal, either case of x and digits") << u"&#x15F;&#X15e;&#x131;"_s << u"şŞı"_s;
+    // Browsers read the numbers 128 to 159 as the bytes of Windows-1252.
+    QTest::newRow("128 to 159 as Windows-1252, decimal")
+        << u"&#128;&#130;&#131;&#132;&#133;&#134;&#135;&#136;&#137;&#138;&#139;&#140;&#142;"_s << u"€‚ƒ„…†‡ˆ‰Š‹ŒŽ"_s;
+    QTest::newRow("128 to 159 as Windows-1252, hexadecimal")
+        << u"&#x91;&#x92;&#x93;&#x94;&#x95;&#x96;&#x97;&#x98;&#x99;&#x9A;&#x9b;&#x9C;&#x9E;&#x9F;"_s
+        << u"‘’“”•–—˜™š›œžŸ"_s;
+    QTest::newRow("a dash and an apostrophe in a name") << u"ÖZ&#150;YAPI O&#146;NEIL"_s << u"ÖZ–YAPI O’NEIL"_s;
+    QTest::newRow("the five bytes Windows-1252 leaves free keep their control character")
+        << u"&#129;&#141;&#143;&#144;&#157;"_s << u"\u0081\u008D\u008F\u0090\u009D"_s;
+    QTest::newRow("just outside the range") << u"&#127;&#160;&#x7F;"_s << u"\u007F\u00A0\u007F"_s;
+    QTest::newRow("control characters decode, to be blanked by the shown text")
+        << u"A&#9;B&#10;C&#13;D&#x1F;"_s << u"A\tB\nC\rD\u001F"_s;
     QTest::newRow("beyond the basic plane") << u"&#x1F600;&#128512;"_s << u"\U0001F600\U0001F600"_s;
     QTest::newRow("decoded once") << u"&amp;quot; &amp;amp; &amp;#39;"_s << u"&quot; &amp; &#39;"_s;
     QTest::newRow("names are case-sensitive") << u"&QUOT;&Amp;&NBSP;"_s << u"&QUOT;&Amp;&NBSP;"_s;
@@ -80,6 +95,38 @@ void tst_HtmlReferences::longTextsDecodeAsTheirPieces()
     QFETCH(QString, piece);
     QFETCH(QString, expected);
     QCOMPARE(DecodeHtmlReferences(piece.repeated(20000)), expected.repeated(20000));
+}
+
+// A value as the page shows it: no control character and no no-break space is left in it, in
+// whatever form the markup holds them, so that the export's columns and rows stay as they are and
+// one name on the screen is one value.
+void tst_HtmlReferences::shownText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("dropNoBreakSpaces");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("plain text as it is") << u"ÇAĞRI ÖZTÜRK"_s << false << u"ÇAĞRI ÖZTÜRK"_s;
+    QTest::newRow("references decoded once") << u"A &amp;amp; &#x15F;"_s << false << u"A &amp; ş"_s;
+    QTest::newRow("every form of the no-break space is one blank")
+        << u"&nbsp;A&#160;B&#xA0;C\u00A0"_s << false << u" A B C "_s;
+    QTest::newRow("no-break spaces dropped") << u"&nbsp;Onaylandı&#160;\u00A0"_s << true << u"Onaylandı"_s;
+    QTest::newRow("dropped, a blank after them stays") << u"&#160; Onaylandı"_s << true << u" Onaylandı"_s;
+    QTest::newRow("tabs and line breaks written as references")
+        << u"AYŞE&#9;GÜLEÇ&#10;&#13;A.Ş."_s << false << u"AYŞE GÜLEÇ  A.Ş."_s;
+    QTest::newRow("raw tabs and line breaks") << u"AYŞE\tGÜLEÇ\r\nA.Ş."_s << false << u"AYŞE GÜLEÇ  A.Ş."_s;
+    QTest::newRow("other control characters, raw and written")
+        << u"A\u0001B\u007FC\u0085D&#x81;E&#127;"_s << false << u"A B C D E "_s;
+    QTest::newRow("a C1 reference is a character, not a control") << u"ÖZ&#150;YAPI"_s << false << u"ÖZ–YAPI"_s;
+    QTest::newRow("not trimmed") << u" &#9;A\t "_s << false << u"  A  "_s;
+}
+
+void tst_HtmlReferences::shownText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, dropNoBreakSpaces);
+    QFETCH(QString, expected);
+    QCOMPARE(ShownText(text, dropNoBreakSpaces ? NoBreakSpaces::Dropped : NoBreakSpaces::Blanks), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_HtmlReferences)

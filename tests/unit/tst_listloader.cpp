@@ -228,33 +228,44 @@ void tst_ListLoader::pageWalk_data()
     QTest::addColumn<QStringList>("clicks");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QStringList>("ids");
+    // Beside the load button while it runs, then how many rows the portal showed and were listed.
+    QTest::addColumn<QStringList>("progress");
+    QTest::addColumn<QString>("count");
 
     const QString p1 = listPage({u"1"_s, u"2"_s}, u"1 - 2 / 5"_s);
     const QString p2 = listPage({u"3"_s, u"4"_s}, u"3 - 4 / 5"_s);
     const QString p3 = listPage({u"5"_s}, u"5 - 5 / 5"_s);
     const QString only = listPage({u"1"_s, u"2"_s}, u"1 - 20 / 20"_s);
     const QString bare = listPage({u"7"_s, u"8"_s}, QString());
+    const QString reading = u"Liste okunuyor..."_s;
+    const auto count = [](int shown, int listed) {
+        return u"Portal %1 satır gösterdi; %2 onaylı beyanname listelendi."_s.arg(shown).arg(listed);
+    };
 
     QTest::newRow("counter on the last page at once: no 'Sonraki Sayfa'")
-        << only << only << QStringList{} << QStringList{kFirst, kFirst} << u"\r"_s + only
-        << QStringList{u"1"_s, u"2"_s};
+        << only << only << QStringList{} << QStringList{kFirst, kFirst} << u"\r"_s + only << QStringList{u"1"_s, u"2"_s}
+        << QStringList{reading, u"Sayfa 1 / 1"_s, QString()} << count(20, 2);
     QTest::newRow("no counter: no walk, the page read at the press, 'İlk Sayfa' once")
         << bare << listPage({u"1"_s}, QString()) << QStringList{} << QStringList{kFirst} << bare
-        << QStringList{u"7"_s, u"8"_s};
+        << QStringList{u"7"_s, u"8"_s} << QStringList{reading, QString()} << count(2, 2);
     QTest::newRow("three pages, pressed on the second")
         << p2 << p1 << QStringList{p2, p3} << QStringList{kFirst, kNext, kNext, kFirst}
-        << u"\r"_s + p1 + u"\r"_s + p2 + u"\r"_s + p3 << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s};
+        << u"\r"_s + p1 + u"\r"_s + p2 + u"\r"_s + p3 << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}
+        << QStringList{reading, u"Sayfa 1 / 3"_s, u"Sayfa 2 / 3"_s, u"Sayfa 3 / 3"_s, QString()} << count(5, 5);
     QTest::newRow("a page that reads the same after a click is stored once and the walk goes on")
         << p1 << p1 << QStringList{p1, p2, p3} << QStringList{kFirst, kNext, kNext, kNext, kFirst}
-        << u"\r"_s + p1 + u"\r"_s + p2 + u"\r"_s + p3 << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s};
+        << u"\r"_s + p1 + u"\r"_s + p2 + u"\r"_s + p3 << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}
+        << QStringList{reading, u"Sayfa 1 / 3"_s, u"Sayfa 1 / 3"_s, u"Sayfa 2 / 3"_s, u"Sayfa 3 / 3"_s, QString()}
+        << count(5, 5);
     const QString again = listPage({u"2"_s, u"6"_s}, u"3 - 4 / 4"_s);
     QTest::newRow("the same identifier on two pages is listed once")
         << p1 << p1 << QStringList{again} << QStringList{kFirst, kNext, kFirst} << u"\r"_s + p1 + u"\r"_s + again
-        << QStringList{u"1"_s, u"2"_s, u"6"_s};
+        << QStringList{u"1"_s, u"2"_s, u"6"_s} << QStringList{reading, u"Sayfa 1 / 3"_s, u"Sayfa 2 / 2"_s, QString()}
+        << count(4, 3);
     const QString withCancelled = listPage({u"1"_s, u"91"_s, u"2"_s}, QString());
     QTest::newRow("cancelled declarations are not listed")
         << withCancelled << withCancelled << QStringList{} << QStringList{kFirst} << withCancelled
-        << QStringList{u"1"_s, u"2"_s};
+        << QStringList{u"1"_s, u"2"_s} << QStringList{reading, QString()} << count(3, 2);
 }
 
 void tst_ListLoader::pageWalk()
@@ -265,6 +276,8 @@ void tst_ListLoader::pageWalk()
     QFETCH(QStringList, clicks);
     QFETCH(QString, stored);
     QFETCH(QStringList, ids);
+    QFETCH(QStringList, progress);
+    QFETCH(QString, count);
 
     Rig rig;
     rig.script(shown, first, next);
@@ -274,6 +287,8 @@ void tst_ListLoader::pageWalk()
     QCOMPARE(rig.page.clicks, clicks);
     QCOMPARE(rig.state.StoredListHtml, stored);
     QCOMPARE(rig.ui.ids(), ids);
+    QCOMPARE(rig.ui.progress, progress);
+    QCOMPARE(rig.ui.count, count);
     QVERIFY(rig.messages.isEmpty());
     QVERIFY(walkingFlagged);
     QVERIFY(!rig.state.ListLoadInProgress);
@@ -338,9 +353,11 @@ void tst_ListLoader::controlsAndTabsAroundALoad()
     const QString page = listPage({u"1"_s, u"2"_s, u"3"_s}, QString());
     rig.script(page, page, {});
     rig.loader.load();
-    QCOMPARE(rig.ui.events, (QStringList{u"timer 0"_s, u"button 0"_s, u"input 0"_s, u"button 0"_s, u"clear"_s,
-                                         u"rows 3"_s, u"button 1"_s, u"timer 1"_s, u"input 1"_s, u"listTab 0"_s,
-                                         u"front popup"_s, u"listTab 1"_s, u"front list"_s}));
+    QCOMPARE(rig.ui.events,
+             (QStringList{u"timer 0"_s, u"button 0"_s, u"input 0"_s, u"progress Liste okunuyor..."_s, u"button 0"_s,
+                          u"clear"_s, u"rows 3"_s, u"progress "_s, u"button 1"_s, u"timer 1"_s, u"input 1"_s,
+                          u"listTab 0"_s, u"front popup"_s, u"listTab 1"_s, u"front list"_s,
+                          u"count Portal 3 satır gösterdi; 3 onaylı beyanname listelendi."_s}));
     const DeclarationRow& row = rig.ui.rows.first();
     QCOMPARE(row.SiraNo, u"1"_s);
     QCOMPARE(row.BIndir, u"Evet"_s);
@@ -421,7 +438,8 @@ void tst_ListLoader::walkThatCannotFinish()
     QCOMPARE(rig.supportFiles(), files);
     QCOMPARE(rig.supportFile(u"sayfa-001.html"_s), p1);
     QCOMPARE(rig.supportFile(u"bitiren-sayfa.html"_s), next.first());
-    QVERIFY(rig.ui.events.endsWith(u"front list"_s));
+    QVERIFY(rig.ui.events.contains(u"front list"_s));
+    QCOMPARE(rig.ui.count, u"Portal 9 satır gösterdi; %1 onaylı beyanname listelendi."_s.arg(ids.size()));
     QVERIFY(!rig.state.ListLoadInProgress);
 }
 
@@ -629,17 +647,23 @@ void tst_ListLoader::nothingToLoad_data()
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QStringList>("events");
 
-    const QStringList disabled{u"timer 0"_s, u"button 0"_s, u"input 0"_s, u"button 0"_s, u"clear"_s};
-    const QStringList restoredHidden{u"button 1"_s, u"timer 1"_s, u"input 1"_s, u"listTab 0"_s, u"front popup"_s};
+    const QStringList disabled{u"timer 0"_s,  u"button 0"_s, u"input 0"_s, u"progress Liste okunuyor..."_s,
+                               u"button 0"_s, u"clear"_s};
+    const QStringList restoredHidden{u"progress "_s, u"button 1"_s,  u"timer 1"_s,
+                                     u"input 1"_s,   u"listTab 0"_s, u"front popup"_s};
+    const auto count = [](int shown) {
+        return u"count Portal %1 satır gösterdi; 0 onaylı beyanname listelendi."_s.arg(shown);
+    };
     QTest::newRow("page cannot be read") << QString() << ListPageKind::DeclarationList
                                          << QStringList{u"HATA: Sayfa içeriği alınamadı!"_s} << QStringList{};
     QTest::newRow("last tick found no list page")
         << listPage({u"1"_s}, QString()) << ListPageKind::None << QStringList{} << QStringList{};
     QTest::newRow("no identifiers") << listPage({}, QString()) << ListPageKind::DeclarationList
-                                    << QStringList{u"Hiç bir kayıt bulunamadı!"_s} << disabled + restoredHidden;
+                                    << QStringList{u"Hiç bir kayıt bulunamadı!"_s}
+                                    << disabled + restoredHidden + QStringList{count(0)};
     QTest::newRow("identifiers but no approved row")
         << listPage({u"91"_s, u"92"_s}, QString()) << ListPageKind::DeclarationList << QStringList{}
-        << disabled + QStringList{u"rows 0"_s} + restoredHidden;
+        << disabled + QStringList{u"rows 0"_s} + restoredHidden + QStringList{count(2)};
 }
 
 void tst_ListLoader::nothingToLoad()

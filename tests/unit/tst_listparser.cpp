@@ -2,6 +2,7 @@
 #include "DeclarationRows.h"
 #include "ExLib.h"
 #include "HtmlReferences.h"
+#include "ListExportText.h"
 #include "ListPageGenerator.h"
 #include "ListParser.h"
 #include "RowIds.h"
@@ -38,10 +39,20 @@ QStringList lines(const QString& text)
     return result;
 }
 
-// A value as the page shows it: the cut text decoded, then trimmed.
+// The decoded text with every control character (C0, DEL, C1) and every no-break space made a blank,
+// or the no-break spaces dropped.
+QString blanked(QString decoded, bool dropNoBreakSpaces)
+{
+    if (dropNoBreakSpaces)
+        decoded.remove(QChar(0xA0));
+    static const QRegularExpression blanks(u"[\\x{0}-\\x{1F}\\x{7F}-\\x{A0}]"_s);
+    return decoded.replace(blanks, u" "_s);
+}
+
+// A value as the page shows it: the cut text decoded and blanked, then trimmed.
 QString value(const QString& cut)
 {
-    return trim(DecodeHtmlReferences(cut));
+    return trim(blanked(DecodeHtmlReferences(cut), false));
 }
 
 QString cell(const QString& T, int c)
@@ -81,8 +92,7 @@ bool parse(ListPageKind kind, const QString& H, const QString& I, RowCells& out)
             const int q1 = FindCharFrom(d + 1, R, u'>');
             const int q2 = FindCharFrom(q1 + 1, R, u'>');
             const int e = FindForward(q2 + 1, R, QStringLiteral("</TD>"));
-            out.Durumu =
-                DecodeHtmlReferences(trim(CopyRange(R, q2 + 1, e - 1)).replace(QStringLiteral("&nbsp;"), QString()));
+            out.Durumu = blanked(DecodeHtmlReferences(trim(CopyRange(R, q2 + 1, e - 1))), true);
         }
         const int t = FindForward(1, R, QStringLiteral("<TD title="));
         if (t != 0) {
@@ -255,6 +265,7 @@ private slots:
     void parseRow();
     void referencesInValues_data();
     void referencesInValues();
+    void exportKeepsItsColumnsAndRows();
     void kindNoneFindsNothing();
     void collectRowIds_data();
     void collectRowIds();
@@ -394,6 +405,11 @@ void tst_ListParser::referencesInValues_data()
         {"bare &", u"İNŞAAT & TİCARET"_s, u"İNŞAAT & TİCARET"_s},
         {"cut off at the end", u"ÇINAR &quot"_s, u"ÇINAR &quot"_s},
         {"decoded once", u"A &amp;quot; B"_s, u"A &quot; B"_s},
+        {"&#150; and &#146; as the browser shows them", u"ÖZ&#150;YAPI O&#146;NEIL"_s, u"ÖZ–YAPI O’NEIL"_s},
+        {"&#160; trimmed as &nbsp;", u"&#160;ÖZ&#160;YAPI&#xA0;"_s, u"ÖZ YAPI"_s},
+        {"a raw no-break space trimmed alike", u"\u00A0ÖZ\u00A0YAPI\u00A0"_s, u"ÖZ YAPI"_s},
+        {"&#9; and &#10; are blanks", u"AYŞE&#9;GÜLEÇ&#10;&#13;"_s, u"AYŞE GÜLEÇ"_s},
+        {"raw tabs and line breaks are blanks", u"AYŞE\tGÜLEÇ\r\nA.Ş."_s, u"AYŞE GÜLEÇ  A.Ş."_s},
     };
     for (const auto& [what, markupName, shown] : names) {
         const auto [markup, expected] = named(markupName, shown);
@@ -402,6 +418,9 @@ void tst_ListParser::referencesInValues_data()
     QTest::newRow("every other field") << cells("A", "&nbsp;Onayland&#x131;", "K&amp;D", "01/2026&nbsp;-&nbsp;01/2026",
                                                 "&#49;23", "KADIK&Ouml;Y")
                                        << cells("A", "Onaylandı", "K&D", "01/2026 - 01/2026", "123", "KADIKÖY");
+    QTest::newRow("&#160; before the status as &nbsp;")
+        << cells("A", "&#160;Onaylandı", "KDV1", "01/2026&#9;-&#10;01/2026", "123", "KADIK&#214;Y")
+        << cells("A", "Onaylandı", "KDV1", "01/2026 - 01/2026", "123", "KADIKÖY");
 }
 
 // The values of both layouts, the name read from its title or from its own cell, come out decoded;
@@ -431,6 +450,36 @@ void tst_ListParser::referencesInValues()
             QVERIFY(reference::parse(kind, text, u"7"_s, straightforward));
             QVERIFY(straightforward == parsed);
         }
+    }
+}
+
+// Tabs and line breaks that the markup holds in a value, raw or as references, would shift the
+// tab-separated export's columns or break its row: the parsed rows export as one line of nine values
+// each.
+void tst_ListParser::exportKeepsItsColumnsAndRows()
+{
+    RowCells markup = cells("", "&nbsp;Onaylandı", "KDV&#9;1", "01/2026&#10;-01/2026", "12\t34", "KADIKÖY\r\n");
+    markup.AdSoyadUnvan = u"AYŞE&#9;GÜLEÇ&#13;&#10;TİCARET\tA.Ş."_s;
+    for (const ListPageKind kind : {ListPageKind::DeclarationList, ListPageKind::ArchiveList}) {
+        const bool archive = kind == ListPageKind::ArchiveList;
+        const QString text = archive ? archiveRowMarkup(markup, true) : listRowMarkup(markup, true);
+        RowCells parsed;
+        QVERIFY(ParseDeclarationRow(kind, text, u"7"_s, parsed));
+        DeclarationRow row;
+        row.SiraNo = u"1"_s;
+        row.BIndir = row.TIndir = u"Evet"_s;
+        row.AdSoyadUnvan = parsed.AdSoyadUnvan;
+        row.Durumu = parsed.Durumu;
+        row.Turu = parsed.Turu;
+        row.Donemi = parsed.Donemi;
+        row.VergiNo = parsed.VergiNo;
+        row.VergiDairesi = parsed.VergiDairesi;
+        const QStringList lines = DeclarationRowsToText({row, row}).split(u"\r\n"_s);
+        QCOMPARE(lines.size(), 4); // the header, two rows, and the empty rest after the last line break
+        for (const QString& line : lines.first(3))
+            QCOMPARE(line.count(u'\t'), 9);
+        QCOMPARE(lines.at(1).section(u'\t', 3, 3), u"AYŞE GÜLEÇ  TİCARET A.Ş."_s);
+        QVERIFY(!lines.at(1).contains(u'\n') && !lines.at(1).contains(u'\r'));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -102,6 +103,8 @@ class tst_ListView : public QObject
 private slots:
     void markSelectedRows_data();
     void markSelectedRows();
+    void spaceTogglesTheMarkUnderTheCursor_data();
+    void spaceTogglesTheMarkUnderTheCursor();
     void refillStatusList();
     void bulkMarkByStatus_data();
     void bulkMarkByStatus();
@@ -161,6 +164,61 @@ void tst_ListView::markSelectedRows()
 
     auto empty = listOf({});
     MarkSelectedRows(empty.get(), kind, mark);
+}
+
+void tst_ListView::spaceTogglesTheMarkUnderTheCursor_data()
+{
+    QTest::addColumn<QStringList>("marks"); // each row's BIndir and TIndir, as "Evet/Hayır"
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("steps"); // Right presses from the first column
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList marked(3, u"Evet/Evet"_s);
+    QTest::newRow("on the name: both marks of the selected rows off")
+        << marked << 1 << 3 << QList<int>{0, 1} << QStringList{u"Hayır/Hayır"_s, u"Hayır/Hayır"_s, u"Evet/Evet"_s};
+    QTest::newRow("on the name with one mark off: both on")
+        << QStringList{u"Evet/Evet"_s, u"Hayır/Evet"_s, u"Hayır/Hayır"_s} << 1 << 0 << QList<int>{1, 2}
+        << QStringList{u"Evet/Evet"_s, u"Evet/Evet"_s, u"Evet/Evet"_s};
+    QTest::newRow("on \"B. İndir\": the declaration's only")
+        << marked << 0 << 1 << QList<int>{0, 2} << QStringList{u"Hayır/Evet"_s, u"Evet/Evet"_s, u"Hayır/Evet"_s};
+    QTest::newRow("on \"T. İndir\": the accrual's, the current row deciding")
+        << QStringList{u"Evet/Hayır"_s, u"Evet/Evet"_s, u"Evet/Evet"_s} << 0 << 2 << QList<int>{0, 1}
+        << QStringList{u"Evet/Evet"_s, u"Evet/Evet"_s, u"Evet/Evet"_s};
+    QTest::newRow("no selection: the current row")
+        << marked << 2 << 0 << QList<int>{} << QStringList{u"Evet/Evet"_s, u"Evet/Evet"_s, u"Hayır/Hayır"_s};
+    QTest::newRow("Right past the last column stays there")
+        << marked << 0 << 20 << QList<int>{0} << QStringList{u"Hayır/Hayır"_s, u"Evet/Evet"_s, u"Evet/Evet"_s};
+}
+
+void tst_ListView::spaceTogglesTheMarkUnderTheCursor()
+{
+    QFETCH(QStringList, marks);
+    QFETCH(int, current);
+    QFETCH(int, steps);
+    QFETCH(QList<int>, selected);
+    QFETCH(QStringList, expected);
+
+    QList<DeclarationRow> rows;
+    for (int i = 0; i < marks.size(); ++i)
+        rows << row(QString::number(i + 1), u"Ad"_s, u"Onaylandı"_s, marks.at(i).section(u'/', 0, 0),
+                    marks.at(i).section(u'/', 1, 1));
+    auto list = listOf(rows);
+    list->setCurrentItem(list->topLevelItem(current), 0, QItemSelectionModel::NoUpdate);
+    for (int i : selected)
+        list->topLevelItem(i)->setSelected(true);
+    for (int i = 0; i < steps; ++i)
+        MoveCursorColumn(list.get(), 1);
+    QCOMPARE(list->currentColumn(), std::min(steps, int(ListColumnCount) - 1));
+    QCOMPARE(list->currentItem(), list->topLevelItem(current));
+
+    ToggleMarkAtCursor(list.get());
+    QStringList after;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        after << list->topLevelItem(i)->text(ColBIndir) + u'/' + list->topLevelItem(i)->text(ColTIndir);
+    QCOMPARE(after, expected);
+    MoveCursorColumn(list.get(), -30);
+    QCOMPARE(list->currentColumn(), 0);
 }
 
 void tst_ListView::refillStatusList()
@@ -437,7 +495,11 @@ void tst_ListView::loaderControlsOnTheWidgets()
     SetUpDeclarationList(list);
     tabs.addTab(popupTab, u"E-Beyanname [Popup]"_s);
     tabs.addTab(listTab, u"Yükleme İşlemleri"_s);
-    ListLoaderControls controls({&button, &panel, &timer, browser, list, &tabs, listTab, popupTab});
+    QLabel status;
+    QLabel count;
+    QListWidget messages;
+    ListLoaderControls controls(
+        {&button, &panel, &timer, browser, list, &tabs, listTab, popupTab, &status, &count, &messages});
 
     controls.setLoadButtonEnabled(false);
     controls.setControllerTimerActive(true);
@@ -451,17 +513,31 @@ void tst_ListView::loaderControlsOnTheWidgets()
     controls.appendRows({row(u"1"_s, u"A"_s), row(u"2"_s, u"B"_s)});
     QCOMPARE(controls.rowCount(), 2);
     QCOMPARE(RowOfItem(list->topLevelItem(1)), row(u"2"_s, u"B"_s));
+    // A new list takes the old one's count and download messages with it.
+    controls.showLoadProgress(u"Sayfa 2 / 3"_s);
+    QCOMPARE(status.text(), u"Sayfa 2 / 3"_s);
+    controls.showLoadCount(u"Portal 3 satır gösterdi; 2 onaylı beyanname listelendi."_s);
+    QCOMPARE(status.text(), count.text());
+    messages.addItem(u"Eski mesaj"_s);
     controls.clearList();
     QCOMPARE(controls.rowCount(), 0);
+    QCOMPARE(messages.count(), 0);
+    QCOMPARE(count.text(), QString());
+    controls.setLoadPanelVisible(false);
+    QCOMPARE(status.text(), QString());
 
     controls.setListTabVisible(false);
     controls.bringPopupTabToFront();
     QVERIFY(!tabs.isTabVisible(1));
     QCOMPARE(tabs.currentWidget(), popupTab);
+    controls.appendRows({row(u"1"_s, u"A"_s)});
     controls.setListTabVisible(true);
     controls.bringListTabToFront();
     QVERIFY(tabs.isTabVisible(1));
     QCOMPARE(tabs.currentWidget(), listTab);
+    // The list's keys work at once: the cursor on the first row.
+    QCOMPARE(list->currentItem(), list->topLevelItem(0));
+    QCOMPARE(tabs.focusWidget(), list);
     QCOMPARE(list->headerItem()->text(ColVergiDairesi), u" V. Dairesi / M. Müd."_s);
 }
 

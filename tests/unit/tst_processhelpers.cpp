@@ -1,9 +1,10 @@
+#include "DesktopOpen.h"
 #include "ProcessHelpers.h"
 #include "RecordingMessages.h"
 #include "SpreadsheetProgram.h"
 
-#include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -27,8 +28,8 @@ private slots:
     void terminationDuringWaitEndsTheProcess();
     void quitWithBrowsersEndsCleanly();
     void restartStartsANewCopy();
-    void openInExcelHandsTheFileToTheDesktop_data();
-    void openInExcelHandsTheFileToTheDesktop();
+    void openInExcelWithoutAProgramSaysSo_data();
+    void openInExcelWithoutAProgramSaysSo();
 
 private:
     struct ChildRun
@@ -212,37 +213,72 @@ void tst_ProcessHelpers::restartStartsANewCopy()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.filePath(QStringLiteral("second"))), 30000);
 }
 
-// Stands in for the desktop's default program.
-class OpenedFiles : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
-void tst_ProcessHelpers::openInExcelHandsTheFileToTheDesktop_data()
+void tst_ProcessHelpers::openInExcelWithoutAProgramSaysSo_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("plain") << QStringLiteral("/tmp/liste.xls");
-    QTest::newRow("spaces and Turkish letters") << QStringLiteral("/tmp/Beyanname Listesi Şubat.xls");
+    QTest::addColumn<int>("xdgOpenExit"); // -1: no xdg-open on the PATH at all
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("message");
+
+    const QString file = QStringLiteral("/tmp/Beyanname Listesi Şubat.xls");
+    const QString nothingOpens = NothingOpensMessage(file, DesktopItem::File);
+    QVERIFY(nothingOpens.endsWith(QStringLiteral("\r\r/tmp/Beyanname Listesi Şubat.xls")));
+    QTest::newRow("a program opens it") << file << 0 << false << QString();
+    QTest::newRow("xdg-open knows no program for it") << file << 3 << false << nothingOpens;
+    QTest::newRow("the desktop's opener found none") << file << 4 << false << nothingOpens;
+    QTest::newRow("no xdg-open, nothing else opens it") << file << -1 << false << nothingOpens;
+    QTest::newRow("a folder without a file manager")
+        << QStringLiteral("/tmp/Veri") << 3 << true
+        << QStringLiteral(
+               "Bu klasörü açacak bir dosya yöneticisi bulunamadı. Klasörü kendiniz açabilirsiniz:\r\r/tmp/Veri");
+    QTest::newRow("the clipboard's list, no file to open")
+        << QString() << 0 << false
+        << QStringLiteral("Excel bu bilgisayarda başlatılamadı. Liste panoda; bir elektronik tablo programına "
+                          "yapıştırabilirsiniz.");
 }
 
-void tst_ProcessHelpers::openInExcelHandsTheFileToTheDesktop()
+// The desktop as xdg-open answers it: a stand-in on an otherwise empty PATH records what it was given
+// and ends as xdg-open does.
+void tst_ProcessHelpers::openInExcelWithoutAProgramSaysSo()
 {
 #ifdef Q_OS_WIN
     QSKIP("Windows hands the file to Excel.exe through the shell");
 #endif
     QFETCH(QString, path);
+    QFETCH(int, xdgOpenExit);
+    QFETCH(bool, folder);
+    QFETCH(QString, message);
 
-    OpenedFiles opened;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
-    OpenInExcel(path);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString record = bin.filePath(QStringLiteral("opened"));
+    if (xdgOpenExit >= 0) {
+        QFile script(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + record.toUtf8() + "'\nexit " +
+                     QByteArray::number(xdgOpenExit) + "\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    const QByteArray path0 = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    RecordingMessages messages;
+    if (folder)
+        OpenWithDesktop(path, DesktopItem::Folder, messages);
+    else
+        OpenInExcel(path, messages);
+    qputenv("PATH", path0);
+
+    // xdg-open's end is awaited by its process, which goes once it has ended.
+    QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<QProcess*>().isEmpty(), 30000);
+    QCOMPARE(messages.messages, message.isEmpty() ? QStringList{} : QStringList{message});
+    QFile opened(record);
+    if (xdgOpenExit >= 0 && !path.isEmpty()) {
+        QVERIFY(opened.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(opened.readAll()), path);
+    } else {
+        QVERIFY(!opened.exists());
+    }
 }
 
 QTEST_MAIN(tst_ProcessHelpers)

@@ -1,3 +1,4 @@
+#include "DesktopOpen.h"
 #include "ExLib.h"
 #include "FileModes.h"
 #include "ProgramFileTypes.h"
@@ -33,6 +34,7 @@ private slots:
     void folderToOpenDropsTheYearStep();
     void openCreatesAMissingFolder();
     void openReportsAFolderThatCannotBeMade();
+    void openWithoutAFileManagerNamesTheFolder();
     void defaultFolderIsPrivate_data();
     void defaultFolderIsPrivate();
     void programAndScriptTypes_data();
@@ -122,6 +124,22 @@ void tst_StorageFolder::openReportsAFolderThatCannotBeMade()
                               [&opened](const QString& folder) { opened << folder; });
     QCOMPARE(opened, QStringList{});
     QCOMPARE(m_messages, QStringList{u"Depolama klasörü oluşturulamadı.\r\r"_s + blocker + u"/Veri/"_s});
+}
+
+// No program on the PATH opens anything: the user learns which folder to open.
+void tst_StorageFolder::openWithoutAFileManagerNamesTheFolder()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows opens folders through the shell");
+#endif
+    QTemporaryDir emptyBin;
+    QVERIFY(emptyBin.isValid());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", emptyBin.path().toLocal8Bit());
+    StorageFolder::openFolder(m_dir.filePath(u"Arşiv/Veri/$YIL/"_s), m_boxes);
+    qputenv("PATH", path);
+    QCOMPARE(m_messages, QStringList{NothingOpensMessage(m_dir.filePath(u"Arşiv/Veri/"_s), DesktopItem::Folder)});
+    QVERIFY(m_messages.first().endsWith(QDir::toNativeSeparators(m_dir.filePath(u"Arşiv/Veri/"_s))));
 }
 
 void tst_StorageFolder::defaultFolderIsPrivate_data()

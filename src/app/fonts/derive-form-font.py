@@ -7,6 +7,13 @@ so every "İ" is followed by a gap ("İ letişim"). The derived font draws "İ" 
 dot accent centred over it, in the outlines and in the embedded bitmaps that are drawn at small
 sizes, and kerns it as "I". The family is renamed so that it never stands in for a real Tahoma.
 
+The Wine font also asks for its typographic line metrics (USE_TYPO_METRICS), whose ascender
+ends below the marks of "İ", "Ü" and "Ğ", and its bitmap sizes give line metrics as short.
+Widgets place and clip a line by the font's ascent, so the marks were cut. The derived font
+has Windows' line metrics for Tahoma everywhere: the Windows ascent and descent for the
+outlines, and at each bitmap size the extent that Windows reads from the VDMX table, never
+less than the size's tallest and deepest bitmap.
+
     derive-form-font.py SOURCE.ttf TARGET.ttf
 """
 
@@ -20,10 +27,12 @@ FAMILY = "Kandil Tahoma"
 POSTSCRIPT_FAMILY = "KandilTahoma"
 NOTICE = (
     " Modified for Kandil: the capital I with dot above is drawn as the I with the dot accent"
-    " centred over it, and the family is renamed."
+    " centred over it, the line metrics hold every accented letter, and the family is renamed."
 )
 # The glyph's flag that gives a composite the metrics of this component (advance, side bearing).
 USE_MY_METRICS = 0x0200
+# OS/2 fsSelection: the typographic line metrics are the font's line metrics.
+USE_TYPO_METRICS = 1 << 7
 
 
 def rebuild_outline(font):
@@ -97,6 +106,50 @@ def rebuild_bitmaps(font):
         set_bitmap_rows(old, rows)
 
 
+def windows_line_metrics(font):
+    """Every engine reads one line box, Windows' one: the typographic metrics become the Windows ones."""
+    os2 = font["OS/2"]
+    os2.fsSelection &= ~USE_TYPO_METRICS
+    os2.sTypoAscender = os2.usWinAscent
+    os2.sTypoDescender = -os2.usWinDescent
+    os2.sTypoLineGap = 0
+    hhea = font["hhea"]
+    hhea.ascent, hhea.descent, hhea.lineGap = os2.usWinAscent, -os2.usWinDescent, 0
+
+
+def vdmx_extent(font, ppem):
+    """(yMax, yMin) that Windows reads for this size at the 1:1 aspect ratio, or None."""
+    if "VDMX" not in font:
+        return None
+    vdmx = font["VDMX"]
+    for ratio, group in zip(vdmx.ratRanges, vdmx.groups):
+        if ratio["xRatio"] in (0, 1) and ratio["yStartRatio"] <= 1 <= ratio["yEndRatio"] and ppem in group:
+            return group[ppem]
+    return None
+
+
+def bitmap_line_metrics(font):
+    """Each bitmap size's line metrics hold its tallest and deepest bitmap and Windows' extent."""
+    if "EBLC" not in font:
+        return
+    for size, strike in zip(font["EBLC"].strikes, font["EBDT"].strikeData):
+        table = size.bitmapSizeTable
+        tops, bottoms = [table.hori.ascender], [table.hori.descender]
+        for bitmap in strike.values():
+            if not hasattr(bitmap, "metrics"):
+                bitmap.decompile()
+            metrics = bitmap.metrics
+            top = getattr(metrics, "BearingY", None)
+            top = metrics.horiBearingY if top is None else top
+            tops.append(top)
+            bottoms.append(top - metrics.height)
+        extent = vdmx_extent(font, table.ppemY)
+        if extent:
+            tops.append(extent[0])
+            bottoms.append(extent[1])
+        table.hori.ascender, table.hori.descender = max(tops), min(bottoms)
+
+
 def glyph_id(font, name):
     return font.getGlyphID(name)
 
@@ -161,6 +214,8 @@ def main(source, target):
     rebuild_outline(font)
     rebuild_bitmaps(font)
     kern_as_i(font)
+    windows_line_metrics(font)
+    bitmap_line_metrics(font)
     rename(font)
     font.save(target)
 
