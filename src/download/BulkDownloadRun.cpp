@@ -274,6 +274,9 @@ void BulkDownloadRun::comeBackToHeldDocuments()
             m_stopBox = kSessionEndedBox;
             return;
         }
+        // The portal served other documents since this one was held back: its failure is its own, not
+        // one of several in a row.
+        m_refusalsInARow = 0;
         // The list may have changed while events were handled: only the same row is asked for.
         QTreeWidgetItem* item = m_controls.list ? m_controls.list->topLevelItem(held.index) : nullptr;
         if (!item || RowOfItem(item).RowId != held.rowId)

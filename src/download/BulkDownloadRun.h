@@ -49,8 +49,8 @@ struct BulkDownloadControls
 // portal that gives up several documents in a row for its own reasons (server errors, refusals, pages
 // instead of them), and at once a cause of ours that fails every document (the portal's certificate).
 // A document "Durdur" ended is neither counted nor journalled: the next run asks for it. A document
-// that keeps getting the front-end's 502 or 504 while the next ones are served is asked for again
-// after the others, then given up as its own failure.
+// that keeps getting no answer, the front-end's 502 or 504, or a busy answer while the next ones are
+// served is asked for again after the others, then given up as its own failure.
 class BulkDownloadRun
 {
 public:
@@ -104,7 +104,7 @@ private:
     // Journals the document; false when the journal could not take its line.
     bool record(const DeclarationRow& row, const QString& document, const DocumentOutcome& outcome);
     bool journal(JournalEntry entry, const DeclarationRow& row, const QString& document);
-    // The documents held back on the front-end's errors, asked for again once the others are done.
+    // The documents held back on passing failures, asked for again once the others are done.
     void comeBackToHeldDocuments();
     // The one box of a run that cannot go on after this document; empty when it can.
     QString stopBox(const DocumentOutcome& outcome, bool journalled) const;

@@ -28,9 +28,9 @@ constexpr int kNotGivenTries = 2;
 constexpr int kPageTries = 3;
 // This many documents in a row answered by pages make a busy portal.
 constexpr int kPageDocumentsForBusy = 3;
-// A document held back after this many front-end errors has the rest of its attempts when the run
-// comes back to it.
-constexpr int kFrontEndAnswersBeforeHold = 3;
+// A document held back after this many passing failures (a dropped connection, a front-end's error, a
+// busy answer) has the rest of its attempts when the run comes back to it.
+constexpr int kPassingAnswersBeforeHold = 3;
 
 } // namespace
 
@@ -68,7 +68,8 @@ void DocumentFetcher::beginBulkRun(UserMessages& messages, OutcomeReport report,
     m_runClient = std::make_shared<HttpClient>(m_extraCaFile);
     m_pageKept = false;
     m_pageDocumentsInARow = 0;
-    m_lastHeldBack = false;
+    m_heldInARow = 0;
+    m_heldAttempts.clear();
     m_holdingBack = true;
 }
 
@@ -133,7 +134,7 @@ void DocumentFetcher::BeyannameIndir(const QString& address)
     });
     const DocumentOutcome outcome = fetch(address);
     m_pageDocumentsInARow = outcome.pagesInstead ? m_pageDocumentsInARow + 1 : 0;
-    m_lastHeldBack = outcome.heldBack;
+    m_heldInARow = outcome.heldBack ? m_heldInARow + 1 : 0;
     report(outcome);
 }
 
@@ -146,12 +147,13 @@ DocumentOutcome DocumentFetcher::fetch(const QString& address)
     const RetrySchedule schedule = RetrySchedule::forDocuments(m_pacing);
     QElapsedTimer waiting; // since the first of the waits in a row
     int waitsInARow = 0;
-    if (m_lastHeldBack) {
+    if (m_heldInARow > 0) {
         waiting = m_heldWaiting;
         waitsInARow = m_heldWaits;
     }
-    int frontEndAnswers = 0;
-    int attempts = 0;
+    int passingAnswers = 0;
+    // A document held back goes on with the attempts it had used.
+    int attempts = m_heldAttempts.take(address);
     QElapsedTimer sinceAnswer;
     for (;;) {
         const std::shared_ptr<Attempt> attempt = runAttempt(address);
@@ -180,25 +182,32 @@ DocumentOutcome DocumentFetcher::fetch(const QString& address)
             keepForSupport(answer.page);
         // Pages instead of the documents, document after document: the portal is busy, not this
         // document.
-        if (answer.kind == Kind::PageInstead && waitOut && m_pageDocumentsInARow + 1 >= kPageDocumentsForBusy)
+        const bool busyByPages =
+            answer.kind == Kind::PageInstead && waitOut && m_pageDocumentsInARow + 1 >= kPageDocumentsForBusy;
+        if (busyByPages)
             answer.kind = Kind::PortalBusy;
 
-        // Coming back to a document held back, the portal serves the others: its front-end's errors are
-        // this document's.
-        const bool frontEndFailsIt = answer.kind == Kind::FrontEndDown && !m_holdingBack;
+        // Coming back to a document held back, once the portal has served another one since: its
+        // passing failures are this document's. Until then the portal may still be down: they are
+        // waited out as an outage, but within the document's own attempts.
+        const bool comingBack = answer.waitsOut() && !busyByPages && !m_holdingBack;
+        const bool failsItAlone = comingBack && m_heldInARow == 0;
         int pause = 0;
-        if (waitOut && answer.waitsOut() && !frontEndFailsIt) {
+        if (waitOut && answer.waitsOut() && !failsItAlone) {
             if (!waiting.isValid())
                 waiting.start();
             pause = schedule.pauseMs(++waitsInARow, answer.retryAfterMs);
             if (waiting.elapsed() + pause > m_outageBudgetMs)
                 return outageOutlasted(answer.reason);
-            // One document that keeps getting them: the next one tells whether the portal is down. When
-            // the one before was held back already, the portal is: the wait goes on.
-            if (answer.kind == Kind::FrontEndDown && !m_lastHeldBack &&
-                ++frontEndAnswers >= kFrontEndAnswersBeforeHold) {
+            if (comingBack && ++attempts >= triesFor(answer.kind))
+                return givenUp(answer, attempts);
+            // One document that keeps getting them: the next one tells whether the portal is down. Over
+            // an outage the documents are held back one after another, the wait going on from one to the
+            // next, so the outage's budget and pauses are those of one wait.
+            if (m_holdingBack && !busyByPages && ++passingAnswers >= kPassingAnswersBeforeHold) {
                 m_heldWaiting = waiting;
                 m_heldWaits = waitsInARow;
+                m_heldAttempts.insert(address, attempts);
                 return pauseUnlessStopped(pause) ? heldBack(answer.reason) : stopped();
             }
             messages().showMessage(
@@ -229,8 +238,8 @@ int DocumentFetcher::triesFor(PortalAnswer::Kind kind) const
         return qMin(kNotGivenTries, m_maxAttempts);
     if (kind == Kind::PageInstead)
         return qMin(kPageTries, m_maxAttempts);
-    if (kind == Kind::FrontEndDown && m_runMessages)
-        return qMax(1, m_maxAttempts - kFrontEndAnswersBeforeHold);
+    if (PortalAnswer::waitsOut(kind) && m_runMessages)
+        return qMax(1, m_maxAttempts - kPassingAnswersBeforeHold);
     return m_maxAttempts;
 }
 
@@ -241,7 +250,7 @@ DocumentOutcome DocumentFetcher::givenUp(const PortalAnswer& answer, int attempt
         giveUp(answer.kind == PortalAnswer::Kind::DocumentNotGiven
                    ? QString(start + answer.reason)
                    : start + QString::number(attempts) + u" denemenin hiçbiri başarılı olmadı.\r\r"_s + answer.reason);
-    if (answer.portalsRefusal() || answer.kind == PortalAnswer::Kind::FrontEndDown)
+    if (answer.portalsRefusal() || answer.waitsOut())
         outcome.portalReason = answer.reason;
     outcome.pagesInstead = answer.kind == PortalAnswer::Kind::PageInstead;
     return outcome;
@@ -335,6 +344,7 @@ std::shared_ptr<DocumentFetcher::Attempt> DocumentFetcher::runAttempt(const QStr
             reply.passingReason = error.passingReason();
             reply.status = error.status();
             reply.headerLines = error.headerLines();
+            reply.body = error.body();
             reply.cause = error.cause();
         } catch (const AppError& error) {
             reply.failure = error.text();

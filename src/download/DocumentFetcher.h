@@ -5,6 +5,7 @@
 #include "PortalAnswer.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -72,9 +73,10 @@ public:
     // `stopping` says when "Durdur" (or the process's end) should end the document's fetch, its
     // request under way included.
     void beginBulkRun(UserMessages& messages, OutcomeReport report, std::function<bool()> stopping = {});
-    // Whether a bulk run's document that keeps getting the front-end's 502 or 504 is held back after
-    // a few of them, so that the next document tells an outage from this document's trouble (on by
-    // default). Off, such answers are the document's failures, as when the run comes back to it.
+    // Whether a bulk run's document that keeps failing in a way that passes (no answer, the front-end's
+    // 502 or 504, a busy answer) is held back after a few such answers, so that the next document tells an outage from
+    // this document's trouble (on by default). Off, such answers are the document's failures, as when the run comes
+    // back to it.
     void setHoldingBack(bool holdingBack) { m_holdingBack = holdingBack; }
     void endBulkRun();
 
@@ -138,9 +140,11 @@ private:
     // Documents of the run, one after another, given up on pages instead of them.
     int m_pageDocumentsInARow = 0;
     bool m_holdingBack = true;
-    // The document before was held back: an outage that goes on is the one it met, with its wait so
-    // far and the number of its pauses.
-    bool m_lastHeldBack = false;
+    // Documents held back one after another: an outage that goes on is the one they met, with its
+    // wait so far and the number of its pauses.
+    int m_heldInARow = 0;
+    // The attempts each held-back document (by its address) had used.
+    QHash<QString, int> m_heldAttempts;
     QElapsedTimer m_heldWaiting;
     int m_heldWaits = 0;
 };

@@ -33,8 +33,9 @@ struct DocumentOutcome
     QString portalReason;
     // Given up because the portal sent pages instead of the document.
     bool pagesInstead = false;
-    // A bulk run's document that the portal's front-end kept failing (502, 504) while it was not yet
-    // known whether the portal serves the next ones: asked for again after them.
+    // A bulk run's document that kept failing in a way that passes (no answer, the front-end's 502 or
+    // 504, a busy answer) while it was not yet known whether the portal serves the next ones: asked
+    // for again after them.
     bool heldBack = false;
 
     bool stored() const { return !storedPath.isEmpty(); }

@@ -29,20 +29,19 @@ QString statusText(int status)
     return u"HTTP "_s + QString::number(status);
 }
 
-// A body that begins as a PDF is the document whatever type it is sent with; otherwise the type
-// says, and a body without a type is looked at, as some servers name none for their error pages.
+// A body that begins as a PDF is the document, and one that begins as a page is a page, whatever
+// type either is sent with: servers name none for their error pages, or the document's. Otherwise
+// the type says.
 bool isHtml(const QString& contentType, const QByteArray& body)
 {
     const QByteArray start = body.left(512).trimmed();
     if (start.startsWith("%PDF"))
         return false;
-    if (contentType.startsWith(u"text/html"_s, Qt::CaseInsensitive) ||
-        contentType.startsWith(u"application/xhtml+xml"_s, Qt::CaseInsensitive))
-        return true;
-    if (!contentType.isEmpty())
-        return false;
     const QByteArray lower = start.toLower();
-    return lower.startsWith("<!doctype html") || lower.startsWith("<html");
+    if (lower.startsWith("<!doctype html") || lower.startsWith("<html"))
+        return true;
+    return contentType.startsWith(u"text/html"_s, Qt::CaseInsensitive) ||
+           contentType.startsWith(u"application/xhtml+xml"_s, Qt::CaseInsensitive);
 }
 
 // The page's text: UTF-8 when it says so or reads as such, else the Turkish single-byte page the
@@ -83,6 +82,13 @@ PortalAnswer readPage(const QString& contentType, const QByteArray& body)
     PortalAnswer read = answer(Kind::PageInstead, u"portal belge yerine bir sayfa gönderdi"_s);
     read.page = page;
     return read;
+}
+
+// A refusal whose page says that the session is over (the portal's "Oturum geçersiz.") ends it.
+bool refusalEndsSession(const DocumentReply& reply)
+{
+    const QString contentType = HttpHeaders::value(reply.headerLines, u"Content-Type"_s);
+    return isHtml(contentType, reply.body) && SessionEndMarkers::shownIn(pageText(contentType, reply.body));
 }
 
 PortalAnswer readSuccess(const DocumentReply& reply)
@@ -149,6 +155,8 @@ PortalAnswer ReadPortalAnswer(const DocumentReply& reply, const QUrl& address, c
     case HttpStatus::Kind::ServerError:
         return answer(Kind::DocumentFailed, u"sunucu hatası ("_s + statusText(status) + u')');
     case HttpStatus::Kind::Refused:
+        if (refusalEndsSession(reply))
+            return answer(Kind::SessionEnded, u"portal oturumu tanımadı ("_s + statusText(status) + u')');
         return answer(Kind::DocumentNotGiven, u"portal belgeyi vermedi ("_s + statusText(status) + u')');
     case HttpStatus::Kind::Unexpected:
         break;

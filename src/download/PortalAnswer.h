@@ -14,7 +14,7 @@ struct DocumentReply
 {
     int status = 0;          // 0: no answer came, or the client refused it while it arrived
     QStringList headerLines; // raw, as received
-    QByteArray body;         // the body of a 2xx answer
+    QByteArray body;         // the body of the answer (a 2xx answer's, or an error page)
     QString failure;         // the client's text when the request failed; null when it succeeded
     QString passingReason;   // no answer: the cause in the user's words when it passes by itself
     HttpError::Cause cause = HttpError::Cause::Other; // no answer: a cause of ours
@@ -48,7 +48,11 @@ struct PortalAnswer
     // An HTML page that stood in for the document (kept for support).
     QString page;
 
-    bool waitsOut() const { return kind == Kind::Outage || kind == Kind::FrontEndDown || kind == Kind::PortalBusy; }
+    bool waitsOut() const { return waitsOut(kind); }
+    static bool waitsOut(Kind kind)
+    {
+        return kind == Kind::Outage || kind == Kind::FrontEndDown || kind == Kind::PortalBusy;
+    }
     // A reason of the portal's for not giving the document, counted towards the stop after several
     // documents in a row.
     bool portalsRefusal() const

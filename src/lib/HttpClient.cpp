@@ -130,6 +130,9 @@ HttpError::Cause causeOf(CURLcode code)
     }
 }
 
+// How much of an error page is kept for the caller to read (a portal's page says why it refused).
+constexpr qsizetype kErrorPageBytes = 64 * 1024;
+
 } // namespace
 
 QString HttpResponse::header(const QString& name) const
@@ -143,6 +146,7 @@ struct HttpClient::Transfer
     QIODevice* sink = nullptr;
     const Progress* progress = nullptr;
     HttpResponse response;
+    QByteArray errorPage; // the start of an error status's page, never the sink's
     qint64 received = 0;
     int readTimeoutMs = 0;
     qint64 maxBodyBytes = 0;
@@ -182,8 +186,12 @@ struct HttpClient::Transfer
         auto* t = static_cast<Transfer*>(self);
         const size_t bytes = size * count;
         t->lastActivity = Clock::now();
-        if (!isSuccess(t->currentStatus()))
-            return bytes; // an error page is not the document; the status becomes the error
+        // An error page is not the document; the status becomes the error, with the page's start.
+        if (!isSuccess(t->currentStatus())) {
+            t->errorPage.append(data,
+                                qMin(qsizetype(bytes), qMax(qsizetype(0), kErrorPageBytes - t->errorPage.size())));
+            return bytes;
+        }
         if (t->exceedsMaxBody(qint64(bytes))) {
             t->bodyTooLong = true;
             return CURL_WRITEFUNC_ERROR;
@@ -356,6 +364,6 @@ HttpResponse HttpClient::perform(const QString& url, Transfer& transfer)
     if (!isSuccess(response.status))
         throw HttpError(response.statusLine.isEmpty() ? QStringLiteral("HTTP status %1").arg(response.status)
                                                       : response.statusLine,
-                        QString(), response.status, response.headerLines);
+                        QString(), response.status, response.headerLines, HttpError::Cause::Other, transfer.errorPage);
     return std::move(response);
 }

@@ -24,8 +24,9 @@ public:
     };
 
     HttpError(const QString& text, const QString& passingReason, int status = 0, const QStringList& headerLines = {},
-              Cause cause = Cause::Other)
-        : AppError(text), m_passingReason(passingReason), m_status(status), m_headerLines(headerLines), m_cause(cause)
+              Cause cause = Cause::Other, const QByteArray& body = {})
+        : AppError(text), m_passingReason(passingReason), m_status(status), m_headerLines(headerLines), m_cause(cause),
+          m_body(body)
     {
     }
     HttpError(const QString& text, Cause cause) : HttpError(text, QString(), 0, {}, cause) {}
@@ -36,10 +37,13 @@ public:
     int status() const { return m_status; }
     const QStringList& headerLines() const { return m_headerLines; }
     Cause cause() const { return m_cause; }
+    // The body of the server's answer (its error page), when it was kept in memory.
+    const QByteArray& body() const { return m_body; }
 
 private:
     QString m_passingReason;
     int m_status;
     QStringList m_headerLines;
     Cause m_cause;
+    QByteArray m_body;
 };

@@ -15,6 +15,7 @@
 #include "Pacing.h"
 #include "RecordingMessages.h"
 #include "RetrySchedule.h"
+#include "ScriptedPopupPage.h"
 #include "SmallFilesystem.h"
 
 #include <QCryptographicHash>
@@ -39,50 +40,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The pop-up page as the run sees it: a row script makes the "portal" open the document's address
-// in the download page a little later, as the browser would, unless the test drops or fails it.
-class ScriptedPopupPage : public DocumentPage
-{
-public:
-    std::function<void(const QUrl&)> openInDownloadPage;
-    QString origin;
-    QString token;
-    // How long after its script a declaration's or an accrual's address arrives.
-    int declarationAddressDelayMs = 0;
-    int accrualAddressDelayMs = 0;
-    QStringList dropped;            // scripts after which no address arrives
-    QStringList broken;             // scripts whose address the server does not know
-    QHash<QString, QString> sentTo; // scripts whose address is this path of the server
-    QStringList failing;            // scripts that cannot run
-    bool lostItsDocument = false;   // every script throws, as a page without a document does
-    QStringList executed;
-
-    QString documentHtml() override { return QString(); }
-    bool executeScript(const QString& script) override
-    {
-        executed << script;
-        if (lostItsDocument)
-            throw AppError(u"Sayfada HTML belgesi yok."_s);
-        if (failing.contains(script))
-            return false;
-        static const QRegularExpression call(u"^(beyanname|tahakkuk)Goruntule\\('([^']*)'"_s);
-        const QRegularExpressionMatch match = call.match(script);
-        if (!match.hasMatch() || dropped.contains(script))
-            return true;
-        const QString kind = match.captured(1) == u"beyanname"_s ? u"BYN"_s : u"THK"_s;
-        const QUrl address(broken.contains(script) ? origin + u"/yok"_s
-                           : sentTo.contains(script)
-                               ? origin + sentTo.value(script)
-                               : origin + DemoDocumentArea::documentTarget(kind, match.captured(2), token));
-        const int delayMs = kind == u"BYN"_s ? declarationAddressDelayMs : accrualAddressDelayMs;
-        QTimer::singleShot(delayMs, [this, address] { openInDownloadPage(address); });
-        return true;
-    }
-    void clickByTitle(const QString&) override {}
-    void setInputValue(const QString&, const QString&) override {}
-    bool isBusy() const override { return false; }
-};
-
 struct TestRow
 {
     QString oid;
@@ -98,12 +55,12 @@ const std::string kBadGatewayPage =
 
 QString declarationScript(const QString& oid)
 {
-    return u"beyannameGoruntule('"_s + oid + u"','KDV1')"_s;
+    return ScriptedPopupPage::declarationScript(oid);
 }
 
 QString accrualScript(const QString& oid)
 {
-    return u"tahakkukGoruntule('"_s + oid + u"','KDV1')"_s;
+    return ScriptedPopupPage::accrualScript(oid);
 }
 
 } // namespace
@@ -145,7 +102,6 @@ private slots:
     void oneDocumentGivenUpLetsTheRunGoOn();
     void frontEndOutageIsBridged();
     void busyPageIsWaitedOut();
-    void portalGivingNoDocumentStopsTheRun_data();
     void portalGivingNoDocumentStopsTheRun();
     void untrustedPortalStopsTheRunAtOnce();
 
@@ -564,7 +520,7 @@ void tst_BulkDownload::faultsEndStoredOrReported()
     for (const QString& message : std::as_const(m_messages))
         QVERIFY2(message.startsWith(u"Belge indirilemedi ("_s) ||
                      message.startsWith(u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s) ||
-                     message.startsWith(u"Bağlantı sorunu: "_s),
+                     message.startsWith(u"Bağlantı sorunu: "_s) || message.startsWith(u"Belge sonraya bırakıldı ("_s),
                  qPrintable(message));
     qInfo("%d stored, %d reported, %lld messages", stored, reported, qsizetype(m_messages.size()));
     QVERIFY(stored > 0);
@@ -1043,9 +999,12 @@ void tst_BulkDownload::endedSessionStopsTheRun_data()
     QTest::newRow("login page") << u"loginPage"_s;
     QTest::newRow("redirect to the start page") << u"redirect"_s;
     QTest::newRow("401") << u"401"_s;
+    // The demo portal's answer to a token it does not know: its page says so.
+    QTest::newRow("403 with \"Oturum geçersiz.\"") << u"403"_s;
 }
 
-// Once the portal answers a document with its login page, a redirect to its start page or a 401, the
+// Once the portal answers a document with its login page, a redirect to its start page, a 401 or a
+// 403 whose page says the session is not valid, the
 // run stops after that document without repeating it, says that the session ended, and the next run
 // resumes after a new login.
 void tst_BulkDownload::endedSessionStopsTheRun()
@@ -1165,6 +1124,11 @@ void tst_BulkDownload::oneDocumentGivenUpLetsTheRunGoOn_data()
     // Waited on as an outage until the next document is served, then asked for after the others.
     QTest::newRow("502 while the others are served")
         << u"502"_s << 5 << 1 << 2 << u"2"_s + tries + u"portalın sunucusuna ulaşılamıyor (HTTP 502)"_s;
+    // So is a busy answer, and a connection that ends before the answer is whole.
+    QTest::newRow("503 while the others are served")
+        << u"503"_s << 5 << 1 << 2 << u"2"_s + tries + u"portal yanıt veremiyor (HTTP 503)"_s;
+    QTest::newRow("the connection ends while the others are served")
+        << u"cut"_s << 5 << 1 << 2 << u"2"_s + tries + u"bağlantı kesildi"_s;
 }
 
 // A document that keeps failing is given up after its attempts, a pause before each, and the run goes
@@ -1199,6 +1163,13 @@ void tst_BulkDownload::oneDocumentGivenUpLetsTheRunGoOn()
             } else if (answer == u"502"_s) {
                 response.status = 502;
                 response.set_content(kBadGatewayPage, "text/html");
+            } else if (answer == u"503"_s) {
+                response.status = 503;
+                response.set_content("<html><body>Sistem yoğun</body></html>", "text/html");
+            } else if (answer == u"cut"_s) {
+                response.set_header("Connection", "close");
+                response.set_content_provider(1024, "application/pdf",
+                                              [](size_t, size_t, httplib::DataSink&) { return false; });
             } else {
                 response.status = 302;
             }
@@ -1272,16 +1243,20 @@ void tst_BulkDownload::frontEndOutageIsBridged()
     QCOMPARE(m_boxes.messages, QStringList{summary(12, 0, 0)});
     verifyEndState();
     verifyStoredWhole(12);
-    QCOMPARE(messagesStartingWith(u"Bağlantı sorunu: portalın sunucusuna ulaşılamıyor (HTTP 502). "_s), 5);
-    QCOMPARE(messagesStartingWith(u"Belge sonraya bırakıldı (Sıra No 02, MÜKELLEF 2 TİCARET LTD. ŞTİ.): "_s), 1);
+    // Both documents of the second row met the outage, three answers each: both held back.
+    QCOMPARE(messagesStartingWith(u"Bağlantı sorunu: portalın sunucusuna ulaşılamıyor (HTTP 502). "_s), 4);
+    QCOMPARE(messagesStartingWith(u"Belge sonraya bırakıldı (Sıra No 02, MÜKELLEF 2 TİCARET LTD. ŞTİ.): "_s), 2);
     QCOMPARE(messagesStartingWith(u"Belge indirilemedi"_s), 0);
     QCOMPARE(served->load(), 12 + 6);
-    // The document held back is journalled last, stored.
+    // The documents held back are journalled last, stored.
     const QList<JournalEntry> entries = journalEntries();
     QCOMPARE(entries.size(), 12);
-    QCOMPARE(entries.last().rowId, u"9761"_s);
-    QCOMPARE(entries.last().document, u"Beyanname"_s);
-    QCOMPARE(entries.last().result, u"İndirildi"_s);
+    for (const JournalEntry& entry : entries.mid(10)) {
+        QCOMPARE(entry.rowId, u"9761"_s);
+        QCOMPARE(entry.result, u"İndirildi"_s);
+    }
+    QCOMPARE(entries.at(10).document, u"Beyanname"_s);
+    QCOMPARE(entries.at(11).document, u"Tahakkuk"_s);
 }
 
 // The portal's busy page instead of the documents: the first two documents are given up on their
@@ -1319,35 +1294,15 @@ void tst_BulkDownload::busyPageIsWaitedOut()
     verifyStoredWhole(12);
 }
 
-void tst_BulkDownload::portalGivingNoDocumentStopsTheRun_data()
-{
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("stored");
-    QTest::addColumn<int>("requestsEach"); // for each document given up
-    QTest::addColumn<QString>("reason");
-
-    QTest::newRow("500 for every document")
-        << u"500"_s << 0 << DocumentFetcher::kDefaultMaxAttempts << u"sunucu hatası (HTTP 500)"_s;
-    // The demo portal's answer to a token it does not know, as a session that ends that way.
-    QTest::newRow("403 once the session ended") << u"403"_s << 2 << 2 << u"portal belgeyi vermedi (HTTP 403)"_s;
-}
-
 // A portal that gives no document, for any reason of its own: the run stops after three documents in
 // a row with one box, instead of asking for every row.
 void tst_BulkDownload::portalGivingNoDocumentStopsTheRun()
 {
-    QFETCH(QString, how);
-    QFETCH(int, stored);
-    QFETCH(int, requestsEach);
-    QFETCH(QString, reason);
-
+    const int stored = 0;
+    const int requestsEach = DocumentFetcher::kDefaultMaxAttempts;
+    const QString reason = u"sunucu hatası (HTTP 500)"_s;
     DemoPortalOptions options;
-    if (how == u"500"_s) {
-        options.faults = {u"documentStatus500"_s};
-    } else {
-        options.sessionEndsAfterDocuments = stored;
-        options.sessionEndAnswer = how;
-    }
+    options.faults = {u"documentStatus500"_s};
     QList<TestRow> rows;
     for (int i = 0; i < 6; ++i)
         rows << TestRow{u"%1"_s.arg(9900 + i)};

@@ -28,7 +28,7 @@ private slots:
     void bodyGoesToDeviceWithProgress();
     void failuresThrowReadableErrors_data();
     void failuresThrowReadableErrors();
-    void errorPageIsNotWrittenToTheDevice();
+    void errorPageIsKeptApartFromTheDevice();
     void readTimeLimitEndsASilentAnswer();
     void refusedConnectionThrows();
     void tlsPeerIsVerified_data();
@@ -203,12 +203,19 @@ void tst_HttpClient::failuresThrowReadableErrors()
     }
 }
 
-void tst_HttpClient::errorPageIsNotWrittenToTheDevice()
+void tst_HttpClient::errorPageIsKeptApartFromTheDevice()
 {
     QBuffer sink;
     QVERIFY(sink.open(QIODevice::WriteOnly));
     HttpClient client(m_caFile);
-    QVERIFY_THROWS_EXCEPTION(AppError, client.get(m_server->origin() + u"/status/404"_s, sink));
+    try {
+        client.get(m_server->origin() + u"/status/404"_s, sink);
+        QFAIL("no error");
+    } catch (const HttpError& error) {
+        // Kept for the caller, which reads why the server refused.
+        QCOMPARE(error.status(), 404);
+        QCOMPARE(error.body(), QByteArray("<html><body>error page</body></html>"));
+    }
     QVERIFY(sink.data().isEmpty());
 }
 

@@ -144,6 +144,10 @@ void tst_PortalAnswer::answersAreReadForWhatTheyAre_data()
         realHeaders({dispositionLine, u"Content-Type: text/html;charset=UTF-8"_s}),
         "<html><body>Beklenmeyen bir hata oluştu.</body></html>", Kind::PageInstead,
         u"portal belge yerine bir sayfa gönderdi"_s, -1, u"Beklenmeyen bir hata"_s);
+    row("error page under the document's name and type: no document", kPortalDocument, 200,
+        realHeaders({dispositionLine, u"Content-Type: application/pdf"_s}),
+        "<!DOCTYPE html>\n<html><body>Beklenmeyen bir hata oluştu.</body></html>", Kind::PageInstead,
+        u"portal belge yerine bir sayfa gönderdi"_s, -1, u"Beklenmeyen bir hata"_s);
 
     // Session ended.
     row("login page (demo)", kDemoDocument, 200, demoHeaders(u"text/html; charset=utf-8"_s),
@@ -184,6 +188,8 @@ void tst_PortalAnswer::answersAreReadForWhatTheyAre_data()
     row("302 to the start page of another port", kDemoDocument, 302,
         demoHeaders(u"text/plain"_s, {u"Location: https://localhost:9999/index.html"_s}), {}, Kind::SessionEnded,
         u"portal belge yerine başka bir sunucuya yönlendirdi (HTTP 302, https://localhost:9999/index.html)"_s);
+    row("403 with the page of an unknown token (demo)", kDemoDocument, 403, demoHeaders(u"text/html; charset=utf-8"_s),
+        htmlUtf8(u"<p>Oturum geçersiz.</p>"_s), Kind::SessionEnded, u"portal oturumu tanımadı (HTTP 403)"_s);
     row("401 (demo)", kDemoDocument, 401, demoHeaders(u"text/html; charset=utf-8"_s), {}, Kind::SessionEnded,
         u"portal oturumu tanımadı (HTTP 401)"_s);
 

@@ -249,7 +249,10 @@ void DemoDocumentArea::registerRoutes(DemoPortal& portal)
     auto deadlineDay = std::make_shared<DeadlineDay>(portal.options());
     portal.http().Get("/belge",
                       [&portal, dice, deadlineDay](const httplib::Request& request, httplib::Response& response) {
-                          answerDocument(portal, *dice, *deadlineDay, request, response);
+                          if (DemoChaos* chaos = portal.chaos())
+                              chaos->answer(portal, request, response);
+                          else
+                              answerDocument(portal, *dice, *deadlineDay, request, response);
                       });
     portal.http().Get("/oturum", [&portal](const httplib::Request& request, httplib::Response& response) {
         const QString token = QString::fromStdString(request.get_param_value("TOKEN"));

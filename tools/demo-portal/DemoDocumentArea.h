@@ -17,6 +17,7 @@ class DemoPortal;
 // options bring a busy portal (503 with Retry-After), an outage after some documents (connections
 // refused) and a session that ends after some documents (the login page instead of a document, or,
 // with sessionEndLeavesListPage, the list page's next document call going to the login page).
+// With a chaos seed every document request is answered by DemoChaos instead.
 class DemoDocumentArea
 {
 public:

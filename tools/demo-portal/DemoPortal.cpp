@@ -9,6 +9,9 @@
 DemoPortal::DemoPortal(DemoPortalOptions options) : m_options(std::move(options)), m_server(m_certificates)
 {
     m_server.setLatency(m_options.latencyMs);
+    if (m_options.chaosSeed != 0)
+        m_chaos = std::make_unique<DemoChaos>(m_options.chaosSeed, m_options.chaosHeldMs, m_options.chaosSilenceMs,
+                                              m_options.chaosOutageMs);
     DemoLoginArea::registerRoutes(*this);
     DemoDocumentArea::registerRoutes(*this);
     DemoListArea::registerRoutes(*this);

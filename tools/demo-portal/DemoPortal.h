@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DemoCertificates.h"
+#include "DemoChaos.h"
 #include "DemoPortalOptions.h"
 #include "DemoServer.h"
 #include "DemoService.h"
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <mutex>
 
 // The stand-in for the e-Beyanname portal and the maker's service: an HTTPS server on loopback whose
@@ -44,6 +46,9 @@ public:
     QStringList logoutUserCodes() const;
     void recordLogout(const QString& userCode);
 
+    // The chaos mode's answers and records; null unless the options name a chaos seed.
+    DemoChaos* chaos() { return m_chaos.get(); }
+
     // The deadline-day faults: counts the answers given under a name; true while fewer than `times`
     // were given (-1: always), and that answer is then counted.
     bool takeFaultAnswer(const QString& name, int times);
@@ -51,6 +56,7 @@ public:
 private:
     DemoPortalOptions m_options;
     DemoCertificates m_certificates;
+    std::unique_ptr<DemoChaos> m_chaos;
     DemoService m_service; // before the server, so the server stops first
     DemoServer m_server;
     mutable std::mutex m_mutex;

@@ -58,6 +58,14 @@ struct DemoPortalOptions
 
     bool hasFault(const QString& name) const { return faults.contains(name); }
 
+    // A portal that misbehaves at random (DemoChaos): from this seed (0: off) every document request
+    // gets an answer drawn from the chaos table instead of the faults above. A held answer waits at
+    // most chaosHeldMs, a silent one chaosSilenceMs; an outage lasts at most chaosOutageMs.
+    quint64 chaosSeed = 0;
+    int chaosHeldMs = 100;
+    int chaosSilenceMs = 3000;
+    int chaosOutageMs = 1000;
+
     // A portal on a deadline day. The start page answers first this many times with 503 and its busy
     // page, then this many times with 200 and a page without the login script. The result page with
     // this number (from 1; 0: none) answers the busy text instead of the list this many times (-1:

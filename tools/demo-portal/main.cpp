@@ -125,6 +125,11 @@ int main(int argc, char* argv[])
                                   QStringLiteral("ms"), QStringLiteral("0"));
     parser.addOptions(
         {sessionEndAnswer, failingDocument, missingDocument, busyDocumentPages, heldAfter, heldAnswers, held});
+    const QCommandLineOption chaos(QStringLiteral("chaos"),
+                                   QStringLiteral("Answer documents at random from this seed (0: off), as the chaos "
+                                                  "test's portal does."),
+                                   QStringLiteral("seed"), QStringLiteral("0"));
+    parser.addOption(chaos);
     parser.process(app);
 
     DemoPortalOptions options;
@@ -157,6 +162,7 @@ int main(int argc, char* argv[])
     options.heldAfterDocuments = parser.value(heldAfter).toInt();
     options.heldAnswers = parser.value(heldAnswers).toInt();
     options.heldMs = parser.value(held).toInt();
+    options.chaosSeed = parser.value(chaos).toULongLong();
 
     DemoPortal portal(options);
     if (!portal.writeCaPem(parser.value(caOut))) {
