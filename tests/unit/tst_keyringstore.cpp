@@ -3,7 +3,9 @@
 #include "ExDB.h"
 #include "InstallSettings.h"
 #include "KeychainSecretStore.h"
+#ifndef Q_OS_WIN
 #include "KeyringPrompter.h"
+#endif
 #include "KeyringSession.h"
 #include "RecordingMessages.h"
 #include "SettingsPage.h"
@@ -124,6 +126,9 @@ private slots:
     // It leaves the keyring locked.
     void kaydetWhileTheUnlockPromptIsOpen()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the Credential Manager raises no unlock prompt: it is open while its user is logged in");
+#else
         QVERIFY(KeyringSession::secretTool({u"store"_s, u"--label=Kandil"_s, u"server"_s, u"Kandil"_s, u"user"_s,
                                             u"55555555555"_s, u"type"_s, u"plaintext"_s},
                                            PortalSecret{u"parola"_s, u"1234"_s}.toEntry().toUtf8()));
@@ -147,6 +152,7 @@ private slots:
         QCOMPARE(prompter.prompts(), 1);
         QVERIFY(KeyringSession::hasEntry(u"55555555555"_s));
         QCOMPARE(credentials.readFile(), (Credentials{u"55555555555"_s, QString(), QString()}));
+#endif
     }
 
     // Locked, and the unlock prompt cannot be shown (as when the user dismisses it): no answer, and
@@ -187,6 +193,9 @@ private slots:
     // keeps the password and PIN. Last: the keyring is gone afterwards.
     void threeStartsWithACancelledNewKeyringPrompt()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the Credential Manager raises no prompt for a new keyring: every user has one");
+#else
         QVERIFY(KeyringSession::deleteLoginKeyring());
         KeyringPrompter prompter(KeyringPrompter::Mode::CancelAtOnce);
         QVERIFY(prompter.isRegistered());
@@ -208,6 +217,7 @@ private slots:
             QCOMPARE(credentials.readFile(), older);
         }
         QCOMPARE(prompter.prompts(), 1);
+#endif
     }
 };
 
