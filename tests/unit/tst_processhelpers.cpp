@@ -216,6 +216,9 @@ void tst_ProcessHelpers::restartStartsANewCopy()
 
 void tst_ProcessHelpers::openInExcelWithoutAProgramSaysSo_data()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows hands the file to Excel.exe through the shell");
+#endif
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("xdgOpenExit"); // -1: no xdg-open on the PATH at all
     QTest::addColumn<bool>("folder");
@@ -242,9 +245,6 @@ void tst_ProcessHelpers::openInExcelWithoutAProgramSaysSo_data()
 // and ends as xdg-open does.
 void tst_ProcessHelpers::openInExcelWithoutAProgramSaysSo()
 {
-#ifdef Q_OS_WIN
-    QSKIP("Windows hands the file to Excel.exe through the shell");
-#endif
     QFETCH(QString, path);
     QFETCH(int, xdgOpenExit);
     QFETCH(bool, folder);
