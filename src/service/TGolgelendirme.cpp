@@ -11,8 +11,8 @@
 namespace {
 
 #if QT_CONFIG(xcb)
-// A compositing manager owns the selection "_NET_WM_CM_S<n>" of the screen it composites (the
-// window manager specification's way of telling that one runs).
+// A compositing manager owns the selection "_NET_WM_CM_S<n>" of the screen it composites: the X11
+// desktops' common way of telling that one runs.
 bool compositingManagerRuns()
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
