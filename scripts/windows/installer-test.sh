@@ -127,12 +127,22 @@ forget_earlier_runs() {
     settle
 }
 
-# Runs the installed program with its output sent to $work/run.txt; prints that file.
+# Runs the stand-in program with its report sent to $work/run.txt; prints that file. The stand-in
+# writes it before anything else, so no report means that Wine did not start it at all (seen once, on a
+# loaded machine, in a prefix that ran everything before and after): what Wine said is printed to
+# stderr, and the program is started once more. A report with the wrong contents is never retried.
 payload_report() {
-    rm -f "$work/run.txt"
-    KANDIL_PAYLOAD_OUT=$(winpath "$work/run.txt") timeout 120 wine "$@" >/dev/null 2>&1 || true
-    settle
-    tr -d '\r' <"$work/run.txt" 2>/dev/null
+    local attempt status
+    for attempt in 1 2; do
+        rm -f "$work/run.txt"
+        status=0
+        KANDIL_PAYLOAD_OUT=$(winpath "$work/run.txt") WINEDEBUG=fixme-all timeout 120 wine "$@" \
+            >"$work/wine.txt" 2>&1 || status=$?
+        settle
+        [ -f "$work/run.txt" ] && break
+        echo "installer test: Wine did not start '$*' (try $attempt, exit status $status): $(tail -n 5 "$work/wine.txt" | tr '\n' '|')" >&2
+    done
+    tr -d '\r' <"$work/run.txt" 2>/dev/null || true
 }
 # contains TEXT FILE...: every FILE holds TEXT.
 contains() {
