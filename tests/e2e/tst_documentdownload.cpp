@@ -1,10 +1,10 @@
 #include "AppState.h"
 #include "BulkDownloadRun.h"
 #include "DemoDocumentArea.h"
-#include "DemoLoginArea.h"
 #include "DemoPortal.h"
 #include "DocumentFetcher.h"
 #include "DocumentFileName.h"
+#include "DocumentListPage.h"
 #include "InstallSettings.h"
 #include "ListViewFetchSource.h"
 #include "ListViewRows.h"
@@ -69,21 +69,6 @@ namespace {
 
 const QStringList kOids = {u"4001"_s, u"4002"_s, u"4003"_s};
 
-QString listPage(const QString& token)
-{
-    QString rows;
-    for (int i = 0; i < kOids.size(); ++i) {
-        const QString& oid = kOids.at(i);
-        rows += u"<tr id=\"row"_s + oid + u"\"><td>KDV1</td><td align=\"left\">100000000"_s + QString::number(i) +
-                u"</td><td><a href=\"#\" onclick=\"beyannameGoruntule('"_s + oid +
-                u"')\">Beyanname</a> <a href=\"#\" onclick=\"tahakkukGoruntule('"_s + oid +
-                u"')\">Tahakkuk</a></td></tr>\n"_s;
-    }
-    return u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Beyanname Listesi</title>"_s +
-           DemoLoginArea::sessionScript(token) + DemoDocumentArea::documentScript() + u"</head><body><table>\n"_s +
-           rows + u"</table></body></html>"_s;
-}
-
 } // namespace
 
 void tst_DocumentDownload::initTestCase()
@@ -91,7 +76,7 @@ void tst_DocumentDownload::initTestCase()
     QVERIFY(m_dir.isValid());
     m_portal = std::make_unique<DemoPortal>();
     m_token = m_portal->openSession(u"demo"_s);
-    const std::string page = listPage(m_token).toStdString();
+    const std::string page = DocumentListPage(m_token, kOids, true).toStdString();
     m_portal->http().Get("/liste.html", [page](const httplib::Request&, httplib::Response& response) {
         response.set_content(page, "text/html; charset=utf-8");
     });

@@ -1,10 +1,9 @@
 #include "ChaosInvariants.h"
 #include "DemoChaos.h"
-#include "DemoDocumentArea.h"
-#include "DemoLoginArea.h"
 #include "DemoMainWindow.h"
 #include "DocumentFetcher.h"
 #include "DocumentFileName.h"
+#include "DocumentListPage.h"
 #include "DocumentPage.h"
 #include "DownloadJournal.h"
 #include "ListViewRows.h"
@@ -25,19 +24,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QStringList kOids = {u"6101"_s, u"6102"_s, u"6103"_s, u"6104"_s, u"6105"_s};
-
-// A list page whose rows call the portal's document scripts, for the session the page names.
-QString listPage(const QString& token)
-{
-    QString rows;
-    for (const QString& oid : kOids)
-        rows += u"<tr id=\"row"_s + oid + u"\"><td>KDV1</td><td><a href=\"#\" onclick=\"beyannameGoruntule('"_s + oid +
-                u"')\">Beyanname</a> <a href=\"#\" onclick=\"tahakkukGoruntule('"_s + oid +
-                u"')\">Tahakkuk</a></td></tr>\n"_s;
-    return u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Beyanname Listesi</title>"_s +
-           DemoLoginArea::sessionScript(token) + DemoDocumentArea::documentScript() + u"</head><body><table>\n"_s +
-           rows + u"</table></body></html>"_s;
-}
 
 } // namespace
 
@@ -167,7 +153,7 @@ void tst_MainChaos::openListPage()
 {
     {
         const std::lock_guard lock(m_pageMutex);
-        m_page = listPage(m_rig->portal.openSession(u"demo"_s)).toStdString();
+        m_page = DocumentListPage(m_rig->portal.openSession(u"demo"_s), kOids).toStdString();
     }
     QWebEnginePage* popup = m_rig->window->WebBrowserPopup->page();
     QSignalSpy loaded(popup, &QWebEnginePage::loadFinished);

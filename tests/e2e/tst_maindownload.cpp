@@ -1,9 +1,9 @@
 #include "DemoDocumentArea.h"
-#include "DemoLoginArea.h"
 #include "DemoMainWindow.h"
 #include "DemoPortal.h"
 #include "DocumentFetcher.h"
 #include "DocumentFileName.h"
+#include "DocumentListPage.h"
 #include "DocumentPage.h"
 #include "FileModes.h"
 #include "ListViewRows.h"
@@ -45,25 +45,12 @@ namespace {
 
 const QStringList kOids = {u"4001"_s, u"4002"_s, u"4003"_s};
 
-// A list page whose rows call the portal's document scripts.
-QString listPage(const QString& token)
-{
-    QString rows;
-    for (const QString& oid : kOids)
-        rows += u"<tr id=\"row"_s + oid + u"\"><td>KDV1</td><td><a href=\"#\" onclick=\"beyannameGoruntule('"_s + oid +
-                u"')\">Beyanname</a> <a href=\"#\" onclick=\"tahakkukGoruntule('"_s + oid +
-                u"')\">Tahakkuk</a></td></tr>\n"_s;
-    return u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Beyanname Listesi</title>"_s +
-           DemoLoginArea::sessionScript(token) + DemoDocumentArea::documentScript() + u"</head><body><table>\n"_s +
-           rows + u"</table></body></html>"_s;
-}
-
 } // namespace
 
 void tst_MainDownload::initTestCase()
 {
     m_rig = std::make_unique<DemoMainWindow>(DemoPortalOptions{}, Pacing{});
-    const std::string page = listPage(m_rig->portal.openSession(u"demo"_s)).toStdString();
+    const std::string page = DocumentListPage(m_rig->portal.openSession(u"demo"_s), kOids).toStdString();
     m_rig->portal.http().Get("/liste.html", [page](const httplib::Request&, httplib::Response& response) {
         response.set_content(page, "text/html; charset=utf-8");
     });
