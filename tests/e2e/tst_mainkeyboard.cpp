@@ -118,6 +118,13 @@ private:
         }
         return reached();
     }
+    // Tabs to the login form's field, types the text and waits until the field holds all of it: the
+    // page takes keys in its own time, and the form is sent with what the fields hold.
+    bool typeInto(const QString& field, const QString& text)
+    {
+        return pressUntil([&] { return activeElement(u"id"_s) == field; }) && type(text) &&
+               waitFor([&] { return activeElement(u"value"_s) == text; });
+    }
     bool focusIn(const QWidget* widget) const
     {
         const QWidget* focus = QApplication::focusWidget();
@@ -157,15 +164,13 @@ void tst_MainKeyboard::theMainTaskWithKeysAlone()
         60000));
     QCOMPARE(pages->currentWidget(), window.TabSheet_WebBrowserPopup);
     QVERIFY(pressUntil([&] { return focusIn(window.WebBrowserPopup); }, Qt::Key_F6, 4));
-    QVERIFY(pressUntil([&] { return activeElement(u"id"_s) == u"username"_s; }));
-    QVERIFY(type(options.userCode));
-    QVERIFY(pressUntil([&] { return activeElement(u"id"_s) == u"password2"_s; }));
-    QVERIFY(type(options.password));
-    QVERIFY(pressUntil([&] { return activeElement(u"id"_s) == u"password1"_s; }));
-    QVERIFY(type(options.pin));
+    QVERIFY(typeInto(u"username"_s, options.userCode));
+    QVERIFY(typeInto(u"password2"_s, options.password));
+    QVERIFY(typeInto(u"password1"_s, options.pin));
     QVERIFY(pressUntil([&] { return activeElement(u"id"_s) == u"girisButton"_s; }));
     QVERIFY(press(Qt::Key_Space));
-    QVERIFY(waitFor([&] { return !window.State().SessionToken.isEmpty(); }));
+    QVERIFY2(waitFor([&] { return !window.State().SessionToken.isEmpty(); }),
+             qPrintable(u"the portal said: "_s + popupValue(u"document.getElementById('mesaj').textContent"_s)));
 
     // The portal's declaration list, by its link in the work area.
     const QString listLink = u"/liste?tur=beyanname&"_s;
