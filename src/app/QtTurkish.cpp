@@ -25,7 +25,7 @@ bool QtTurkish::loadFrom(const QStringList& folders)
 QString QtTurkish::translate(const char* context, const char* sourceText, const char* disambiguation, int n) const
 {
     const QString text = QTranslator::translate(context, sourceText, disambiguation, n);
-    if (!text.isEmpty() || std::strcmp(context, "QAbstractFileIconProvider") != 0)
+    if (!text.isEmpty() || !context || std::strcmp(context, "QAbstractFileIconProvider") != 0)
         return text;
     return QTranslator::translate("QFileDialog", sourceText, nullptr, n);
 }
