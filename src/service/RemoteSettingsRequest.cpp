@@ -6,6 +6,7 @@
 #include "HttpClient.h"
 #include "RemoteCommands.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 #include <QRegularExpression>
@@ -75,13 +76,15 @@ void start(const QString& address, const QString& extraCaFile, QObject* windowTh
             qWarning().noquote() << QStringLiteral("Hizmetin cevabı alınamadı: ") + error.text();
             return;
         }
-        if (!target)
-            return;
         // The answer is read on the window thread: a worker that used a regular expression crashed
-        // at its end in the MinGW build, when the thread's JIT stack was freed.
+        // at its end in the MinGW build, when the thread's JIT stack was freed. The window may be gone
+        // by then; only the window thread can tell, so the call goes to the application and the
+        // window is asked for there.
         QMetaObject::invokeMethod(
-            target.data(),
-            [&answer, &step] {
+            QCoreApplication::instance(),
+            [&answer, &step, target] {
+                if (!target)
+                    return;
                 const QString Response = responseText(answer);
                 if (!Response.isEmpty())
                     step(Response);
