@@ -55,6 +55,8 @@ void CredentialStore::show(Fill fill)
     m_shown = {file.KullaniciKodu, file.secret(), inFile || !m_keyring ? Place::File : Place::Unknown};
     if (inFile)
         setPlace(Place::File);
+    else if (!m_keyring)
+        setPlace(Place::None);
     fill(file);
     if (inFile || !mayAskKeyring() || isWaiting()) {
         emit stateChanged();
@@ -253,7 +255,8 @@ void CredentialStore::writeKeys(const QString& userCode, const PortalSecret& sec
     if (!before.secret().isEmpty())
         emptySecretInFile(before.Parola);
     m_table.Write(AyarlarTable::KullaniciKodu, userCode);
-    if (secret.isEmpty() && !before.secret().isEmpty())
+    // An empty secret is what the file holds by now.
+    if (secret.isEmpty())
         return;
     m_table.Write(AyarlarTable::Parola, secret.password);
     try {
@@ -297,8 +300,8 @@ void CredentialStore::finish(const StoreFinished& done, Place place, const Shown
 
 void CredentialStore::setPlace(Place place)
 {
-    // Without a keyring the file is the only place there is.
-    if (!m_keyring)
+    // Without a keyring the file is the only place there is, or nothing is stored.
+    if (!m_keyring && place != Place::None)
         place = Place::File;
     if (m_place == place)
         return;

@@ -143,6 +143,9 @@ private slots:
         QCOMPARE(m_messages, QStringList{message});
         QCOMPARE(m_restarts, message == kSavedRestarting ? 1 : 0);
         compareCredentials(stored(), after);
+        QCOMPARE(m_page->secretPlaceText(), after.secret().isEmpty()
+                                                ? u"Kayıtlı parola ve şifre yok."_s
+                                                : u"Parola ve şifre ayar dosyasında saklanıyor."_s);
         // The credentials' file is its owner's alone, made or rewritten.
         COMPARE_RIGHTS(FileModes::modeOf(file()), 0600);
     }
@@ -165,6 +168,7 @@ private slots:
     void showingThePageReadsTheStoredValues()
     {
         compareCredentials(shown(), Credentials());
+        QCOMPARE(m_page->secretPlaceText(), u"Kayıtlı parola ve şifre yok."_s);
         storeRaw({u"  1234567 "_s, u"\tparola\r\n"_s, QString()});
         compareCredentials(shown(), {u"1234567"_s, u"parola"_s, QString()});
 
