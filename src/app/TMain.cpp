@@ -198,12 +198,12 @@ void TMain::popupListMenu(const QPoint& position)
 
 void TMain::setUpKeyboard()
 {
-    m_keyboard = new KeyboardNavigation(PageControl);
+    auto* keyboard = new KeyboardNavigation(PageControl); // owned by the page control it watches
     QWidget* tabBar = PageControl->tabBar();
-    m_keyboard->setPanes(TabSheet_WebBrowser, {WebBrowser, Edit_WebBrowserURL, tabBar});
-    m_keyboard->setPanes(TabSheet_WebBrowserPopup,
-                         {WebBrowserPopup, Button_BeyannameTahakkukYukle, Edit_WebBrowserPopupURL, tabBar});
-    m_keyboard->setPanes(TabSheet_YuklemeIslemleri, {ListView_BeyannameListesi, Panel_YuklemeIslemleri, tabBar});
+    keyboard->setPanes(TabSheet_WebBrowser, {WebBrowser, Edit_WebBrowserURL, tabBar});
+    keyboard->setPanes(TabSheet_WebBrowserPopup,
+                       {WebBrowserPopup, Button_BeyannameTahakkukYukle, Edit_WebBrowserPopupURL, tabBar});
+    keyboard->setPanes(TabSheet_YuklemeIslemleri, {ListView_BeyannameListesi, Panel_YuklemeIslemleri, tabBar});
     // Space, Left, Right and Shift+F10 in the list, as the Menu key already opens its menu.
     ListView_BeyannameListesi->installEventFilter(this);
 }
@@ -337,7 +337,7 @@ void TMain::showCredentialState()
     // The note beside the boxes says where the keyring keeps them in the words of the line above.
     static const QString fileNote =
         QStringLiteral("- Bilgileriniz program klasöründe şifrelenerek kayıt edilmektedir. ");
-    static const QString keyringNote = QStringLiteral("- Parola ve şifre sistemin parola deposunda saklanıyor.");
+    static const QString keyringNote = QStringLiteral("- ") + SettingsPage::keyringPlaceText();
     QString note = Memo1->toPlainText();
     if (m_credentials->place() == CredentialStore::Place::Keyring)
         note.replace(fileNote, keyringNote);

@@ -26,7 +26,6 @@
 class CredentialStore;
 class DocumentFetcher;
 class DocumentPage;
-class KeyboardNavigation;
 class ListLoader;
 class ListLoaderControls;
 class ListViewFetchSource;
@@ -208,7 +207,6 @@ private:
     std::function<void()> m_restartApplication;
     bool m_startPageLoaded = false;
     PortalControls m_portalControls{*this};
-    KeyboardNavigation* m_keyboard = nullptr;
     PortalBrowsers* m_portalBrowsers = nullptr;
     PortalPage* m_mainPage = nullptr;
     PortalPage* m_popupPage = nullptr;

@@ -82,13 +82,18 @@ void SettingsPage::store(const Credentials& boxes, bool firstCompleteSave)
     });
 }
 
+QString SettingsPage::keyringPlaceText()
+{
+    return u"Parola ve şifre sistemin parola deposunda saklanıyor."_s;
+}
+
 QString SettingsPage::secretPlaceText() const
 {
     using Place = CredentialStore::Place;
     QString place;
     switch (m_credentials.place()) {
     case Place::Keyring:
-        place = u"Parola ve şifre sistemin parola deposunda saklanıyor."_s;
+        place = keyringPlaceText();
         break;
     case Place::File:
         place = u"Parola ve şifre ayar dosyasında saklanıyor."_s;

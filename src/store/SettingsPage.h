@@ -37,6 +37,8 @@ public:
 
     // The line under "Kaydet": where the password and PIN are, as far as the program knows.
     QString secretPlaceText() const;
+    // That line's words where the keyring keeps them, which the note beside the boxes repeats.
+    static QString keyringPlaceText();
     // Whether "Kaydet" may be pressed now: no save runs and no keyring answer is on its way.
     bool maySave() const { return !m_saving && !m_credentials.isWaiting(); }
 
