@@ -26,8 +26,9 @@ SecretStore::Answer readAnswer(QKeychain::Job& job)
     return {SecretStore::Outcome::Done, *secret, {}};
 }
 
-// Whether a Secret Service runs or can be started. QtKeychain gives one error for a cancelled prompt
-// and for a session without any Secret Service; only the first is the user's refusal.
+// Whether a keyring service runs or can be started: a Secret Service, or KDE's wallet, which QtKeychain
+// speaks to on Plasma. QtKeychain gives one error for a cancelled prompt and for a session without any
+// keyring service; only the first is the user's refusal.
 bool secretServiceReachable()
 {
 #ifdef KANDIL_GLIB_PUMP
@@ -35,8 +36,13 @@ bool secretServiceReachable()
     const QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
     if (!names)
         return false;
-    const QString service = u"org.freedesktop.secrets"_s;
-    return names->isServiceRegistered(service).value() || names->activatableServiceNames().value().contains(service);
+    const QStringList activatable = names->activatableServiceNames().value();
+    for (const QString& service :
+         {u"org.freedesktop.secrets"_s, u"org.kde.kwalletd6"_s, u"org.kde.kwalletd5"_s, u"org.kde.kwalletd"_s}) {
+        if (names->isServiceRegistered(service).value() || activatable.contains(service))
+            return true;
+    }
+    return false;
 #else
     return true;
 #endif
