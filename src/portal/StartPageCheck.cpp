@@ -24,7 +24,7 @@ StartPageCheck::Verdict StartPageCheck::decide(const Load& load)
     Verdict verdict;
     if (load.errorDomain == Domain::HttpStatusCodeDomain)
         verdict.httpStatus = load.errorCode;
-    const bool statusOk = verdict.httpStatus == 0 || (verdict.httpStatus >= 200 && verdict.httpStatus < 300);
+    const bool statusOk = verdict.httpStatus == 0 || HttpStatus::read(verdict.httpStatus) == HttpStatus::Kind::Success;
 
     if (verdict.httpStatus != 0 && !statusOk)
         verdict.reason =
