@@ -12,6 +12,7 @@ openssl=$3
 root=$(cd "$(dirname "$0")/../.." && pwd)
 host_qt=/usr/include/x86_64-linux-gnu/qt6
 generated=$(mktemp -d)
+trap 'rm -rf "$generated"' EXIT
 
 # The main window's form, as the build generates it.
 /usr/lib/qt6/libexec/uic "$root/src/app/TMain.ui" -o "$generated/ui_TMain.h"
@@ -21,12 +22,8 @@ flags=(-std=c++20 -fsyntax-only -Wall -Wextra -DUNICODE -D_UNICODE -DQT_NO_CAST_
 for dir in "$root"/src/*/ "$root"/src/*/*/; do flags+=(-I"$dir"); done
 flags+=(-I"$openssl/include" -I"$qt/include")
 for module in QtCore QtGui QtWidgets QtNetwork; do flags+=(-I"$qt/include/$module"); done
-# Searched last, so that Qt's own modules come from the Windows Qt; QtKeychain's headers from its
-# folder alone, not the rest of the Linux headers beside it.
-keychain=$(mktemp -d)
-trap 'rm -rf "$generated" "$keychain"' EXIT
-ln -s /usr/include/qt6keychain "$keychain/qt6keychain"
-flags+=(-idirafter "$host_qt" -idirafter "$keychain")
+# Searched last, so that Qt's own modules come from the Windows Qt.
+flags+=(-idirafter "$host_qt")
 for module in QtWebEngineCore QtWebEngineWidgets QtWebChannel QtPositioning QtQuick QtQml QtQmlModels QtSvg \
     QtOpenGL QtPrintSupport; do
     flags+=(-idirafter "$host_qt/$module")
@@ -35,8 +32,6 @@ done
 sources=()
 for file in "$root"/src/portal/*.cpp "$root"/src/app/*.cpp; do sources+=("$file"); done
 for name in AdvertPage MakerService TReklam; do sources+=("$root/src/service/$name.cpp"); done
-# The keyring behind the settings page: QtKeychain is not built for Windows here.
-sources+=("$root/src/store/keyring/KeychainSecretStore.cpp")
 
 failed=0
 for file in "${sources[@]}"; do
