@@ -97,12 +97,14 @@ private:
         QList<Credentials> fills;
         m_page->showStored([&fills](const Credentials& values) { return fills << values, true; });
         m_credentials->moveIn();
-        QTest::qWaitFor(
+        const bool settled = QTest::qWaitFor(
             [&] {
                 runOutOfTimeIfSilent();
                 return !m_credentials->isWaiting();
             },
             5000);
+        if (!settled)
+            QTest::qFail("the keyring's answers never came", __FILE__, __LINE__);
         return fills;
     }
 
