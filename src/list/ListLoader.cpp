@@ -44,21 +44,31 @@ ListPageKind pageKindOf(const QString& html)
     return ListPageKind::None;
 }
 
-// The counter's total: "first - last / total" after its marker at p.
-QString counterTotalText(const QString& page, int p)
+// The texts of the counter "first - last / total" after its marker at p, found once for every reader.
+struct CounterTexts
 {
+    QString first;
+    QString shownTo;
+    QString total;
+    bool hasParts = false; // both the "-" and the "/" after the marker
+};
+
+CounterTexts counterTexts(const QString& page, int p)
+{
+    const int a = FindCharFrom(p + 1, page, u'-');
+    const int b = FindCharFrom(a + 2, page, u'/');
+    // The total follows the first "/" after the marker, as the portal's own counter has it.
     const int c = FindCharFrom(p + 1, page, u'/');
     const int d = FindCharFrom(c + 2, page, u'<');
-    return TrimBlanks(CopyRange(page, c + 1, d - 1));
+    return {TrimBlanks(CopyRange(page, p + int(kPageCounter.size()), a - 1)), TrimBlanks(CopyRange(page, a + 1, b - 1)),
+            TrimBlanks(CopyRange(page, c + 1, d - 1)), a != 0 && b != 0};
 }
 
 // The last page is shown when the counter's shown-to number reads the same as its total.
 bool counterAtEnd(const QString& page, int p)
 {
-    const int a = FindCharFrom(p + 1, page, u'-');
-    const int b = FindCharFrom(a + 2, page, u'/');
-    const QString shownTo = TrimBlanks(CopyRange(page, a + 1, b - 1));
-    return shownTo == counterTotalText(page, p);
+    const CounterTexts texts = counterTexts(page, p);
+    return texts.shownTo == texts.total;
 }
 
 // The total of the page's counter as a number; -1 without a counter or a number.
@@ -66,7 +76,7 @@ int counterTotal(const QString& page)
 {
     const int p = FindForward(1, page, kPageCounter);
     bool ok = false;
-    const int total = p ? counterTotalText(page, p).toInt(&ok) : -1;
+    const int total = p ? counterTexts(page, p).total.toInt(&ok) : -1;
     return ok && total >= 0 ? total : -1;
 }
 
@@ -83,13 +93,14 @@ std::optional<PageCounter> readCounter(const QString& page)
     const int p = FindForward(1, page, kPageCounter);
     if (!p)
         return std::nullopt;
-    const int a = FindCharFrom(p + 1, page, u'-');
-    const int b = FindCharFrom(a + 2, page, u'/');
+    const CounterTexts texts = counterTexts(page, p);
     bool firstOk = false;
     bool shownToOk = false;
-    const PageCounter counter{TrimBlanks(CopyRange(page, p + int(kPageCounter.size()), a - 1)).toInt(&firstOk),
-                              TrimBlanks(CopyRange(page, a + 1, b - 1)).toInt(&shownToOk), counterTotal(page)};
-    if (!a || !b || !firstOk || !shownToOk || counter.first < 1 || counter.shownTo < counter.first || counter.total < 0)
+    bool totalOk = false;
+    const PageCounter counter{texts.first.toInt(&firstOk), texts.shownTo.toInt(&shownToOk),
+                              texts.total.toInt(&totalOk)};
+    if (!texts.hasParts || !firstOk || !shownToOk || !totalOk || counter.first < 1 || counter.shownTo < counter.first ||
+        counter.total < 0)
         return std::nullopt;
     return counter;
 }
