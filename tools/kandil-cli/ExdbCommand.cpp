@@ -19,11 +19,6 @@ struct UsageError
     QString text;
 };
 
-void writeOut(const QString& text)
-{
-    WriteText(stdout, text);
-}
-
 void writeErr(const QString& text)
 {
     WriteText(stderr, u"kandil-cli exdb: "_s + text + u'\n');
@@ -38,7 +33,7 @@ QByteArray narrow(const QString& text)
 int printList(const QList<QByteArray>& names)
 {
     for (const QByteArray& name : names)
-        writeOut(AnsiCodePage::toUnicode(name) + u'\n');
+        WriteText(stdout, AnsiCodePage::toUnicode(name) + u'\n');
     return 0;
 }
 
@@ -66,7 +61,7 @@ const std::map<QString, Action>& actions()
               const QByteArray value = db.ReadKey(narrow(a[0]), narrow(a[1]));
               if (!db.ReadKey_Exist())
                   return 1;
-              writeOut(AnsiCodePage::toUnicode(value) + u'\n');
+              WriteText(stdout, AnsiCodePage::toUnicode(value) + u'\n');
               return 0;
           }}},
         {u"set"_s,

@@ -16,15 +16,10 @@
 
 namespace {
 
-void write(FILE* stream, const QString& text)
-{
-    WriteText(stream, text);
-}
-
 int badArguments(const char* command, const char* synopsis, const QString& reason)
 {
-    write(stderr, QStringLiteral("kandil-cli %1: %2\nusage: kandil-cli %3\n")
-                      .arg(QLatin1String(command), reason, QLatin1String(synopsis)));
+    WriteText(stderr, QStringLiteral("kandil-cli %1: %2\nusage: kandil-cli %3\n")
+                          .arg(QLatin1String(command), reason, QLatin1String(synopsis)));
     return 2;
 }
 
@@ -108,10 +103,10 @@ int runListRows(const QStringList& arguments)
     const QList<DeclarationRow> rows = BuildDeclarationRows(request->kind, request->text, ids);
     if (rows.isEmpty()) {
         // What the export says of an empty list; the text itself is empty.
-        write(stderr, QStringLiteral("Beyanname Listesi Boş Görünüyor.\n"));
+        WriteText(stderr, QStringLiteral("Beyanname Listesi Boş Görünüyor.\n"));
         return 0;
     }
-    write(stdout, DeclarationRowsToText(rows));
+    WriteText(stdout, DeclarationRowsToText(rows));
     return 0;
 }
 
@@ -123,10 +118,10 @@ int runParseRow(const QStringList& arguments)
         return badArguments(parseRowName, parseRowSynopsis, error);
     RowCells cells;
     const bool found = ParseDeclarationRow(request->kind, request->text, request->rest.first(), cells);
-    write(stdout, QStringList{found ? QStringLiteral("true") : QStringLiteral("false"), cells.AdSoyadUnvan,
-                              cells.Durumu, cells.Turu, cells.Donemi, cells.VergiNo, cells.VergiDairesi}
-                          .join(u'\n') +
-                      u'\n');
+    WriteText(stdout, QStringList{found ? QStringLiteral("true") : QStringLiteral("false"), cells.AdSoyadUnvan,
+                                  cells.Durumu, cells.Turu, cells.Donemi, cells.VergiNo, cells.VergiDairesi}
+                              .join(u'\n') +
+                          u'\n');
     return 0;
 }
 
