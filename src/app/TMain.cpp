@@ -390,23 +390,28 @@ void TMain::connectDownloadHandlers()
     connect(Button7, &QPushButton::clicked, this, &TMain::Button7Click);
 }
 
+bool TMain::listKeyPressed(const QKeyEvent& key)
+{
+    if (key.key() == Qt::Key_Space && key.modifiers() == Qt::NoModifier) {
+        ToggleMarkAtCursor(ListView_BeyannameListesi);
+        return true;
+    }
+    if ((key.key() == Qt::Key_Left || key.key() == Qt::Key_Right) && key.modifiers() == Qt::NoModifier) {
+        MoveCursorColumn(ListView_BeyannameListesi, key.key() == Qt::Key_Left ? -1 : 1);
+        return true;
+    }
+    if (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier) {
+        popupListMenu(ListView_BeyannameListesi->visualRect(ListView_BeyannameListesi->currentIndex()).center());
+        return true;
+    }
+    return false;
+}
+
 bool TMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ListView_BeyannameListesi && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
-            ToggleMarkAtCursor(ListView_BeyannameListesi);
-            return true;
-        }
-        if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) && key->modifiers() == Qt::NoModifier) {
-            MoveCursorColumn(ListView_BeyannameListesi, key->key() == Qt::Key_Left ? -1 : 1);
-            return true;
-        }
-        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
-            popupListMenu(ListView_BeyannameListesi->visualRect(ListView_BeyannameListesi->currentIndex()).center());
-            return true;
-        }
-    }
+    if (watched == ListView_BeyannameListesi && event->type() == QEvent::KeyPress &&
+        listKeyPressed(*static_cast<QKeyEvent*>(event)))
+        return true;
     // A page is shown when it comes to the front and when the window shows it; a restore from the
     // task bar is no new show.
     if (event->type() == QEvent::Show && !event->spontaneous()) {

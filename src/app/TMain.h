@@ -37,6 +37,7 @@ class SettingsPage;
 class TExDB;
 class TGolgelendirme;
 class QFileDialog;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -170,6 +171,8 @@ private:
     void setUpKeyboard();
     // The list's menu at a point of the list's viewport.
     void popupListMenu(const QPoint& position);
+    // Space, Left, Right and Shift+F10 in the list; false for any other key.
+    bool listKeyPressed(const QKeyEvent& key);
     void connectHandlers();
     void connectPortalHandlers();
     void connectListHandlers();
