@@ -60,6 +60,30 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
 !insertmacro MUI_LANGUAGE "Turkish"
 !insertmacro MUI_LANGUAGE "English"
 
+LangString KandilRunning ${LANG_TURKISH} "Kandil açık: dosyaları değiştirilemez. Kandil'i kapatıp yeniden deneyin."
+LangString KandilRunning ${LANG_ENGLISH} "Kandil is running, so its files cannot be changed. Close Kandil and try again."
+
+; Windows holds the file of a running program: while Kandil runs, its files can be neither replaced
+; nor removed, and a setup that went on would leave a program folder of two versions. The user is
+; asked to close it first; a silent run ends with an error and changes nothing.
+!macro WAIT_FOR_KANDIL_CLOSED PREFIX
+Function ${PREFIX}WaitForKandilClosed
+    retry:
+    IfFileExists "$INSTDIR\Kandil.exe" 0 closed
+    ClearErrors
+    FileOpen $0 "$INSTDIR\Kandil.exe" a
+    IfErrors running
+    FileClose $0
+    closed:
+    Return
+    running:
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(KandilRunning)" /SD IDCANCEL IDRETRY retry
+    Abort
+FunctionEnd
+!macroend
+!insertmacro WAIT_FOR_KANDIL_CLOSED ""
+!insertmacro WAIT_FOR_KANDIL_CLOSED "un."
+
 Function .onInit
     ; Kandil.exe and its libraries are 64-bit only.
     ${IfNot} ${RunningX64}
@@ -67,10 +91,12 @@ Function .onInit
         Abort
     ${EndIf}
     SetShellVarContext current
+    Call WaitForKandilClosed
 FunctionEnd
 
 Function un.onInit
     SetShellVarContext current
+    Call un.WaitForKandilClosed
 FunctionEnd
 
 Section "Kandil" SectionProgram

@@ -238,6 +238,46 @@ report=$(cd "$work" && payload_report "$app/Kandil.exe" --debug 'C:\Users\Ayşe\
 check "arguments reach the program" \
     report_has "$report" "arg=--debug" "arg=C:\\Users\\Ayşe\\Belgeler\\İndirilenler" "arg=iki kelime"
 
+# --- while Kandil runs -----------------------------------------------------------------------------
+# The installed Kandil.exe started and kept running until $work/release exists; held_started waits
+# for its report.
+hold_kandil() {
+    rm -f "$work/release" "$work/held.txt"
+    KANDIL_PAYLOAD_HOLD=$(winpath "$work/release") KANDIL_PAYLOAD_OUT=$(winpath "$work/held.txt") \
+        timeout 300 wine "$app/Kandil.exe" >/dev/null 2>&1 &
+    held=$!
+}
+held_started() {
+    local tick
+    for tick in $(seq 600); do
+        [ -s "$work/held.txt" ] && return 0
+        sleep 0.1
+    done
+    echo "the held Kandil.exe did not start (waited $((tick / 10)) s)"
+    return 1
+}
+release_kandil() {
+    touch "$work/release"
+    wait "$held" || true
+    settle
+}
+# run_beside_held EXPECTED PROGRAM ARGUMENTS...: run_windows without waiting for the held program.
+run_beside_held() {
+    local expected=$1 status=0
+    shift
+    timeout 600 wine "$@" >/dev/null 2>&1 || status=$?
+    equals "$(exit_code "$status")" "$expected"
+}
+hold_kandil
+check "Kandil.exe started and held open" held_started
+check "a silent install over the running Kandil ends with an error" run_beside_held 2 "$setup_b" /S
+check "a silent uninstall of the running Kandil ends with an error" \
+    run_beside_held 2 "$app/Uninstall.exe" /S "_?=$windows_app"
+release_kandil
+check "the running Kandil's program files are untouched" \
+    exists "$app/Kandil.exe" "$app/kandil-cli.exe" "$app/platforms/qwindows.dll" "$app/Uninstall.exe"
+check "the running Kandil's uninstall entry is kept" equals "$(registry_value DisplayVersion)" "$version_b"
+
 # --- uninstall -------------------------------------------------------------------------------------
 # _?= runs the uninstaller in place and waits for it (it then cannot remove itself: that is left here).
 check "silent uninstall" run_windows 0 "$app/Uninstall.exe" /S "_?=$windows_app"

@@ -1,7 +1,8 @@
 // A stand-in Kandil.exe for the installer test only: the real program cannot be built without Qt
 // WebEngine here. It carries Kandil's version record (linked in by the test) and writes, as UTF-8
 // lines, its own path, its working folder, the version read back from its version record and each
-// argument to the file %KANDIL_PAYLOAD_OUT% (or %TEMP%\kandil-installer-payload.txt), then exits.
+// argument to the file %KANDIL_PAYLOAD_OUT% (or %TEMP%\kandil-installer-payload.txt), then exits, or
+// stays while the test holds it.
 #include <windows.h>
 // shellapi.h needs the types windows.h declares.
 #include <shellapi.h>
@@ -63,6 +64,18 @@ std::string utf8(const std::wstring& text)
     return bytes;
 }
 
+// With %KANDIL_PAYLOAD_HOLD% set, the program keeps running, as a user's open Kandil does, until a
+// file of that name exists (two minutes at most).
+void stayUntilReleased()
+{
+    const std::wstring release = environmentValue(L"KANDIL_PAYLOAD_HOLD");
+    for (int tick = 0; !release.empty() && tick < 1200; ++tick) {
+        if (GetFileAttributesW(release.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return;
+        Sleep(100);
+    }
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
@@ -85,5 +98,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     const bool complete =
         WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
     CloseHandle(file);
+    stayUntilReleased();
     return complete ? 0 : 3;
 }
