@@ -15,7 +15,8 @@ enum class DesktopItem
 // naming it, so that the user can open it themselves. Windows opens it through the shell. Elsewhere
 // xdg-open opens it: it ends at once with a failure when no program handles the item, and otherwise
 // may run as long as the program does, so its end is awaited without blocking and the message may
-// come a moment after the call. Without xdg-open the desktop services of Qt are asked.
+// come a moment after the call: messages must outlive xdg-open's start (the window's boxes do).
+// Without xdg-open the desktop services of Qt are asked.
 void OpenWithDesktop(const QString& path, DesktopItem item, UserMessages& messages);
 
 // The message for an item that no program opened.
