@@ -747,6 +747,8 @@ void TMain::Button_YuklemeIslemleriDosyalariIndirClick()
             connect(m_portalBrowsers, &PortalBrowsers::popupReachedLoginPage, this, [&run] { run.sessionEnded(); });
         const auto disconnectPage = qScopeGuard([&leftWorkArea] { disconnect(leftWorkArea); });
         run.run();
+        if (run.stoppedForEndedSession())
+            m_portalBrowsers->offerNewLogin();
     });
     // The run switched the button off under the focus; it is where the next run starts.
     if (Button_YuklemeIslemleriDosyalariIndir->isVisible())

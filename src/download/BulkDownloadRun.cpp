@@ -135,6 +135,11 @@ void BulkDownloadRun::run()
     m_messages.showMessage(m_stopBox);
 }
 
+bool BulkDownloadRun::stoppedForEndedSession() const
+{
+    return m_stopBox == kSessionEndedBox;
+}
+
 void BulkDownloadRun::restoreControls()
 {
     if (m_controls.list)

@@ -82,6 +82,8 @@ public:
         int failed = 0;
     };
     Counts counts() const { return m_counts; }
+    // Whether the last run stopped because the portal's session had ended.
+    bool stoppedForEndedSession() const;
     // The messages of the last run, in order.
     const QStringList& runMessages() const { return m_runMessages.texts(); }
 

@@ -113,6 +113,15 @@ void PortalBrowsers::popupPageCloses()
         m_restart();
 }
 
+void PortalBrowsers::offerNewLogin()
+{
+    // A session that ended by its documents' answers leaves the list page of the ended session behind,
+    // whose every link the portal now refuses.
+    if (!m_login.IsLoginPage(PortalAddresses::AddressText(m_views.popup->url())))
+        m_views.popup->setUrl(QUrl(m_addresses.LoginPage()));
+    m_ui.bringPopupTabToFront();
+}
+
 void PortalBrowsers::switchToPopupPage()
 {
     m_ui.setPopupTabVisible(true);

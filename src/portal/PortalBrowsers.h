@@ -73,6 +73,9 @@ public:
     void rescueSession();
     // Runs the portal's own logout function in the pop-up page.
     void EBeyanname_Logout();
+    // The portal's session ended under a bulk run: the pop-up page, in front, shows the portal's login
+    // page, its form filled from the settings page, so that the new login the box asks for is at hand.
+    void offerNewLogin();
 
 signals:
     // The start page has completed and the portal was asked for its login window.

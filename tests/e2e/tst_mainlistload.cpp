@@ -1,4 +1,5 @@
 #include "AnsiCodePage.h"
+#include "BrowserDocument.h"
 #include "DemoDocumentArea.h"
 #include "DemoListArea.h"
 #include "DemoMainWindow.h"
@@ -8,6 +9,8 @@
 #include "DocumentPage.h"
 #include "DownloadJournal.h"
 #include "ListViewRows.h"
+#include "PortalBrowsers.h"
+#include "PortalPage.h"
 #include "WaitUntil.h"
 
 #include <QAbstractButton>
@@ -97,6 +100,8 @@ private slots:
     void listOnADeadlineDay_data();
     void listOnADeadlineDay();
     void endedSessionDuringDownloadStopsTheRun();
+    void sessionEndedByTheDocumentsOffersANewLogin_data();
+    void sessionEndedByTheDocumentsOffersANewLogin();
 
 private:
     // Opens the portal's list of the kind in the rig's pop-up page and loads it with the button that
@@ -133,7 +138,7 @@ void tst_MainListLoad::loadList(DemoMainWindow& rig, const QString& token, const
     QSignalSpy loaded(popup, &QWebEnginePage::loadFinished);
     popup->load(QUrl(rig.portal.origin() + DemoListArea::listTarget(kind, token, u"satir=7&boyut=4"_s)));
     QVERIFY(loaded.wait(30000));
-    QVERIFY(loaded.first().first().toBool());
+    QVERIFY2(loaded.first().first().toBool(), qPrintable(popup->url().toString()));
 
     // The login would have switched the controller timer on; its tick recognises the page and offers
     // the load (the button may still be on from an earlier list).
@@ -473,6 +478,70 @@ void tst_MainListLoad::endedSessionDuringDownloadStopsTheRun()
         for (const QString& kind : {u"BYN"_s, u"THK"_s})
             QCOMPARE(fileContent(storedPath(storage, row, kind)), portalDocument(row, kind));
     }
+}
+
+void tst_MainListLoad::sessionEndedByTheDocumentsOffersANewLogin_data()
+{
+    QTest::addColumn<QString>("answer");
+
+    QTest::newRow("the login page instead of a document") << u"loginPage"_s;
+    QTest::newRow("a redirect to the start page") << u"redirect"_s;
+    QTest::newRow("403") << u"403"_s;
+}
+
+// The session ends by the portal's answers to the documents while the list page of the ended session
+// stays in the pop-up page, where every link is refused now. The box asks for a new login: the pop-up
+// page comes to the front with the portal's login page, its form filled; one click on "Giriş" and a
+// new list load, and the next run fetches the rest.
+void tst_MainListLoad::sessionEndedByTheDocumentsOffersANewLogin()
+{
+    QFETCH(QString, answer);
+
+    DemoPortalOptions options;
+    options.sessionEndsAfterDocuments = 3;
+    options.sessionEndAnswer = answer;
+    DemoMainWindow rig(options);
+    const QString token = rig.portal.openSession(u"11111111111"_s);
+    QVERIFY(rig.start());
+    TMain& window = *rig.window;
+    window.Edit_eBeyannameKullaniciKodu->setText(u"11111111111"_s);
+    window.Edit_eBeyannameParola->setText(u"demo"_s);
+    window.Edit_eBeyannameSifre->setText(u"1234"_s);
+    window.Edit_DepolamaKonumu->setText(QDir::toNativeSeparators(rig.dir.filePath(u"Veri"_s) + u'/'));
+    QList<DeclarationRow> rows;
+    loadList(rig, token, u"beyanname"_s, ListPageKind::DeclarationList, &rows);
+    if (QTest::currentTestFailed())
+        return;
+
+    QSignalSpy filled(window.Portal(), &PortalBrowsers::loginFormFilled);
+    clickInEventLoop(window.Button_YuklemeIslemleriDosyalariIndir);
+    QCOMPARE(rig.messages.log, QStringList{u"message: Portal oturumu sona erdi. Yeniden giriş yapıp \"Dosyaları "
+                                           u"Indir.\" ile kaldığı yerden devam edebilirsiniz."_s});
+    QCOMPARE(window.PageControl->currentWidget(), window.TabSheet_WebBrowserPopup);
+    QVERIFY(waitUntil([&] { return filled.size() == 1; }));
+    QWebEnginePage* popup = window.WebBrowserPopup->page();
+    QCOMPARE(popup->url().path(), u"/giris.html"_s);
+    QString pin;
+    QVERIFY(waitUntil([&] {
+        pin = BrowserDocument::evaluate(popup, u"document.getElementById('password1').value"_s, true)
+                  .value_or(QVariant())
+                  .toString();
+        return !pin.isEmpty();
+    }));
+    QCOMPARE(pin, u"1234"_s);
+
+    BrowserDocument::EBeyanname_ControlClick(popup, u"Giriş"_s, rig.pacing);
+    QVERIFY(waitUntil([&] {
+        return !window.State().SessionToken.isEmpty() && window.State().SessionToken != token &&
+               popup->url().path() == u"/dispatch"_s && !popup->isLoading();
+    }));
+    // The login address goes on after the token with the portal's language.
+    loadList(rig, window.State().SessionToken.section(u'&', 0, 0), u"beyanname"_s, ListPageKind::DeclarationList,
+             &rows);
+    if (QTest::currentTestFailed())
+        return;
+    clickInEventLoop(window.Button_YuklemeIslemleriDosyalariIndir);
+    QCOMPARE(rig.messages.log, QStringList{u"message: İndirme bitti. İndirilen: 9, atlanan: 3, başarısız: 0."_s});
 }
 
 QTEST_MAIN(tst_MainListLoad)

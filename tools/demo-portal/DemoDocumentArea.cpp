@@ -156,10 +156,11 @@ void answerEndedSession(const QString& how, httplib::Response& response)
 }
 
 // The faults of single documents and the busy page; true when one answered.
-bool answeredFault(DemoPortal& portal, const QString& oid, httplib::Response& response)
+bool answeredFault(DemoPortal& portal, const QString& kind, const QString& oid, httplib::Response& response)
 {
     const DemoPortalOptions& options = portal.options();
-    if (!oid.isEmpty() && oid == options.alwaysFailingOid) {
+    if (!oid.isEmpty() && oid == options.alwaysFailingOid &&
+        (options.alwaysFailingKind.isEmpty() || kind == options.alwaysFailingKind)) {
         response.status = 500;
         response.set_content("<html><body>Sunucu hatası</body></html>", "text/html");
         return true;
@@ -197,7 +198,7 @@ void answerDocument(DemoPortal& portal, FaultDice& dice, DeadlineDay& deadlineDa
         answerInvalidSession(response);
         return;
     }
-    if (answeredFault(portal, oid, response))
+    if (answeredFault(portal, kind, oid, response))
         return;
     const DemoPortalOptions& options = portal.options();
     if (deadlineDay.holding() && portal.takeFaultAnswer(u"held"_s, options.heldAnswers))

@@ -39,11 +39,12 @@ struct DemoPortalOptions
     // "redirect" (302 to the start page), "401" or "403".
     QString sessionEndAnswer = QStringLiteral("loginPage");
 
-    // Answers the portal gives in its other ordinary ways. The document of one row (by its oid)
-    // answers 500 every time, or 404; the first busyPageAnswers document requests get the portal's
-    // busy page (200, HTML, the busy text); after heldAfterDocuments documents (0: from the first),
-    // heldAnswers document requests (-1: all) are held without an answer for heldMs.
+    // Answers the portal gives in its other ordinary ways. The documents of one row (by its oid)
+    // answer 500 every time (only its "BYN" or "THK" one when alwaysFailingKind names it), or 404; the first
+    // busyPageAnswers document requests get the portal's busy page (200, HTML, the busy text); after heldAfterDocuments
+    // documents (0: from the first), heldAnswers document requests (-1: all) are held without an answer for heldMs.
     QString alwaysFailingOid;
+    QString alwaysFailingKind;
     QString missingOid;
     int busyPageAnswers = 0;
     int heldAfterDocuments = -1;

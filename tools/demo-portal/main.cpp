@@ -108,6 +108,9 @@ int main(int argc, char* argv[])
     const QCommandLineOption failingDocument(QStringLiteral("failing-document"),
                                              QStringLiteral("The oid of a document that answers 500 every time."),
                                              QStringLiteral("oid"));
+    const QCommandLineOption failingKind(QStringLiteral("failing-kind"),
+                                         QStringLiteral("Only this document of that oid fails: BYN or THK."),
+                                         QStringLiteral("kind"));
     const QCommandLineOption missingDocument(QStringLiteral("missing-document"),
                                              QStringLiteral("The oid of a document that answers 404."),
                                              QStringLiteral("oid"));
@@ -123,8 +126,8 @@ int main(int argc, char* argv[])
                                          QStringLiteral("-1"));
     const QCommandLineOption held(QStringLiteral("held"), QStringLiteral("How long a request is held (ms)."),
                                   QStringLiteral("ms"), QStringLiteral("0"));
-    parser.addOptions(
-        {sessionEndAnswer, failingDocument, missingDocument, busyDocumentPages, heldAfter, heldAnswers, held});
+    parser.addOptions({sessionEndAnswer, failingDocument, failingKind, missingDocument, busyDocumentPages, heldAfter,
+                       heldAnswers, held});
     const QCommandLineOption chaos(QStringLiteral("chaos"),
                                    QStringLiteral("Answer documents at random from this seed (0: off), as the chaos "
                                                   "test's portal does."),
@@ -157,6 +160,7 @@ int main(int argc, char* argv[])
     options.sessionEndsAfterDocuments = parser.value(sessionEndsAfter).toInt();
     options.sessionEndAnswer = parser.value(sessionEndAnswer);
     options.alwaysFailingOid = parser.value(failingDocument);
+    options.alwaysFailingKind = parser.value(failingKind);
     options.missingOid = parser.value(missingDocument);
     options.busyPageAnswers = parser.value(busyDocumentPages).toInt();
     options.heldAfterDocuments = parser.value(heldAfter).toInt();
