@@ -134,8 +134,7 @@ private:
 void answerInvalidSession(httplib::Response& response)
 {
     response.status = 403;
-    response.set_content(DemoHtml::utf8(DemoHtml::page(u"e-Beyanname"_s, {}, u"<p>Oturum geçersiz.</p>\n"_s)),
-                         "text/html; charset=utf-8");
+    response.set_content(DemoHtml::utf8(DemoHtml::invalidSessionPage()), "text/html; charset=utf-8");
 }
 
 // A document request of a session that has ended, answered as the options say.
@@ -147,8 +146,7 @@ void answerEndedSession(const QString& how, httplib::Response& response)
         answerInvalidSession(response);
     } else if (how == u"401"_s) {
         response.status = 401;
-        response.set_content(DemoHtml::utf8(DemoHtml::page(u"e-Beyanname"_s, {}, u"<p>Yetkisiz erişim.</p>\n"_s)),
-                             "text/html; charset=utf-8");
+        response.set_content(DemoHtml::utf8(DemoHtml::notice(u"Yetkisiz erişim."_s)), "text/html; charset=utf-8");
     } else {
         // As the portal does once a session has ended: its login page instead of the document.
         response.set_content(DemoHtml::utf8(DemoLoginArea::loginPage()), "text/html; charset=utf-8");
@@ -167,8 +165,7 @@ bool answeredFault(DemoPortal& portal, const QString& kind, const QString& oid, 
     }
     if (!oid.isEmpty() && oid == options.missingOid) {
         response.status = 404;
-        response.set_content(DemoHtml::utf8(DemoHtml::page(u"e-Beyanname"_s, {}, u"<p>Belge bulunamadı.</p>\n"_s)),
-                             "text/html; charset=utf-8");
+        response.set_content(DemoHtml::utf8(DemoHtml::notice(u"Belge bulunamadı."_s)), "text/html; charset=utf-8");
         return true;
     }
     if (options.busyPageAnswers > 0 && portal.takeFaultAnswer(u"busyPage"_s, options.busyPageAnswers)) {

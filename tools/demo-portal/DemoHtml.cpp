@@ -36,3 +36,13 @@ QString DemoHtml::busyText()
     return QStringLiteral("Sistem yoğunluğu nedeniyle işleminiz şu anda gerçekleştirilemiyor. "
                           "Lütfen daha sonra tekrar deneyiniz.");
 }
+
+QString DemoHtml::notice(const QString& text)
+{
+    return page(QStringLiteral("e-Beyanname"), {}, QStringLiteral("<p>") + text + QStringLiteral("</p>\n"));
+}
+
+QString DemoHtml::invalidSessionPage()
+{
+    return notice(QStringLiteral("Oturum geçersiz."));
+}

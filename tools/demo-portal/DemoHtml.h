@@ -18,6 +18,12 @@ QString scriptString(const QString& text);
 // What the portal shows when it is overloaded, on its start address and in a list's window.
 QString busyText();
 
+// The portal's page of one paragraph, as its notices and error pages are.
+QString notice(const QString& text);
+
+// What the portal answers, with 403, for a session it does not know.
+QString invalidSessionPage();
+
 inline std::string utf8(const QString& text)
 {
     return text.toStdString();

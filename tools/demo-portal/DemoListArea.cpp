@@ -255,7 +255,7 @@ bool refuse(const DemoPortal& portal, const ListQuery& query, httplib::Response&
     if (query.kind && portal.isSessionOpen(query.token))
         return false;
     response.status = query.kind ? 403 : 404;
-    response.set_content(DemoHtml::utf8(DemoHtml::page(u"e-Beyanname"_s, {}, u"<p>Oturum geçersiz.</p>\n"_s)), html);
+    response.set_content(DemoHtml::utf8(DemoHtml::invalidSessionPage()), html);
     return true;
 }
 

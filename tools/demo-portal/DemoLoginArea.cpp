@@ -134,8 +134,7 @@ void answerDispatch(DemoPortal& portal, const httplib::Request& request, httplib
     const QString token = QString::fromStdString(request.get_param_value("TOKEN"));
     if (request.get_param_value("cmd") != "LOGIN" || !portal.isSessionOpen(token)) {
         response.status = 403;
-        response.set_content(DemoHtml::utf8(DemoHtml::page(u"e-Beyanname"_s, {}, u"<p>Oturum geçersiz.</p>\n"_s)),
-                             html);
+        response.set_content(DemoHtml::utf8(DemoHtml::invalidSessionPage()), html);
         return;
     }
     response.set_content(DemoHtml::utf8(workAreaPage(portal, token)), html);
