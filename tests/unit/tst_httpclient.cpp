@@ -41,6 +41,7 @@ private slots:
     void bodyLimit();
     void requestsShareOneConnection();
     void keptConnectionStillVerifiesNewPeers();
+    void aServersPortIsItsOwnThroughAnOutage();
 
 private:
     QString caFile(const DemoCertificates& ca, const QString& name);
@@ -416,4 +417,30 @@ void tst_HttpClient::keptConnectionStillVerifiesNewPeers()
 }
 
 QTEST_GUILESS_MAIN(tst_HttpClient)
+// Tests run side by side, each with servers of its own: a port one of them listens on is never given
+// to another, whose answers would reach the wrong test; a server whose outage ended listens on its
+// port again.
+void tst_HttpClient::aServersPortIsItsOwnThroughAnOutage()
+{
+    DemoServer other(*m_ca);
+    QVERIFY(!other.start(m_server->port()));
+
+    DemoServer down(*m_ca);
+    down.http().Get("/plain", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("back", "text/plain");
+    });
+    QVERIFY(down.start());
+    const auto answers = [&] {
+        try {
+            return HttpClient(m_caFile).get(down.origin() + u"/plain"_s).body == "back"_ba;
+        } catch (const AppError&) {
+            return false;
+        }
+    };
+    QVERIFY(answers());
+    down.refuseConnectionsFor(3000);
+    QTRY_VERIFY(!answers());
+    QTRY_VERIFY_WITH_TIMEOUT(answers(), 30000);
+}
+
 #include "tst_httpclient.moc"

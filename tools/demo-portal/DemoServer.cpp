@@ -12,6 +12,44 @@ QString ReceivedRequest::header(const QString& name) const
     return {};
 }
 
+namespace {
+
+// A port the server binds is its own alone. httplib's default (SO_REUSEPORT on Linux, SO_REUSEADDR on
+// Windows) lets a second server bind a port that one listens on, and the connections then go to
+// either: a test's server that frees its port for an outage could take another test's port when it
+// listens again, and answer that test's requests. SO_REUSEADDR on Linux only lets a port be bound
+// again while its closed connections linger.
+void ownPortOnly(socket_t socket)
+{
+    int yes = 1;
+#ifdef _WIN32
+    setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof(yes));
+#else
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+#endif
+}
+
+// A socket bound to the loopback port and not listening: a connection to it is refused, as to a
+// server that is down, and a server that asks for a free port is not given this one meanwhile.
+socket_t holdPort(int port)
+{
+    const socket_t socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (socket == INVALID_SOCKET)
+        return socket;
+    ownPortOnly(socket);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        httplib::detail::close_socket(socket);
+        return INVALID_SOCKET;
+    }
+    return socket;
+}
+
+} // namespace
+
 DemoServer::DemoServer(const DemoCertificates& certificates, const QStringList& dnsNames,
                        const QStringList& ipAddresses)
 {
@@ -57,6 +95,7 @@ bool DemoServer::start(int port)
 
 int DemoServer::listenOnLoopback(httplib::Server& server, int port, std::thread& thread)
 {
+    server.set_socket_options(ownPortOnly);
     const int bound =
         port > 0 ? (server.bind_to_port("127.0.0.1", port) ? port : -1) : server.bind_to_any_port("127.0.0.1");
     if (bound <= 0)
@@ -102,7 +141,10 @@ void DemoServer::refuseConnectionsFor(int ms)
         m_server->stop();
         if (m_thread.joinable())
             m_thread.join();
+        const socket_t held = holdPort(m_port);
         pause(ms);
+        if (held != INVALID_SOCKET)
+            httplib::detail::close_socket(held);
         {
             const std::lock_guard lock(m_mutex);
             m_outageUnderWay = false;
