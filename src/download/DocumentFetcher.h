@@ -4,6 +4,7 @@
 #include "DocumentStore.h"
 #include "PortalAnswer.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
@@ -31,9 +32,11 @@ struct Pacing;
 // answer, a front-end that cannot reach the portal, or a busy portal, is tried again after growing
 // pauses too; during a bulk run it does not count against the attempts: the run waits on the
 // document for up to the outage budget. So it does when the documents before this one were given up
-// on pages too: then the portal is busy. Two requests for one document are always some time apart. However a fetch
-// ends, DownloadInProgress goes false and DownloadDone true, so the bulk run and later addresses go
-// on.
+// on pages too: then the portal is busy. Whatever the answers, one document is asked for at most
+// maxAttempts times (its requests before it was held back included). Two requests for one document
+// are always some time apart, and while the portal is out or busy the run asks once a pause, whatever
+// the document. However a fetch ends, DownloadInProgress goes false and DownloadDone true, so the bulk
+// run and later addresses go on.
 class DocumentFetcher : public QObject
 {
     Q_OBJECT
@@ -112,8 +115,11 @@ private:
     DocumentOutcome outageOutlasted(const QString& reason);
     DocumentOutcome failsEveryDocument(const QString& reason);
     DocumentOutcome heldBack(const QString& reason);
+    void keepQuietFor(int ms);
     // How many answers of this kind a document gets before it is given up.
     int triesFor(PortalAnswer::Kind kind) const;
+    // How many passing failures in a row hold a bulk run's document back.
+    int passingAnswersBeforeHold() const;
     // Tells the message of a document given up after its tries, as its outcome.
     DocumentOutcome givenUp(const PortalAnswer& answer, int attempts);
     DocumentOutcome sessionEnded(const QString& reason);
@@ -143,8 +149,17 @@ private:
     // Documents held back one after another: an outage that goes on is the one they met, with its
     // wait so far and the number of its pauses.
     int m_heldInARow = 0;
-    // The attempts each held-back document (by its address) had used.
-    QHash<QString, int> m_heldAttempts;
+    // What each held-back document (by its address) had used: its requests, its attempts and its pauses.
+    struct HeldDocument
+    {
+        int requests = 0;
+        int attempts = 0;
+        int waits = 0;
+    };
+    QHash<QString, HeldDocument> m_heldDocuments;
     QElapsedTimer m_heldWaiting;
     int m_heldWaits = 0;
+    // A document given up while the portal was out or busy: the run's next request, whatever document
+    // it is for, waits for the pause the wait would have made, so an outage is asked once a pause.
+    QDeadlineTimer m_quietUntil;
 };

@@ -40,9 +40,9 @@ QString ChaosInvariants::Document::journalName() const
 }
 
 ChaosInvariants::ChaosInvariants(const DemoChaos& chaos, const QList<Document>& documents, const QString& storageRoot,
-                                 int sameDocumentGapMs, int outagePauseMs)
+                                 int sameDocumentGapMs, int outagePauseMs, int longestPauseMs)
     : m_chaos(chaos), m_documents(documents), m_storageRoot(QDir::cleanPath(storageRoot)),
-      m_sameDocumentGapMs(sameDocumentGapMs), m_outagePauseMs(outagePauseMs)
+      m_sameDocumentGapMs(sameDocumentGapMs), m_outagePauseMs(outagePauseMs), m_longestPauseMs(longestPauseMs)
 {
     for (Document& document : m_documents)
         document.path = QDir::cleanPath(document.path);
@@ -226,7 +226,8 @@ void ChaosInvariants::verifyStopReason(const Run& run) const
         return;
     }
     if (box.startsWith(kUnreachable)) {
-        QVERIFY2(m_chaos.episodes().outageAtRequest > 0 && run.outagePastBudget, qPrintable(box));
+        QVERIFY2((m_chaos.episodes().outageAtRequest > 0 && run.outagePastBudget) || unreachableForTheBudget(run),
+                 qPrintable(box));
         return;
     }
     if (box.startsWith(kGivenUpInARow)) {
@@ -236,6 +237,34 @@ void ChaosInvariants::verifyStopReason(const Run& run) const
         return;
     }
     QFAIL(qPrintable(u"a box for no reason the run may stop for: "_s + box));
+}
+
+bool ChaosInvariants::unreachableForTheBudget(const Run& run) const
+{
+    static const QStringList passing = {
+        u"outage"_s,
+        u"busy"_s,
+        DemoChaos::failureName(DemoChaos::Failure::ConnectionEnds),
+        DemoChaos::failureName(DemoChaos::Failure::ShortBody),
+        DemoChaos::failureName(DemoChaos::Failure::Silence),
+        DemoChaos::failureName(DemoChaos::Failure::Status502),
+        DemoChaos::failureName(DemoChaos::Failure::Status503),
+        DemoChaos::failureName(DemoChaos::Failure::Status504),
+        // Pages instead of several documents in a row are a busy portal.
+        DemoChaos::failureName(DemoChaos::Failure::ErrorPage),
+        DemoChaos::failureName(DemoChaos::Failure::ErrorPageWithDisposition),
+        DemoChaos::failureName(DemoChaos::Failure::BusyPage),
+    };
+    const QList<DemoChaos::Answered> answered = m_chaos.answered();
+    qsizetype first = answered.size();
+    while (first > 0 && passing.contains(answered.at(first - 1).answer))
+        --first;
+    if (first == answered.size())
+        return false;
+    // The run gives up waiting when the next pause would take it past the budget; a request that got no
+    // answer is recorded when the portal ends it, some time after the client gave it up.
+    const qint64 slackMs = m_longestPauseMs + 1000;
+    return answered.last().atMs - answered.at(first).atMs >= run.outageBudgetMs - slackMs;
 }
 
 void ChaosInvariants::verifySecondRun(const Run& run, const QSet<QString>& missing, int storedBefore,

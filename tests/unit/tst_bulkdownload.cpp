@@ -1121,14 +1121,15 @@ void tst_BulkDownload::oneDocumentGivenUpLetsTheRunGoOn_data()
     QTest::newRow("302 without Location")
         << u"noLocation"_s << 5 << 4 << 0
         << u"5"_s + tries + u"portal belge yerine adres vermeden yönlendirdi (HTTP 302)"_s;
-    // Waited on as an outage until the next document is served, then asked for after the others.
+    // Waited on as an outage until the next document is served, then asked for after the others, still
+    // waited on in case the portal is down again, within its five requests.
     QTest::newRow("502 while the others are served")
-        << u"502"_s << 5 << 1 << 2 << u"2"_s + tries + u"portalın sunucusuna ulaşılamıyor (HTTP 502)"_s;
+        << u"502"_s << 5 << 0 << 3 << u"5"_s + tries + u"portalın sunucusuna ulaşılamıyor (HTTP 502)"_s;
     // So is a busy answer, and a connection that ends before the answer is whole.
     QTest::newRow("503 while the others are served")
-        << u"503"_s << 5 << 1 << 2 << u"2"_s + tries + u"portal yanıt veremiyor (HTTP 503)"_s;
+        << u"503"_s << 5 << 0 << 3 << u"5"_s + tries + u"portal yanıt veremiyor (HTTP 503)"_s;
     QTest::newRow("the connection ends while the others are served")
-        << u"cut"_s << 5 << 1 << 2 << u"2"_s + tries + u"bağlantı kesildi"_s;
+        << u"cut"_s << 5 << 0 << 3 << u"5"_s + tries + u"bağlantı kesildi"_s;
 }
 
 // A document that keeps failing is given up after its attempts, a pause before each, and the run goes
