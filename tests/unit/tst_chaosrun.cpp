@@ -203,13 +203,13 @@ void tst_ChaosRun::runHoldsItsPromises_data()
     kept(200495, "a document given up on a busy answer, the next asked at once while the portal was still busy");
     kept(202943, "a document given up on a gateway page, the next asked at once while the portal was still out");
     kept(204579, "a document given up on a busy answer, the next asked at once while the portal was still busy");
-    kept(204593, "a document given up on a busy answer, the next asked at once while the portal was still busy");
-    kept(205126, "a document given up on an ended connection, the next asked at once during the outage");
-    kept(205927, "a document given up on a busy answer, the next asked at once while the portal was still busy");
+    kept(204593, "a document given up while the portal was out or busy, the next asked at once");
+    kept(205126, "a document given up while the portal was out or busy, the next asked at once");
+    kept(205927, "a document given up while the portal was out or busy, the next asked at once");
     kept(206972, "a document given up on a busy answer, the next asked at once while the portal was still busy");
     kept(208128, "a document given up on a gateway page, the next asked at once while the portal was still out");
     kept(209557, "a document given up on an ended connection, the next asked at once during the outage");
-    kept(209770, "a document given up on a busy answer, the next asked at once while the portal was still busy");
+    kept(209770, "a short outage as the run came back to a held document, the next asked at once (by timing)");
     kept(209885, "a document given up on a busy answer, the next asked at once while the portal was still busy");
     kept(205317, "three documents in a row that got no answer for the whole budget: rightly unreachable");
     kept(208722, "three documents in a row that got no answer for the whole budget: rightly unreachable");
