@@ -72,6 +72,7 @@ void DocumentFetcher::beginBulkRun(UserMessages& messages, OutcomeReport report,
     m_heldDocuments.clear();
     m_holdingBack = true;
     m_quietUntil.setRemainingTime(0);
+    m_storedRequests.clear();
 }
 
 void DocumentFetcher::endBulkRun()
@@ -169,8 +170,11 @@ DocumentOutcome DocumentFetcher::fetch(const QString& address)
         sinceAnswer.start();
         PortalAnswer answer = ReadPortalAnswer(attempt->reply, QUrl(address), QDateTime::currentDateTimeUtc());
         if (answer.kind == Kind::Document) {
-            if (std::optional<DocumentOutcome> outcome = store(answer.serverFileName, attempt->reply.body))
+            if (std::optional<DocumentOutcome> outcome = store(answer.serverFileName, attempt->reply.body)) {
+                if (waitOut && outcome->stored())
+                    m_storedRequests.insert(address, requests);
                 return *outcome;
+            }
             answer.kind = Kind::LocalForDocument;
             answer.reason = u"dosya yazıldıktan hemen sonra bulunamadı (bir virüs tarayıcısı kaldırmış olabilir)"_s;
         }
@@ -229,17 +233,71 @@ DocumentOutcome DocumentFetcher::fetch(const QString& address)
             return givenUp(answer, requests);
         }
         if (waitOut && answer.waitsOut()) {
-            messages().showMessage(
-                u"Bağlantı sorunu: %1. %2 sn sonra yeniden denenecek."_s.arg(answer.reason).arg((pause + 999) / 1000));
+            tellWait(answer.reason, pause);
         } else if (!attempt->reply.failure.isNull()) {
             // Told by the answer's reading in the user's words, not the server's status line.
             ShowMessageEx(messages(), u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s + answer.reason);
+        }
+        // Coming back to a held document, the portal may be out or busy as a whole again: then the
+        // document is not asked for again until the portal serves a document it stored.
+        if (waitOut && answer.waitsOut() && !m_holdingBack) {
+            if (std::optional<DocumentOutcome> stop = waitUntilStoredIsServed(waiting, waitsInARow, pause))
+                return *stop;
         }
         // However the answer read, the portal is not asked for the same document again at once: the
         // next request goes out some time after this one was answered, so also after it arrived.
         if (!pauseUnlessStopped(int(qMax<qint64>(pause, m_pacing.sameDocumentGapMs - sinceAnswer.elapsed()))))
             return stopped();
     }
+}
+
+std::optional<DocumentOutcome> DocumentFetcher::waitUntilStoredIsServed(QElapsedTimer& waiting, int& waitsInARow,
+                                                                        int& pause)
+{
+    const RetrySchedule schedule = RetrySchedule::forDocuments(m_pacing);
+    for (QString stored = storedAddressToAsk(); !stored.isEmpty(); stored = storedAddressToAsk()) {
+        if (!pauseUnlessStopped(pause))
+            return stopped();
+        ++m_storedRequests[stored];
+        const std::shared_ptr<Attempt> attempt = runAttempt(stored);
+        if (attempt->cancel)
+            return stopped();
+        const PortalAnswer answer = ReadPortalAnswer(attempt->reply, QUrl(stored), QDateTime::currentDateTimeUtc());
+        if (answer.kind == PortalAnswer::Kind::SessionEnded)
+            return sessionEnded(answer.reason);
+        if (answer.kind == PortalAnswer::Kind::LocalForRun)
+            return failsEveryDocument(answer.reason);
+        if (!answer.waitsOut()) {
+            // The portal answered: it is reachable, and the held document's trouble is its own.
+            waiting.invalidate();
+            pause = 0;
+            return std::nullopt;
+        }
+        pause = schedule.pauseMs(++waitsInARow, answer.retryAfterMs);
+        if (waiting.elapsed() + pause > m_outageBudgetMs)
+            return outageOutlasted(answer.reason);
+        tellWait(answer.reason, pause);
+    }
+    return std::nullopt;
+}
+
+void DocumentFetcher::tellWait(const QString& reason, int pause)
+{
+    messages().showMessage(
+        u"Bağlantı sorunu: %1. %2 sn sonra yeniden denenecek."_s.arg(reason).arg((pause + 999) / 1000));
+}
+
+QString DocumentFetcher::storedAddressToAsk() const
+{
+    QString least;
+    int fewest = m_maxAttempts;
+    for (auto it = m_storedRequests.cbegin(); it != m_storedRequests.cend(); ++it) {
+        if (it.value() < fewest) {
+            least = it.key();
+            fewest = it.value();
+        }
+    }
+    return least;
 }
 
 void DocumentFetcher::keepQuietFor(int ms)

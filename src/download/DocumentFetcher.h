@@ -32,7 +32,10 @@ struct Pacing;
 // answer, a front-end that cannot reach the portal, or a busy portal, is tried again after growing
 // pauses too; during a bulk run it does not count against the attempts: the run waits on the
 // document for up to the outage budget. So it does when the documents before this one were given up
-// on pages too: then the portal is busy. Whatever the answers, one document is asked for at most
+// on pages too: then the portal is busy. A document held back that fails so again when the run comes
+// back to it is asked for again only once the portal serves a document the run stored (asked for
+// again, not stored): so an outage or a busy spell at that time is waited out, within the budget, not
+// taken for the document's failure. Whatever the answers, one document is asked for at most
 // maxAttempts times (its requests before it was held back included). Two requests for one document
 // are always some time apart, and while the portal is out or busy the run asks once a pause, whatever
 // the document. However a fetch ends, DownloadInProgress goes false and DownloadDone true, so the bulk
@@ -116,6 +119,14 @@ private:
     DocumentOutcome failsEveryDocument(const QString& reason);
     DocumentOutcome heldBack(const QString& reason);
     void keepQuietFor(int ms);
+    // "Bağlantı sorunu: …": the portal is waited for.
+    void tellWait(const QString& reason, int pause);
+    // Coming back to a held document that got a passing failure: asks for a stored document, a pause
+    // before each request, until the portal serves it or answers otherwise. The stop of the run when the
+    // wait ends it; `pause` is the pause left before the held document's next request.
+    std::optional<DocumentOutcome> waitUntilStoredIsServed(QElapsedTimer& waiting, int& waitsInARow, int& pause);
+    // A stored document asked for the fewest times, and fewer than maxAttempts; empty when none is.
+    QString storedAddressToAsk() const;
     // How many answers of this kind a document gets before it is given up.
     int triesFor(PortalAnswer::Kind kind) const;
     // How many passing failures in a row hold a bulk run's document back.
@@ -162,4 +173,7 @@ private:
     // A document given up while the portal was out or busy: the run's next request, whatever document
     // it is for, waits for the pause the wait would have made, so an outage is asked once a pause.
     QDeadlineTimer m_quietUntil;
+    // The documents the run stored (by address), with the requests each has had: one is asked for again,
+    // not stored, to tell whether the portal serves when a held document fails again.
+    QHash<QString, int> m_storedRequests;
 };

@@ -220,6 +220,8 @@ void tst_ChaosRun::runHoldsItsPromises_data()
     kept(207949, "pages for the third document in a row waited out as a busy portal without a bound");
     kept(30912, "pages for the third document in a row waited out as a busy portal without a bound");
     kept(204445, "a document held back in a busy spell, failed by a short outage when the run came back to it");
+    kept(209059, "a document held back in an outage, failed by a busy spell when the run came back to it");
+    kept(302131, "a document held back, failed by a busy spell when the run came back to it");
 }
 
 void tst_ChaosRun::runHoldsItsPromises()
