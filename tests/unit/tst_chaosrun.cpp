@@ -122,6 +122,8 @@ private slots:
 
     void runHoldsItsPromises_data();
     void runHoldsItsPromises();
+    void keptSeedsHoldThePromises_data();
+    void keptSeedsHoldThePromises() { runHoldsItsPromises(); }
 
 private:
     void setUpRun(quint64 seed);
@@ -188,7 +190,16 @@ void tst_ChaosRun::runHoldsItsPromises_data()
     }
     for (quint64 seed = kFirstFixedSeed; seed < kFirstFixedSeed + kFixedSeeds; ++seed)
         QTest::addRow("seed %llu", seed) << seed;
-    // Seeds that once broke a promise, with what they found.
+}
+
+// Seeds that once broke a promise, with what they found (a test of their own, which CTest runs beside
+// the fixed seeds).
+void tst_ChaosRun::keptSeedsHoldThePromises_data()
+{
+    QTest::addColumn<quint64>("seed");
+
+    if (!qEnvironmentVariableIsEmpty("KANDIL_CHAOS_SEEDS"))
+        QSKIP("only the seeds of KANDIL_CHAOS_SEEDS run");
     const auto kept = [](quint64 seed, const char* found) { QTest::addRow("seed %llu: %s", seed, found) << seed; };
     kept(1020, "a 403 with \"Oturum geçersiz.\" read as a refusal, three documents asked twice");
     kept(1079, "a 403 with \"Oturum geçersiz.\" read as a refusal, three documents asked twice");
