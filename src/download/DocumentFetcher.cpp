@@ -72,7 +72,7 @@ void DocumentFetcher::beginBulkRun(UserMessages& messages, OutcomeReport report,
     m_heldDocuments.clear();
     m_holdingBack = true;
     m_quietUntil.setRemainingTime(0);
-    m_storedRequests.clear();
+    m_storedDocuments.clear();
 }
 
 void DocumentFetcher::endBulkRun()
@@ -172,7 +172,7 @@ DocumentOutcome DocumentFetcher::fetch(const QString& address)
         if (answer.kind == Kind::Document) {
             if (std::optional<DocumentOutcome> outcome = store(answer.serverFileName, attempt->reply.body)) {
                 if (waitOut && outcome->stored())
-                    m_storedRequests.insert(address, requests);
+                    m_storedDocuments.insert(address, {requests, sinceAnswer});
                 return *outcome;
             }
             answer.kind = Kind::LocalForDocument;
@@ -256,12 +256,14 @@ std::optional<DocumentOutcome> DocumentFetcher::waitUntilStoredIsServed(QElapsed
 {
     const RetrySchedule schedule = RetrySchedule::forDocuments(m_pacing);
     for (QString stored = storedAddressToAsk(); !stored.isEmpty(); stored = storedAddressToAsk()) {
-        if (!pauseUnlessStopped(pause))
+        StoredDocument& document = m_storedDocuments[stored];
+        if (!pauseUnlessStopped(int(qMax<qint64>(pause, m_pacing.sameDocumentGapMs - document.answered.elapsed()))))
             return stopped();
-        ++m_storedRequests[stored];
+        ++document.requests;
         const std::shared_ptr<Attempt> attempt = runAttempt(stored);
         if (attempt->cancel)
             return stopped();
+        document.answered.start();
         const PortalAnswer answer = ReadPortalAnswer(attempt->reply, QUrl(stored), QDateTime::currentDateTimeUtc());
         if (answer.kind == PortalAnswer::Kind::SessionEnded)
             return sessionEnded(answer.reason);
@@ -291,10 +293,10 @@ QString DocumentFetcher::storedAddressToAsk() const
 {
     QString least;
     int fewest = m_maxAttempts;
-    for (auto it = m_storedRequests.cbegin(); it != m_storedRequests.cend(); ++it) {
-        if (it.value() < fewest) {
+    for (auto it = m_storedDocuments.cbegin(); it != m_storedDocuments.cend(); ++it) {
+        if (it->requests < fewest) {
             least = it.key();
-            fewest = it.value();
+            fewest = it->requests;
         }
     }
     return least;

@@ -81,8 +81,8 @@ public:
     void beginBulkRun(UserMessages& messages, OutcomeReport report, std::function<bool()> stopping = {});
     // Whether a bulk run's document that keeps failing in a way that passes (no answer, the front-end's
     // 502 or 504, a busy answer) is held back after a few such answers, so that the next document tells an outage from
-    // this document's trouble (on by default). Off, such answers are the document's failures, as when the run comes
-    // back to it.
+    // this document's trouble (on by default). Off, as when the run comes back to the held documents, a document the
+    // run stored tells it after each such answer, and they count against the document's requests.
     void setHoldingBack(bool holdingBack) { m_holdingBack = holdingBack; }
     void endBulkRun();
 
@@ -173,7 +173,13 @@ private:
     // A document given up while the portal was out or busy: the run's next request, whatever document
     // it is for, waits for the pause the wait would have made, so an outage is asked once a pause.
     QDeadlineTimer m_quietUntil;
-    // The documents the run stored (by address), with the requests each has had: one is asked for again,
-    // not stored, to tell whether the portal serves when a held document fails again.
-    QHash<QString, int> m_storedRequests;
+    // The documents the run stored (by address), with the requests each has had and when the last was
+    // answered: one is asked for again, not stored, to tell whether the portal serves when a held
+    // document fails again.
+    struct StoredDocument
+    {
+        int requests = 0;
+        QElapsedTimer answered;
+    };
+    QHash<QString, StoredDocument> m_storedDocuments;
 };
