@@ -128,7 +128,14 @@ void ChaosInvariants::verifyJournal(const Run& run) const
     for (const DemoChaos::Answered& answer : m_chaos.answered())
         asked.insert(answer.document);
     const QHash<QString, QByteArray> served = m_chaos.served();
-    const bool runHadToStop = run.stopPressed || run.outagePastBudget || m_chaos.sessionEndedAtRequest() > 0;
+    const bool stoppedUnreachable = run.boxes.value(0).startsWith(kUnreachable) && unreachableForTheBudget(run);
+    const bool runHadToStop =
+        run.stopPressed || run.outagePastBudget || m_chaos.sessionEndedAtRequest() > 0 || stoppedUnreachable;
+    // A connection the portal refuses never reaches it: the document the run stopped on in an outage of
+    // refused connections may be among no requests answered.
+    const bool refusedUnseen = m_chaos.episodes().outageAtRequest > 0 &&
+                               m_chaos.episodes().outageForm == DemoChaos::OutageForm::Refused &&
+                               run.boxes.value(0).startsWith(kUnreachable);
     for (const Document& document : m_documents) {
         const QString label = document.key() + u": "_s;
         QList<JournalEntry> lines;
@@ -154,7 +161,8 @@ void ChaosInvariants::verifyJournal(const Run& run) const
         QVERIFY2(line.result != DownloadJournal::kDownloaded, qPrintable(label + u"journalled, file missing"_s));
         if (line.result != DownloadJournal::kFailed)
             continue;
-        QVERIFY2(asked.contains(document.key()),
+        QVERIFY2(asked.contains(document.key()) ||
+                     (refusedUnseen && line.description.contains(u"portala ulaşılamıyor"_s)),
                  qPrintable(label + u"failed without being asked for: "_s + line.description));
         QVERIFY2(!line.description.isEmpty(), qPrintable(label + u"failed without a reason"_s));
         QVERIFY2(!english.match(line.description).hasMatch(),
