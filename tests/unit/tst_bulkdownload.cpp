@@ -124,6 +124,7 @@ private slots:
     void outageAsTheRunComesBackIsWaitedOut_data();
     void outageAsTheRunComesBackIsWaitedOut();
     void busyPageIsWaitedOut();
+    void portalGivingNoDocumentStopsTheRun_data();
     void portalGivingNoDocumentStopsTheRun();
     void untrustedPortalStopsTheRunAtOnce();
 
@@ -1388,15 +1389,33 @@ void tst_BulkDownload::busyPageIsWaitedOut()
     verifyStoredWhole(12);
 }
 
+void tst_BulkDownload::portalGivingNoDocumentStopsTheRun_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("busyPages"); // the portal's busy page instead of this many documents
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("reason");
+
+    const int most = DocumentFetcher::kDefaultMaxAttempts;
+    QTest::newRow("server errors") << u"documentStatus500"_s << 0 << 3 * most << u"sunucu hatası (HTTP 500)"_s;
+    // Pages for two documents, then a busy portal, waited out on the third within its five requests.
+    QTest::newRow("the busy page") << QString() << 1000 << 3 + 3 + most << u"portal belge yerine bir sayfa gönderdi"_s;
+}
+
 // A portal that gives no document, for any reason of its own: the run stops after three documents in
 // a row with one box, instead of asking for every row.
 void tst_BulkDownload::portalGivingNoDocumentStopsTheRun()
 {
+    QFETCH(QString, fault);
+    QFETCH(int, busyPages);
+    QFETCH(int, requests);
+    QFETCH(QString, reason);
+
     const int stored = 0;
-    const int requestsEach = DocumentFetcher::kDefaultMaxAttempts;
-    const QString reason = u"sunucu hatası (HTTP 500)"_s;
     DemoPortalOptions options;
-    options.faults = {u"documentStatus500"_s};
+    if (!fault.isEmpty())
+        options.faults = {fault};
+    options.busyPageAnswers = busyPages;
     QList<TestRow> rows;
     for (int i = 0; i < 6; ++i)
         rows << TestRow{u"%1"_s.arg(9900 + i)};
@@ -1406,7 +1425,7 @@ void tst_BulkDownload::portalGivingNoDocumentStopsTheRun()
     verifyStoppedWith(u"Portal belgeleri veremiyor; indirme durduruldu: "_s + reason +
                       u".\r\rPortal oturumu sona ermiş olabilir. Gerekirse yeniden giriş yapıp \"Dosyaları "
                       u"Indir.\" ile kaldığı yerden devam edebilirsiniz."_s);
-    QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), stored + 3 * requestsEach);
+    QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), stored + requests);
     QCOMPARE(m_run->counts().downloaded, stored);
     QCOMPARE(m_run->counts().failed, 3);
     QCOMPARE(journalEntries().size(), stored + 3);
