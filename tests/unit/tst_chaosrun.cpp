@@ -234,6 +234,7 @@ void tst_ChaosRun::keptSeedsHoldThePromises_data()
     kept(209059, "a document held back in an outage, failed by a busy spell when the run came back to it");
     kept(302131, "a document held back, failed by a busy spell when the run came back to it");
     kept(311514, "the document the run stopped on in an outage of refused connections, which never reach the portal");
+    kept(314257, "the document the run stopped on in an outage of refused connections, which never reach the portal");
 }
 
 void tst_ChaosRun::runHoldsItsPromises()
