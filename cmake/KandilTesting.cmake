@@ -1,5 +1,5 @@
 # kandil_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <seconds>]
-#                 [COST <seconds>])
+#                 [COST <seconds>] [ARGS <Qt Test arguments...>])
 # One Qt Test executable a test class, registered with CTest and run on the offscreen platform
 # with the WebEngine sandbox off, as the machines that run the tests need, and without a session bus,
 # so that no test reaches the keyring of the user who runs them (the keyring tests start their own). COST is about how long the
@@ -32,26 +32,39 @@ function(kandil_write_wine_blacklist name folder)
 endfunction()
 
 function(kandil_add_test)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT;COST" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "" "NAME;TIMEOUT;COST" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE kandil_common Qt6::Test kandil_test_support ${T_LIBS})
     target_compile_definitions(${T_NAME} PRIVATE
         KANDIL_TEST_DATA_DIR="${KANDIL_TEST_DRIVE}${PROJECT_SOURCE_DIR}/tests/data"
         KANDIL_BINARY_DIR="${KANDIL_TEST_DRIVE}${PROJECT_BINARY_DIR}")
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    kandil_register_test(${T_NAME} ${T_NAME} "${T_ARGS}" "${T_LABELS}" "${T_TIMEOUT}" "${T_COST}")
     if(KANDIL_WINE_BLACKLIST)
         set(folder ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME})
         set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folder})
         kandil_write_wine_blacklist(${T_NAME} ${folder})
     endif()
-    if(NOT T_TIMEOUT)
-        set(T_TIMEOUT 300)
+endfunction()
+
+# A further CTest entry for a test program of kandil_add_test: the program run with Qt Test's
+# arguments (a test function of its own), so that CTest runs the parts of a long program side by side.
+# kandil_add_test_run(NAME <name> TARGET <test program> ARGS <arguments...> [LABELS <labels...>]
+#                     [TIMEOUT <seconds>] [COST <seconds>])
+function(kandil_add_test_run)
+    cmake_parse_arguments(T "" "NAME;TARGET;TIMEOUT;COST" "ARGS;LABELS" ${ARGN})
+    kandil_register_test(${T_NAME} ${T_TARGET} "${T_ARGS}" "${T_LABELS}" "${T_TIMEOUT}" "${T_COST}")
+endfunction()
+
+function(kandil_register_test name target args labels timeout cost)
+    add_test(NAME ${name} COMMAND ${target} ${args})
+    if(NOT timeout)
+        set(timeout 300)
     endif()
-    set_tests_properties(${T_NAME} PROPERTIES
-        TIMEOUT ${T_TIMEOUT}
-        LABELS "${T_LABELS}"
+    set_tests_properties(${name} PROPERTIES
+        TIMEOUT ${timeout}
+        LABELS "${labels}"
         ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/kandil-test-bus;QT_QPA_PLATFORM=${KANDIL_TEST_PLATFORM};QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-background-networking --disable-component-update;QT_LOGGING_RULES=qt.webenginecontext.info=false")
-    if(T_COST)
-        set_tests_properties(${T_NAME} PROPERTIES COST ${T_COST})
+    if(cost)
+        set_tests_properties(${name} PROPERTIES COST ${cost})
     endif()
 endfunction()

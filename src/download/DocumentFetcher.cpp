@@ -69,12 +69,15 @@ void DocumentFetcher::beginBulkRun(UserMessages& messages, OutcomeReport report,
     m_pageKept = false;
     m_pageDocumentsInARow = 0;
     m_heldInARow = 0;
-    m_heldAttempts.clear();
+    m_heldDocuments.clear();
     m_holdingBack = true;
+    m_quietUntil.setRemainingTime(0);
+    m_storedDocuments.clear();
 }
 
 void DocumentFetcher::endBulkRun()
 {
+    m_quietUntil.setRemainingTime(0);
     m_runMessages = nullptr;
     m_report = nullptr;
     m_stopping = nullptr;
@@ -145,25 +148,33 @@ DocumentOutcome DocumentFetcher::fetch(const QString& address)
     // its attempts.
     const bool waitOut = m_runMessages != nullptr;
     const RetrySchedule schedule = RetrySchedule::forDocuments(m_pacing);
+    // A document held back goes on with the requests and attempts it had used, and with its pauses.
+    const HeldDocument held = m_heldDocuments.take(address);
+    int requests = held.requests;
+    int attempts = held.attempts;
     QElapsedTimer waiting; // since the first of the waits in a row
-    int waitsInARow = 0;
+    int waitsInARow = held.waits;
     if (m_heldInARow > 0) {
         waiting = m_heldWaiting;
         waitsInARow = m_heldWaits;
     }
     int passingAnswers = 0;
-    // A document held back goes on with the attempts it had used.
-    int attempts = m_heldAttempts.take(address);
+    if (!pauseUnlessStopped(int(m_quietUntil.remainingTime())))
+        return stopped();
     QElapsedTimer sinceAnswer;
     for (;;) {
         const std::shared_ptr<Attempt> attempt = runAttempt(address);
         if (attempt->cancel)
             return stopped();
+        ++requests;
         sinceAnswer.start();
         PortalAnswer answer = ReadPortalAnswer(attempt->reply, QUrl(address), QDateTime::currentDateTimeUtc());
         if (answer.kind == Kind::Document) {
-            if (std::optional<DocumentOutcome> outcome = store(answer.serverFileName, attempt->reply.body))
+            if (std::optional<DocumentOutcome> outcome = store(answer.serverFileName, attempt->reply.body)) {
+                if (waitOut && outcome->stored())
+                    m_storedDocuments.insert(address, {requests, sinceAnswer});
                 return *outcome;
+            }
             answer.kind = Kind::LocalForDocument;
             answer.reason = u"dosya yazıldıktan hemen sonra bulunamadı (bir virüs tarayıcısı kaldırmış olabilir)"_s;
         }
@@ -187,31 +198,26 @@ DocumentOutcome DocumentFetcher::fetch(const QString& address)
         if (busyByPages)
             answer.kind = Kind::PortalBusy;
 
-        // Coming back to a document held back, once the portal has served another one since: its
-        // passing failures are this document's. Until then the portal may still be down: they are
-        // waited out as an outage, but within the document's own attempts.
-        const bool comingBack = answer.waitsOut() && !busyByPages && !m_holdingBack;
-        const bool failsItAlone = comingBack && m_heldInARow == 0;
         int pause = 0;
-        if (waitOut && answer.waitsOut() && !failsItAlone) {
+        if (waitOut && answer.waitsOut()) {
+            // Coming back to a document held back, its passing failures are waited out too: the portal may
+            // be down again. The pauses go on from those it had, so a short outage passes within its
+            // requests.
             if (!waiting.isValid())
                 waiting.start();
             pause = schedule.pauseMs(++waitsInARow, answer.retryAfterMs);
             if (waiting.elapsed() + pause > m_outageBudgetMs)
                 return outageOutlasted(answer.reason);
-            if (comingBack && ++attempts >= triesFor(answer.kind))
-                return givenUp(answer, attempts);
             // One document that keeps getting them: the next one tells whether the portal is down. Over
             // an outage the documents are held back one after another, the wait going on from one to the
             // next, so the outage's budget and pauses are those of one wait.
-            if (m_holdingBack && !busyByPages && ++passingAnswers >= kPassingAnswersBeforeHold) {
+            if (m_holdingBack && !busyByPages && ++passingAnswers >= passingAnswersBeforeHold() &&
+                requests < m_maxAttempts) {
                 m_heldWaiting = waiting;
                 m_heldWaits = waitsInARow;
-                m_heldAttempts.insert(address, attempts);
+                m_heldDocuments.insert(address, {requests, attempts, waitsInARow});
                 return pauseUnlessStopped(pause) ? heldBack(answer.reason) : stopped();
             }
-            messages().showMessage(
-                u"Bağlantı sorunu: %1. %2 sn sonra yeniden denenecek."_s.arg(answer.reason).arg((pause + 999) / 1000));
         } else {
             // The portal answered: whatever went wrong, it is reachable again.
             waitsInARow = 0;
@@ -219,15 +225,92 @@ DocumentOutcome DocumentFetcher::fetch(const QString& address)
             if (++attempts >= triesFor(answer.kind))
                 return givenUp(answer, attempts);
             pause = schedule.pauseMs(attempts, answer.retryAfterMs);
+        }
+        // However the portal answers, one document is asked for a bounded number of times in all.
+        if (requests >= m_maxAttempts) {
+            if (waitOut && answer.waitsOut())
+                keepQuietFor(pause);
+            return givenUp(answer, requests);
+        }
+        if (waitOut && answer.waitsOut()) {
+            tellWait(answer.reason, pause);
+        } else if (!attempt->reply.failure.isNull()) {
             // Told by the answer's reading in the user's words, not the server's status line.
-            if (!attempt->reply.failure.isNull())
-                ShowMessageEx(messages(), u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s + answer.reason);
+            ShowMessageEx(messages(), u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s + answer.reason);
+        }
+        // Coming back to a held document, the portal may be out or busy as a whole again: then the
+        // document is not asked for again until the portal serves a document it stored.
+        if (waitOut && answer.waitsOut() && !m_holdingBack) {
+            if (std::optional<DocumentOutcome> stop = waitUntilStoredIsServed(waiting, waitsInARow, pause))
+                return *stop;
         }
         // However the answer read, the portal is not asked for the same document again at once: the
         // next request goes out some time after this one was answered, so also after it arrived.
         if (!pauseUnlessStopped(int(qMax<qint64>(pause, m_pacing.sameDocumentGapMs - sinceAnswer.elapsed()))))
             return stopped();
     }
+}
+
+std::optional<DocumentOutcome> DocumentFetcher::waitUntilStoredIsServed(QElapsedTimer& waiting, int& waitsInARow,
+                                                                        int& pause)
+{
+    const RetrySchedule schedule = RetrySchedule::forDocuments(m_pacing);
+    for (QString stored = storedAddressToAsk(); !stored.isEmpty(); stored = storedAddressToAsk()) {
+        StoredDocument& document = m_storedDocuments[stored];
+        if (!pauseUnlessStopped(int(qMax<qint64>(pause, m_pacing.sameDocumentGapMs - document.answered.elapsed()))))
+            return stopped();
+        ++document.requests;
+        const std::shared_ptr<Attempt> attempt = runAttempt(stored);
+        if (attempt->cancel)
+            return stopped();
+        document.answered.start();
+        const PortalAnswer answer = ReadPortalAnswer(attempt->reply, QUrl(stored), QDateTime::currentDateTimeUtc());
+        if (answer.kind == PortalAnswer::Kind::SessionEnded)
+            return sessionEnded(answer.reason);
+        if (answer.kind == PortalAnswer::Kind::LocalForRun)
+            return failsEveryDocument(answer.reason);
+        if (!answer.waitsOut()) {
+            // The portal answered: it is reachable, and the held document's trouble is its own.
+            waiting.invalidate();
+            pause = 0;
+            return std::nullopt;
+        }
+        pause = schedule.pauseMs(++waitsInARow, answer.retryAfterMs);
+        if (waiting.elapsed() + pause > m_outageBudgetMs)
+            return outageOutlasted(answer.reason);
+        tellWait(answer.reason, pause);
+    }
+    return std::nullopt;
+}
+
+void DocumentFetcher::tellWait(const QString& reason, int pause)
+{
+    messages().showMessage(
+        u"Bağlantı sorunu: %1. %2 sn sonra yeniden denenecek."_s.arg(reason).arg((pause + 999) / 1000));
+}
+
+QString DocumentFetcher::storedAddressToAsk() const
+{
+    QString least;
+    int fewest = m_maxAttempts;
+    for (auto it = m_storedDocuments.cbegin(); it != m_storedDocuments.cend(); ++it) {
+        if (it->requests < fewest) {
+            least = it.key();
+            fewest = it->requests;
+        }
+    }
+    return least;
+}
+
+void DocumentFetcher::keepQuietFor(int ms)
+{
+    m_quietUntil.setRemainingTime(ms);
+}
+
+int DocumentFetcher::passingAnswersBeforeHold() const
+{
+    // A request is left for the return to the document.
+    return qMin(kPassingAnswersBeforeHold, m_maxAttempts - 1);
 }
 
 int DocumentFetcher::triesFor(PortalAnswer::Kind kind) const
@@ -238,8 +321,6 @@ int DocumentFetcher::triesFor(PortalAnswer::Kind kind) const
         return qMin(kNotGivenTries, m_maxAttempts);
     if (kind == Kind::PageInstead)
         return qMin(kPageTries, m_maxAttempts);
-    if (PortalAnswer::waitsOut(kind) && m_runMessages)
-        return qMax(1, m_maxAttempts - kPassingAnswersBeforeHold);
     return m_maxAttempts;
 }
 

@@ -4,6 +4,7 @@
 #include "DocumentStore.h"
 #include "PortalAnswer.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
@@ -31,9 +32,14 @@ struct Pacing;
 // answer, a front-end that cannot reach the portal, or a busy portal, is tried again after growing
 // pauses too; during a bulk run it does not count against the attempts: the run waits on the
 // document for up to the outage budget. So it does when the documents before this one were given up
-// on pages too: then the portal is busy. Two requests for one document are always some time apart. However a fetch
-// ends, DownloadInProgress goes false and DownloadDone true, so the bulk run and later addresses go
-// on.
+// on pages too: then the portal is busy. A document held back that fails so again when the run comes
+// back to it is asked for again only once the portal serves a document the run stored (asked for
+// again, not stored): so an outage or a busy spell at that time is waited out, within the budget, not
+// taken for the document's failure. Whatever the answers, one document is asked for at most
+// maxAttempts times (its requests before it was held back included). Two requests for one document
+// are always some time apart, and while the portal is out or busy the run asks once a pause, whatever
+// the document. However a fetch ends, DownloadInProgress goes false and DownloadDone true, so the bulk
+// run and later addresses go on.
 class DocumentFetcher : public QObject
 {
     Q_OBJECT
@@ -75,8 +81,8 @@ public:
     void beginBulkRun(UserMessages& messages, OutcomeReport report, std::function<bool()> stopping = {});
     // Whether a bulk run's document that keeps failing in a way that passes (no answer, the front-end's
     // 502 or 504, a busy answer) is held back after a few such answers, so that the next document tells an outage from
-    // this document's trouble (on by default). Off, such answers are the document's failures, as when the run comes
-    // back to it.
+    // this document's trouble (on by default). Off, as when the run comes back to the held documents, a document the
+    // run stored tells it after each such answer, and they count against the document's requests.
     void setHoldingBack(bool holdingBack) { m_holdingBack = holdingBack; }
     void endBulkRun();
 
@@ -112,8 +118,19 @@ private:
     DocumentOutcome outageOutlasted(const QString& reason);
     DocumentOutcome failsEveryDocument(const QString& reason);
     DocumentOutcome heldBack(const QString& reason);
+    void keepQuietFor(int ms);
+    // "Bağlantı sorunu: …": the portal is waited for.
+    void tellWait(const QString& reason, int pause);
+    // Coming back to a held document that got a passing failure: asks for a stored document, a pause
+    // before each request, until the portal serves it or answers otherwise. The stop of the run when the
+    // wait ends it; `pause` is the pause left before the held document's next request.
+    std::optional<DocumentOutcome> waitUntilStoredIsServed(QElapsedTimer& waiting, int& waitsInARow, int& pause);
+    // A stored document asked for the fewest times, and fewer than maxAttempts; empty when none is.
+    QString storedAddressToAsk() const;
     // How many answers of this kind a document gets before it is given up.
     int triesFor(PortalAnswer::Kind kind) const;
+    // How many passing failures in a row hold a bulk run's document back.
+    int passingAnswersBeforeHold() const;
     // Tells the message of a document given up after its tries, as its outcome.
     DocumentOutcome givenUp(const PortalAnswer& answer, int attempts);
     DocumentOutcome sessionEnded(const QString& reason);
@@ -143,8 +160,26 @@ private:
     // Documents held back one after another: an outage that goes on is the one they met, with its
     // wait so far and the number of its pauses.
     int m_heldInARow = 0;
-    // The attempts each held-back document (by its address) had used.
-    QHash<QString, int> m_heldAttempts;
+    // What each held-back document (by its address) had used: its requests, its attempts and its pauses.
+    struct HeldDocument
+    {
+        int requests = 0;
+        int attempts = 0;
+        int waits = 0;
+    };
+    QHash<QString, HeldDocument> m_heldDocuments;
     QElapsedTimer m_heldWaiting;
     int m_heldWaits = 0;
+    // A document given up while the portal was out or busy: the run's next request, whatever document
+    // it is for, waits for the pause the wait would have made, so an outage is asked once a pause.
+    QDeadlineTimer m_quietUntil;
+    // The documents the run stored (by address), with the requests each has had and when the last was
+    // answered: one is asked for again, not stored, to tell whether the portal serves when a held
+    // document fails again.
+    struct StoredDocument
+    {
+        int requests = 0;
+        QElapsedTimer answered;
+    };
+    QHash<QString, StoredDocument> m_storedDocuments;
 };

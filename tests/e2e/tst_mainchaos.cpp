@@ -23,6 +23,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// How long the first run waits for a portal it cannot reach.
+constexpr qint64 kOutageBudgetMs = 8000;
 const QStringList kOids = {u"6101"_s, u"6102"_s, u"6103"_s, u"6104"_s, u"6105"_s};
 
 } // namespace
@@ -82,7 +84,7 @@ void tst_MainChaos::runHoldsItsPromises()
     });
     QVERIFY(m_rig->start());
     m_rig->window->Fetcher().setTimeouts(5000, 400);
-    m_rig->window->Fetcher().setOutageBudgetMs(8000);
+    m_rig->window->Fetcher().setOutageBudgetMs(kOutageBudgetMs);
     const QString dataFolder = m_rig->dir.filePath(u"program/"_s);
     m_rig->window->Edit_DepolamaKonumu->setText(StorageFolder::defaultText(dataFolder));
     m_storageRoot = dataFolder + u"Veri"_s;
@@ -118,11 +120,13 @@ void tst_MainChaos::runHoldsItsPromises()
         }
     }
     AppendRows(m_rig->window->ListView_BeyannameListesi, rows);
-    const ChaosInvariants invariants(chaos, documents, m_storageRoot, pacing.sameDocumentGapMs, pacing.retryFirstMs);
+    const ChaosInvariants invariants(chaos, documents, m_storageRoot, pacing.sameDocumentGapMs, pacing.retryFirstMs,
+                                     pacing.retryAfterLongestMs);
     const auto report = qScopeGuard([&] {
         if (QTest::currentTestFailed())
-            qWarning("chaos seed %llu failed in the main window: %s\n  portal: %s", seed,
-                     qPrintable(m_rig->messages.messages.join(u" | "_s)), qPrintable(chaos.describe(keys)));
+            qWarning("chaos seed %llu failed in the main window: %s\n  portal: %s\n  requests: %s", seed,
+                     qPrintable(m_rig->messages.messages.join(u" | "_s)), qPrintable(chaos.describe(keys)),
+                     qPrintable(chaos.history()));
     });
 
     const int requestBound = 6 * int(documents.size()) + 60;
@@ -185,6 +189,7 @@ ChaosInvariants::Run tst_MainChaos::lastRun(qsizetype journalLinesBefore) const
     if (journal.open(QIODevice::ReadOnly))
         run.entries = DownloadJournal::parse(journal.readAll()).value_or(QList<JournalEntry>{}).mid(journalLinesBefore);
     run.boxes = m_rig->messages.messages;
+    run.outageBudgetMs = kOutageBudgetMs;
     const QListWidget* list = m_rig->window->ListBox_YuklemeIslemleriMesajlar;
     for (int i = 0; i < list->count(); ++i)
         run.messages << list->item(i)->text();

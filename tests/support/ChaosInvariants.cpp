@@ -40,9 +40,9 @@ QString ChaosInvariants::Document::journalName() const
 }
 
 ChaosInvariants::ChaosInvariants(const DemoChaos& chaos, const QList<Document>& documents, const QString& storageRoot,
-                                 int sameDocumentGapMs, int outagePauseMs)
+                                 int sameDocumentGapMs, int outagePauseMs, int longestPauseMs)
     : m_chaos(chaos), m_documents(documents), m_storageRoot(QDir::cleanPath(storageRoot)),
-      m_sameDocumentGapMs(sameDocumentGapMs), m_outagePauseMs(outagePauseMs)
+      m_sameDocumentGapMs(sameDocumentGapMs), m_outagePauseMs(outagePauseMs), m_longestPauseMs(longestPauseMs)
 {
     for (Document& document : m_documents)
         document.path = QDir::cleanPath(document.path);
@@ -128,7 +128,14 @@ void ChaosInvariants::verifyJournal(const Run& run) const
     for (const DemoChaos::Answered& answer : m_chaos.answered())
         asked.insert(answer.document);
     const QHash<QString, QByteArray> served = m_chaos.served();
-    const bool runHadToStop = run.stopPressed || run.outagePastBudget || m_chaos.sessionEndedAtRequest() > 0;
+    const bool stoppedUnreachable = run.boxes.value(0).startsWith(kUnreachable) && unreachableForTheBudget(run);
+    const bool runHadToStop =
+        run.stopPressed || run.outagePastBudget || m_chaos.sessionEndedAtRequest() > 0 || stoppedUnreachable;
+    // A connection the portal refuses never reaches it: the document the run stopped on in an outage of
+    // refused connections may be among no requests answered.
+    const bool refusedUnseen = m_chaos.episodes().outageAtRequest > 0 &&
+                               m_chaos.episodes().outageForm == DemoChaos::OutageForm::Refused &&
+                               run.boxes.value(0).startsWith(kUnreachable);
     for (const Document& document : m_documents) {
         const QString label = document.key() + u": "_s;
         QList<JournalEntry> lines;
@@ -154,7 +161,8 @@ void ChaosInvariants::verifyJournal(const Run& run) const
         QVERIFY2(line.result != DownloadJournal::kDownloaded, qPrintable(label + u"journalled, file missing"_s));
         if (line.result != DownloadJournal::kFailed)
             continue;
-        QVERIFY2(asked.contains(document.key()),
+        QVERIFY2(asked.contains(document.key()) ||
+                     (refusedUnseen && line.description.contains(u"portala ulaşılamıyor"_s)),
                  qPrintable(label + u"failed without being asked for: "_s + line.description));
         QVERIFY2(!line.description.isEmpty(), qPrintable(label + u"failed without a reason"_s));
         QVERIFY2(!english.match(line.description).hasMatch(),
@@ -226,7 +234,8 @@ void ChaosInvariants::verifyStopReason(const Run& run) const
         return;
     }
     if (box.startsWith(kUnreachable)) {
-        QVERIFY2(m_chaos.episodes().outageAtRequest > 0 && run.outagePastBudget, qPrintable(box));
+        QVERIFY2((m_chaos.episodes().outageAtRequest > 0 && run.outagePastBudget) || unreachableForTheBudget(run),
+                 qPrintable(box));
         return;
     }
     if (box.startsWith(kGivenUpInARow)) {
@@ -236,6 +245,34 @@ void ChaosInvariants::verifyStopReason(const Run& run) const
         return;
     }
     QFAIL(qPrintable(u"a box for no reason the run may stop for: "_s + box));
+}
+
+bool ChaosInvariants::unreachableForTheBudget(const Run& run) const
+{
+    static const QStringList passing = {
+        u"outage"_s,
+        u"busy"_s,
+        DemoChaos::failureName(DemoChaos::Failure::ConnectionEnds),
+        DemoChaos::failureName(DemoChaos::Failure::ShortBody),
+        DemoChaos::failureName(DemoChaos::Failure::Silence),
+        DemoChaos::failureName(DemoChaos::Failure::Status502),
+        DemoChaos::failureName(DemoChaos::Failure::Status503),
+        DemoChaos::failureName(DemoChaos::Failure::Status504),
+        // Pages instead of several documents in a row are a busy portal.
+        DemoChaos::failureName(DemoChaos::Failure::ErrorPage),
+        DemoChaos::failureName(DemoChaos::Failure::ErrorPageWithDisposition),
+        DemoChaos::failureName(DemoChaos::Failure::BusyPage),
+    };
+    const QList<DemoChaos::Answered> answered = m_chaos.answered();
+    qsizetype first = answered.size();
+    while (first > 0 && passing.contains(answered.at(first - 1).answer))
+        --first;
+    if (first == answered.size())
+        return false;
+    // The run gives up waiting when the next pause would take it past the budget; a request that got no
+    // answer is recorded when the portal ends it, some time after the client gave it up.
+    const qint64 slackMs = m_longestPauseMs + 1000;
+    return answered.last().atMs - answered.at(first).atMs >= run.outageBudgetMs - slackMs;
 }
 
 void ChaosInvariants::verifySecondRun(const Run& run, const QSet<QString>& missing, int storedBefore,

@@ -33,13 +33,15 @@ public:
         QStringList messages;
         bool stopPressed = false;      // "Durdur" was pressed during the run
         bool outagePastBudget = false; // an outage of the portal was meant to outlast the run's budget
+        qint64 outageBudgetMs = 0;     // how long the run waits for a portal it cannot reach
     };
 
     // storageRoot: the folder the storage folder's "$YIL" sub-folders and the journal lie in.
     // sameDocumentGapMs and outagePauseMs: the least time between two requests for one document, and
-    // the first pause of a wait for a portal that is out or busy, as the run is paced.
+    // the first pause of a wait for a portal that is out or busy, as the run is paced; longestPauseMs:
+    // the longest pause of such a wait (a Retry-After included).
     ChaosInvariants(const DemoChaos& chaos, const QList<Document>& documents, const QString& storageRoot,
-                    int sameDocumentGapMs, int outagePauseMs);
+                    int sameDocumentGapMs, int outagePauseMs, int longestPauseMs);
 
     // Every file under a document's systematic name is byte for byte what the portal served as that
     // document; no file holds anything else; nothing else lies in the storage folder.
@@ -64,10 +66,15 @@ private:
     void verifyRequests() const;
     void verifyStopReason(const Run& run) const;
     QStringList storedFiles() const;
+    // Whether the portal's last answers before the stop were all of the kinds that pass by themselves
+    // (no answer, a front-end's or a busy answer, a page) over about the outage budget: to the run, a
+    // portal out of reach, whether it was out as a whole or document after document failed so.
+    bool unreachableForTheBudget(const Run& run) const;
 
     const DemoChaos& m_chaos;
     QList<Document> m_documents;
     QString m_storageRoot;
     int m_sameDocumentGapMs;
     int m_outagePauseMs;
+    int m_longestPauseMs;
 };

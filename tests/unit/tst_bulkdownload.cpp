@@ -19,6 +19,7 @@
 #include "SmallFilesystem.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -35,6 +36,7 @@
 #include <QTreeWidget>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -56,6 +58,24 @@ const std::string kBadGatewayPage =
 QString declarationScript(const QString& oid)
 {
     return ScriptedPopupPage::declarationScript(oid);
+}
+
+void badGateway(httplib::Response& response)
+{
+    response.status = 502;
+    response.set_content(kBadGatewayPage, "text/html");
+}
+
+// A front-end's answer when the portal behind it is up: the document its "tur" and "oid" name.
+void serveThroughFrontEnd(const httplib::Request& request, httplib::Response& response)
+{
+    const QString kind = QString::fromStdString(request.get_param_value("tur"));
+    const QString oid = QString::fromStdString(request.get_param_value("oid"));
+    response.set_header("Content-Disposition",
+                        "attachment; filename=" + DemoDocumentArea::fileName(kind, oid).toStdString());
+    response.set_content(
+        DemoDocumentArea::pdf((kind == u"BYN"_s ? u"Beyanname "_s : u"Tahakkuk "_s) + oid).toStdString(),
+        "application/pdf");
 }
 
 QString accrualScript(const QString& oid)
@@ -101,7 +121,10 @@ private slots:
     void oneDocumentGivenUpLetsTheRunGoOn_data();
     void oneDocumentGivenUpLetsTheRunGoOn();
     void frontEndOutageIsBridged();
+    void outageAsTheRunComesBackIsWaitedOut_data();
+    void outageAsTheRunComesBackIsWaitedOut();
     void busyPageIsWaitedOut();
+    void portalGivingNoDocumentStopsTheRun_data();
     void portalGivingNoDocumentStopsTheRun();
     void untrustedPortalStopsTheRunAtOnce();
 
@@ -1121,14 +1144,15 @@ void tst_BulkDownload::oneDocumentGivenUpLetsTheRunGoOn_data()
     QTest::newRow("302 without Location")
         << u"noLocation"_s << 5 << 4 << 0
         << u"5"_s + tries + u"portal belge yerine adres vermeden yönlendirdi (HTTP 302)"_s;
-    // Waited on as an outage until the next document is served, then asked for after the others.
+    // Waited on as an outage until the next document is served, then asked for after the others, still
+    // waited on in case the portal is down again, within its five requests.
     QTest::newRow("502 while the others are served")
-        << u"502"_s << 5 << 1 << 2 << u"2"_s + tries + u"portalın sunucusuna ulaşılamıyor (HTTP 502)"_s;
+        << u"502"_s << 5 << 0 << 3 << u"5"_s + tries + u"portalın sunucusuna ulaşılamıyor (HTTP 502)"_s;
     // So is a busy answer, and a connection that ends before the answer is whole.
     QTest::newRow("503 while the others are served")
-        << u"503"_s << 5 << 1 << 2 << u"2"_s + tries + u"portal yanıt veremiyor (HTTP 503)"_s;
+        << u"503"_s << 5 << 0 << 3 << u"5"_s + tries + u"portal yanıt veremiyor (HTTP 503)"_s;
     QTest::newRow("the connection ends while the others are served")
-        << u"cut"_s << 5 << 1 << 2 << u"2"_s + tries + u"bağlantı kesildi"_s;
+        << u"cut"_s << 5 << 0 << 3 << u"5"_s + tries + u"bağlantı kesildi"_s;
 }
 
 // A document that keeps failing is given up after its attempts, a pause before each, and the run goes
@@ -1161,8 +1185,7 @@ void tst_BulkDownload::oneDocumentGivenUpLetsTheRunGoOn()
             } else if (answer == u"304"_s) {
                 response.status = 304;
             } else if (answer == u"502"_s) {
-                response.status = 502;
-                response.set_content(kBadGatewayPage, "text/html");
+                badGateway(response);
             } else if (answer == u"503"_s) {
                 response.status = 503;
                 response.set_content("<html><body>Sistem yoğun</body></html>", "text/html");
@@ -1216,18 +1239,10 @@ void tst_BulkDownload::frontEndOutageIsBridged()
         http.Get("/vekil", [served](const httplib::Request& request, httplib::Response& response) {
             // The third to the eighth request meet the outage.
             const int number = ++*served;
-            if (number >= 3 && number <= 8) {
-                response.status = 502;
-                response.set_content(kBadGatewayPage, "text/html");
-                return;
-            }
-            const QString kind = QString::fromStdString(request.get_param_value("tur"));
-            const QString oid = QString::fromStdString(request.get_param_value("oid"));
-            response.set_header("Content-Disposition",
-                                "attachment; filename=" + DemoDocumentArea::fileName(kind, oid).toStdString());
-            response.set_content(
-                DemoDocumentArea::pdf((kind == u"BYN"_s ? u"Beyanname "_s : u"Tahakkuk "_s) + oid).toStdString(),
-                "application/pdf");
+            if (number >= 3 && number <= 8)
+                badGateway(response);
+            else
+                serveThroughFrontEnd(request, response);
         });
     };
     QList<TestRow> rows;
@@ -1257,6 +1272,86 @@ void tst_BulkDownload::frontEndOutageIsBridged()
     }
     QCOMPARE(entries.at(10).document, u"Beyanname"_s);
     QCOMPARE(entries.at(11).document, u"Tahakkuk"_s);
+}
+
+void tst_BulkDownload::outageAsTheRunComesBackIsWaitedOut_data()
+{
+    QTest::addColumn<int>("outageMs");
+    QTest::addColumn<qint64>("budgetMs"); // the outage budget
+
+    QTest::newRow("within the budget") << 300 << qint64(20000);
+    QTest::newRow("past the budget") << 20000 << qint64(600);
+}
+
+// The first document gets the front-end's 502 alone, three times: held back while the others are
+// stored. As the run comes back to it, the server behind the front-end goes down: every request gets
+// the 502. That is not the document's failure: a stored document is asked for until the portal serves
+// it again, and then the held one is stored; past the budget the run stops as for any outage.
+void tst_BulkDownload::outageAsTheRunComesBackIsWaitedOut()
+{
+    QFETCH(int, outageMs);
+    QFETCH(qint64, budgetMs);
+
+    struct FrontEnd
+    {
+        std::mutex mutex;
+        int heldAsked = 0; // the first document's requests
+        QDeadlineTimer outage;
+    };
+    auto frontEnd = std::make_shared<FrontEnd>();
+    const QString held = u"9790"_s;
+    const auto routes = [frontEnd, held, outageMs](httplib::Server& http) {
+        http.Get("/vekil", [frontEnd, held, outageMs](const httplib::Request& request, httplib::Response& response) {
+            const bool isHeld = request.get_param_value("tur") == "BYN" &&
+                                QString::fromStdString(request.get_param_value("oid")) == held;
+            bool down = false;
+            {
+                const std::lock_guard lock(frontEnd->mutex);
+                if (isHeld && ++frontEnd->heldAsked == 4)
+                    frontEnd->outage.setRemainingTime(outageMs);
+                down = (isHeld && frontEnd->heldAsked <= 3) || !frontEnd->outage.hasExpired();
+            }
+            if (down)
+                badGateway(response);
+            else
+                serveThroughFrontEnd(request, response);
+        });
+    };
+    QList<TestRow> rows;
+    for (int i = 0; i < 6; ++i)
+        rows << TestRow{u"%1"_s.arg(9790 + i)};
+    setUpRun(rows, {}, routes);
+    for (const TestRow& row : std::as_const(rows)) {
+        m_page.sentTo.insert(declarationScript(row.oid), u"/vekil?tur=BYN&oid="_s + row.oid);
+        m_page.sentTo.insert(accrualScript(row.oid), u"/vekil?tur=THK&oid="_s + row.oid);
+    }
+    m_fetcher->setOutageBudgetMs(budgetMs);
+    run();
+
+    verifyRequestGaps();
+    QCOMPARE(messagesStartingWith(u"Belge sonraya bırakıldı (Sıra No 01, MÜKELLEF 1 TİCARET LTD. ŞTİ.): "_s), 1);
+    // Never more than five requests for one document, the stored ones asked meanwhile included.
+    QHash<QString, int> asked;
+    for (const ReceivedRequest& request : m_portal->server().receivedRequests(u"/vekil"_s))
+        QVERIFY2(++asked[request.target] <= DocumentFetcher::kDefaultMaxAttempts, qPrintable(request.target));
+    const QList<JournalEntry> entries = journalEntries();
+    QCOMPARE(entries.size(), 12);
+    if (outageMs < budgetMs) {
+        QCOMPARE(m_boxes.messages, QStringList{summary(12, 0, 0)});
+        verifyEndState();
+        verifyStoredWhole(12);
+        QCOMPARE(messagesStartingWith(u"Belge indirilemedi"_s), 0);
+        QCOMPARE(entries.last().rowId, held);
+        QCOMPARE(entries.last().result, u"İndirildi"_s);
+        return;
+    }
+    verifyStoppedWith(u"Portala ulaşılamıyor; indirme durduruldu. Bağlantı geri gelince \"Dosyaları Indir.\" ile "
+                      u"kaldığı yerden devam edebilirsiniz."_s);
+    QCOMPARE(storedFiles().size(), 11);
+    QVERIFY(!QFile::exists(expectedPath(0, u"BYN"_s)));
+    QCOMPARE(entries.last().rowId, held);
+    QCOMPARE(entries.last().result, u"Başarısız"_s);
+    QVERIFY2(entries.last().description.contains(u"portala ulaşılamıyor"_s), qPrintable(entries.last().description));
 }
 
 // The portal's busy page instead of the documents: the first two documents are given up on their
@@ -1294,15 +1389,33 @@ void tst_BulkDownload::busyPageIsWaitedOut()
     verifyStoredWhole(12);
 }
 
+void tst_BulkDownload::portalGivingNoDocumentStopsTheRun_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("busyPages"); // the portal's busy page instead of this many documents
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("reason");
+
+    const int most = DocumentFetcher::kDefaultMaxAttempts;
+    QTest::newRow("server errors") << u"documentStatus500"_s << 0 << 3 * most << u"sunucu hatası (HTTP 500)"_s;
+    // Pages for two documents, then a busy portal, waited out on the third within its five requests.
+    QTest::newRow("the busy page") << QString() << 1000 << 3 + 3 + most << u"portal belge yerine bir sayfa gönderdi"_s;
+}
+
 // A portal that gives no document, for any reason of its own: the run stops after three documents in
 // a row with one box, instead of asking for every row.
 void tst_BulkDownload::portalGivingNoDocumentStopsTheRun()
 {
+    QFETCH(QString, fault);
+    QFETCH(int, busyPages);
+    QFETCH(int, requests);
+    QFETCH(QString, reason);
+
     const int stored = 0;
-    const int requestsEach = DocumentFetcher::kDefaultMaxAttempts;
-    const QString reason = u"sunucu hatası (HTTP 500)"_s;
     DemoPortalOptions options;
-    options.faults = {u"documentStatus500"_s};
+    if (!fault.isEmpty())
+        options.faults = {fault};
+    options.busyPageAnswers = busyPages;
     QList<TestRow> rows;
     for (int i = 0; i < 6; ++i)
         rows << TestRow{u"%1"_s.arg(9900 + i)};
@@ -1312,7 +1425,7 @@ void tst_BulkDownload::portalGivingNoDocumentStopsTheRun()
     verifyStoppedWith(u"Portal belgeleri veremiyor; indirme durduruldu: "_s + reason +
                       u".\r\rPortal oturumu sona ermiş olabilir. Gerekirse yeniden giriş yapıp \"Dosyaları "
                       u"Indir.\" ile kaldığı yerden devam edebilirsiniz."_s);
-    QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), stored + 3 * requestsEach);
+    QCOMPARE(m_portal->server().receivedRequests(u"/belge"_s).size(), stored + requests);
     QCOMPARE(m_run->counts().downloaded, stored);
     QCOMPARE(m_run->counts().failed, 3);
     QCOMPARE(journalEntries().size(), stored + 3);

@@ -122,6 +122,8 @@ private slots:
 
     void runHoldsItsPromises_data();
     void runHoldsItsPromises();
+    void keptSeedsHoldThePromises_data();
+    void keptSeedsHoldThePromises() { runHoldsItsPromises(); }
 
 private:
     void setUpRun(quint64 seed);
@@ -136,6 +138,7 @@ private:
     InstallSettings m_settings;
     Pacing m_pacing;
     World m_world;
+    qint64 m_outageBudgetMs = 0;
     std::unique_ptr<QTreeWidget> m_list;
     std::unique_ptr<QLineEdit> m_folderEdit;
     std::unique_ptr<QWidget> m_panel;
@@ -187,7 +190,16 @@ void tst_ChaosRun::runHoldsItsPromises_data()
     }
     for (quint64 seed = kFirstFixedSeed; seed < kFirstFixedSeed + kFixedSeeds; ++seed)
         QTest::addRow("seed %llu", seed) << seed;
-    // Seeds that once broke a promise, with what they found.
+}
+
+// Seeds that once broke a promise, with what they found (a test of their own, which CTest runs beside
+// the fixed seeds).
+void tst_ChaosRun::keptSeedsHoldThePromises_data()
+{
+    QTest::addColumn<quint64>("seed");
+
+    if (!qEnvironmentVariableIsEmpty("KANDIL_CHAOS_SEEDS"))
+        QSKIP("only the seeds of KANDIL_CHAOS_SEEDS run");
     const auto kept = [](quint64 seed, const char* found) { QTest::addRow("seed %llu: %s", seed, found) << seed; };
     kept(1020, "a 403 with \"Oturum geçersiz.\" read as a refusal, three documents asked twice");
     kept(1079, "a 403 with \"Oturum geçersiz.\" read as a refusal, three documents asked twice");
@@ -199,6 +211,30 @@ void tst_ChaosRun::runHoldsItsPromises_data()
     kept(1064, "after three documents held in an outage, a silent one waited out as the outage");
     kept(20146, "the last document, held back on 502s, waited out as an outage when the run came back to it");
     kept(20104, "the last documents, held back on ended connections, waited out as an outage when the run came back");
+    kept(200495, "a document given up on a busy answer, the next asked at once while the portal was still busy");
+    kept(202943, "a document given up on a gateway page, the next asked at once while the portal was still out");
+    kept(204579, "a document given up on a busy answer, the next asked at once while the portal was still busy");
+    kept(204593, "a document given up while the portal was out or busy, the next asked at once");
+    kept(205126, "a document given up while the portal was out or busy, the next asked at once");
+    kept(205927, "a document given up while the portal was out or busy, the next asked at once");
+    kept(206972, "a document given up on a busy answer, the next asked at once while the portal was still busy");
+    kept(208128, "a document given up on a gateway page, the next asked at once while the portal was still out");
+    kept(209557, "a document given up on an ended connection, the next asked at once during the outage");
+    kept(209770, "a short outage as the run came back to a held document, the next asked at once (by timing)");
+    kept(209885, "a document given up on a busy answer, the next asked at once while the portal was still busy");
+    kept(205317, "three documents in a row that got no answer for the whole budget: rightly unreachable");
+    kept(208722, "three documents in a row that got no answer for the whole budget: rightly unreachable");
+    kept(209809, "three documents in a row that got no answer for the whole budget: rightly unreachable");
+    kept(30779, "three silent documents in a row before the session's end: rightly unreachable");
+    kept(209342, "pages for the third document in a row waited out as a busy portal without a bound");
+    kept(207226, "pages for the third document in a row waited out as a busy portal without a bound");
+    kept(207949, "pages for the third document in a row waited out as a busy portal without a bound");
+    kept(30912, "pages for the third document in a row waited out as a busy portal without a bound");
+    kept(204445, "a document held back in a busy spell, failed by a short outage when the run came back to it");
+    kept(209059, "a document held back in an outage, failed by a busy spell when the run came back to it");
+    kept(302131, "a document held back, failed by a busy spell when the run came back to it");
+    kept(311514, "the document the run stopped on in an outage of refused connections, which never reach the portal");
+    kept(314257, "the document the run stopped on in an outage of refused connections, which never reach the portal");
 }
 
 void tst_ChaosRun::runHoldsItsPromises()
@@ -214,9 +250,9 @@ void tst_ChaosRun::runHoldsItsPromises()
         keys << DemoChaos::documentKey(document.kind, document.oid);
     const auto report = qScopeGuard([&] {
         if (QTest::currentTestFailed())
-            qWarning("chaos seed %llu failed: %s\n  portal: %s\n  replay: %s", seed,
+            qWarning("chaos seed %llu failed: %s\n  portal: %s\n  requests: %s\n  replay: %s", seed,
                      qPrintable(m_boxes.messages.join(u" | "_s)), qPrintable(chaos.describe(keys)),
-                     qPrintable(replayLine(seed)));
+                     qPrintable(chaos.history()), qPrintable(replayLine(seed)));
     });
 
     // However the portal answers, the run ends by itself after a bounded number of requests.
@@ -235,7 +271,8 @@ void tst_ChaosRun::runHoldsItsPromises()
     // The portal serves every document now, to a new session.
     chaos.calm();
     m_page.token = m_portal->openSession(u"demo"_s);
-    m_fetcher->setOutageBudgetMs(60000);
+    m_outageBudgetMs = 60000;
+    m_fetcher->setOutageBudgetMs(m_outageBudgetMs);
     const QSet<QString> missing = m_invariants->missing();
     const qsizetype answeredBefore = chaos.answered().size();
     QVERIFY2(runOnce(0, requestBound), "the second run did not end by itself");
@@ -284,7 +321,8 @@ void tst_ChaosRun::setUpRun(quint64 seed)
     // An outage well within the budget, or, when the seed says so, one that outlasts it.
     const DemoChaos::Episodes& episodes = m_portal->chaos()->episodes();
     m_world.outagePastBudget = m_world.outagePastBudget && episodes.outageAtRequest > 0;
-    m_fetcher->setOutageBudgetMs(m_world.outagePastBudget ? qMax(100, episodes.outageMs / 8) : 8000);
+    m_outageBudgetMs = m_world.outagePastBudget ? qMax(100, episodes.outageMs / 8) : 8000;
+    m_fetcher->setOutageBudgetMs(m_outageBudgetMs);
 
     m_page.origin = m_portal->origin();
     m_page.token = m_portal->openSession(u"demo"_s);
@@ -307,7 +345,8 @@ void tst_ChaosRun::setUpRun(quint64 seed)
                               {row.AdSoyadUnvan, row.Donemi, row.VergiNo})};
     }
     m_invariants = std::make_unique<ChaosInvariants>(*m_portal->chaos(), documents, m_dir->filePath(u"Veri"_s),
-                                                     m_pacing.sameDocumentGapMs, m_pacing.retryFirstMs);
+                                                     m_pacing.sameDocumentGapMs, m_pacing.retryFirstMs,
+                                                     m_pacing.retryAfterLongestMs);
 }
 
 bool tst_ChaosRun::runOnce(int stopAtRequest, int requestBound)
@@ -349,6 +388,7 @@ ChaosInvariants::Run tst_ChaosRun::lastRun(qsizetype journalLinesBefore) const
     run.messages = m_run->runMessages();
     run.stopPressed = m_stop->property("pressed").toBool();
     run.outagePastBudget = m_world.outagePastBudget;
+    run.outageBudgetMs = m_outageBudgetMs;
     return run;
 }
 

@@ -171,6 +171,16 @@ QString DemoChaos::describe(const QStringList& documents) const
     return parts.isEmpty() ? u"no faults"_s : parts.join(u"; "_s);
 }
 
+QString DemoChaos::history() const
+{
+    const QList<Answered> answers = answered();
+    QStringList parts;
+    for (const Answered& answer : answers)
+        parts << u"+%1 %2 %3%4"_s.arg(answer.atMs - answers.first().atMs)
+                     .arg(answer.document, answer.answer, answer.episode ? u"*"_s : QString());
+    return parts.join(u", "_s);
+}
+
 void DemoChaos::calm()
 {
     const std::lock_guard lock(m_mutex);

@@ -120,6 +120,9 @@ public:
     DocumentPlan plan(const QString& kind, const QString& oid) const;
     // The plan in a few words, for the report of a failing seed.
     QString describe(const QStringList& documents) const;
+    // The requests answered so far, with their time from the first ("+0 BYN:7000 document, +12 …;
+    // an episode's answers marked with '*'), for the report of a failing seed.
+    QString history() const;
 
     // Answers a document request.
     void answer(DemoPortal& portal, const httplib::Request& request, httplib::Response& response);
