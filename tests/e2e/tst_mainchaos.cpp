@@ -139,6 +139,9 @@ void tst_MainChaos::runHoldsItsPromises()
     if (QTest::currentTestFailed())
         return;
 
+    // A request "Durdur" cancelled may still be under way at the portal: the second run's requests are
+    // those the portal answered after every request of the first.
+    QTRY_COMPARE(chaos.answered().size(), m_rig->portal.server().receivedRequests(u"/belge"_s).size());
     // A new login; the portal serves every document now.
     chaos.calm();
     m_rig->window->Fetcher().setOutageBudgetMs(60000);

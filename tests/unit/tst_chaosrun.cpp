@@ -235,6 +235,7 @@ void tst_ChaosRun::keptSeedsHoldThePromises_data()
     kept(302131, "a document held back, failed by a busy spell when the run came back to it");
     kept(311514, "the document the run stopped on in an outage of refused connections, which never reach the portal");
     kept(314257, "the document the run stopped on in an outage of refused connections, which never reach the portal");
+    kept(320842, "a request Durdur cancelled, answered by the portal after the second run began (by timing)");
 }
 
 void tst_ChaosRun::runHoldsItsPromises()
@@ -268,6 +269,9 @@ void tst_ChaosRun::runHoldsItsPromises()
     if (QTest::currentTestFailed())
         return;
 
+    // A request "Durdur" cancelled may still be under way at the portal: the second run's requests are
+    // those the portal answered after every request of the first.
+    QTRY_COMPARE(chaos.answered().size(), m_portal->server().receivedRequests(u"/belge"_s).size());
     // The portal serves every document now, to a new session.
     chaos.calm();
     m_page.token = m_portal->openSession(u"demo"_s);
