@@ -236,7 +236,8 @@ DocumentOutcome DocumentFetcher::fetch(const QString& address)
             tellWait(answer.reason, pause);
         } else if (!attempt->reply.failure.isNull()) {
             // Told by the answer's reading in the user's words, not the server's status line.
-            ShowMessageEx(messages(), u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s + answer.reason);
+            ShowMessageEx(messages(), u"Yükleme esnasında hata oluştu, tekrar denenecek.\r\r"_s +
+                                          DocumentOutcome::sentence(answer.reason));
         }
         // Coming back to a held document, the portal may be out or busy as a whole again: then the
         // document is not asked for again until the portal serves a document it stored.
@@ -329,8 +330,9 @@ DocumentOutcome DocumentFetcher::givenUp(const PortalAnswer& answer, int attempt
     const QString start = u"Belge indirilemedi"_s + rowLabel() + u": "_s;
     DocumentOutcome outcome =
         giveUp(answer.kind == PortalAnswer::Kind::DocumentNotGiven
-                   ? QString(start + answer.reason)
-                   : start + QString::number(attempts) + u" denemenin hiçbiri başarılı olmadı.\r\r"_s + answer.reason);
+                   ? QString(start + DocumentOutcome::sentence(answer.reason))
+                   : start + QString::number(attempts) + u" denemenin hiçbiri başarılı olmadı.\r\r"_s +
+                         DocumentOutcome::sentence(answer.reason));
     if (answer.portalsRefusal() || answer.waitsOut())
         outcome.portalReason = answer.reason;
     outcome.pagesInstead = answer.kind == PortalAnswer::Kind::PageInstead;

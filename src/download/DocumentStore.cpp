@@ -63,7 +63,8 @@ std::optional<DocumentOutcome> DocumentStore::storeBulk(const QString& serverFil
     if (!WriteFileWhole(path, body, FileRights::Usual, &error)) {
         const WriteFailure failure = WriteFailure::diagnose(folder, body.size(), error);
         const QString message = u"Belge kaydedilemedi"_s + label + u": dosya yazılamadı.\r\r"_s +
-                                QDir::toNativeSeparators(path) + u"\r\r"_s + failure.reason();
+                                QDir::toNativeSeparators(path) + u"\r\r"_s +
+                                DocumentOutcome::sentence(failure.reason());
         // A file of that name held open by another program (a PDF reader on Windows) fails this
         // document alone: the disk still takes the others.
         if (failure.cause() == WriteFailure::Cause::InUse)
@@ -90,9 +91,9 @@ DocumentOutcome DocumentStore::storeSingle(const QString& serverFileName, const 
     // opened from the page is readable by its user alone.
     SystemError error;
     if (!WriteFileWhole(path, body, FileRights::OwnerOnly, &error))
-        return DocumentOutcome::failedWith(u"Belge kaydedilemedi: dosya yazılamadı.\r\r"_s +
-                                           QDir::toNativeSeparators(path) + u"\r\r"_s +
-                                           WriteFailure::diagnose(m_tempFolder, body.size(), error).reason());
+        return DocumentOutcome::failedWith(
+            u"Belge kaydedilemedi: dosya yazılamadı.\r\r"_s + QDir::toNativeSeparators(path) + u"\r\r"_s +
+            DocumentOutcome::sentence(WriteFailure::diagnose(m_tempFolder, body.size(), error).reason()));
     WaitWithMessages(m_pacing.openSingleDocument);
     if (QFile::exists(path) && !IsProgramOrScriptFile(serverFileName))
         m_opener(path);

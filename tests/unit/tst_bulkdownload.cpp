@@ -577,7 +577,7 @@ void tst_BulkDownload::failingDocumentIsJournalledAndTheRunGoesOn()
              qPrintable(m_messages.at(0)));
     const QString gaveUp = m_messages.at(1);
     QCOMPARE(gaveUp,
-             u"Belge indirilemedi (Sıra No 02, MÜKELLEF 2 TİCARET LTD. ŞTİ.): portal belgeyi vermedi (HTTP 404)"_s);
+             u"Belge indirilemedi (Sıra No 02, MÜKELLEF 2 TİCARET LTD. ŞTİ.): portal belgeyi vermedi (HTTP 404)."_s);
     QCOMPARE(m_boxes.messages, QStringList{summary(5, 0, 1)});
 
     const QList<JournalEntry> entries = journalEntries();
@@ -1127,32 +1127,32 @@ void tst_BulkDownload::oneDocumentGivenUpLetsTheRunGoOn_data()
     QTest::addColumn<QString>("reason");
 
     const QString tries = u" denemenin hiçbiri başarılı olmadı.\r\r"_s;
-    QTest::newRow("500") << u"500"_s << 5 << 4 << 0 << u"5"_s + tries + u"sunucu hatası (HTTP 500)"_s;
-    QTest::newRow("404") << u"404"_s << 2 << 1 << 0 << u"portal belgeyi vermedi (HTTP 404)"_s;
+    QTest::newRow("500") << u"500"_s << 5 << 4 << 0 << u"5"_s + tries + u"sunucu hatası (HTTP 500)."_s;
+    QTest::newRow("404") << u"404"_s << 2 << 1 << 0 << u"portal belgeyi vermedi (HTTP 404)."_s;
     QTest::newRow("the portal's error page")
-        << u"page"_s << 3 << 0 << 0 << u"3"_s + tries + u"portal belge yerine bir sayfa gönderdi"_s;
+        << u"page"_s << 3 << 0 << 0 << u"3"_s + tries + u"portal belge yerine bir sayfa gönderdi."_s;
     QTest::newRow("an error page with Content-Disposition: never stored")
-        << u"pageWithDisposition"_s << 3 << 0 << 0 << u"3"_s + tries + u"portal belge yerine bir sayfa gönderdi"_s;
+        << u"pageWithDisposition"_s << 3 << 0 << 0 << u"3"_s + tries + u"portal belge yerine bir sayfa gönderdi."_s;
     QTest::newRow("a PDF without Content-Disposition")
         << u"noDisposition"_s << 2 << 0 << 0
-        << u"sunucunun cevabında dosya adı yok (\"Content-Disposition\" başlığı yok)"_s;
+        << u"sunucunun cevabında dosya adı yok (\"Content-Disposition\" başlığı yok)."_s;
     QTest::newRow("302 to another dispatch command: no ended session")
         << u"dispatch"_s << 2 << 1 << 0
-        << u"portal belge yerine başka bir adrese yönlendirdi (HTTP 302, /dispatch?cmd=IMAJ&subcmd=HATA)"_s;
+        << u"portal belge yerine başka bir adrese yönlendirdi (HTTP 302, /dispatch?cmd=IMAJ&subcmd=HATA)."_s;
     QTest::newRow("304") << u"304"_s << 5 << 4 << 0
-                         << u"5"_s + tries + u"sunucu belge yerine \"değişmedi\" cevabı verdi (HTTP 304)"_s;
+                         << u"5"_s + tries + u"sunucu belge yerine \"değişmedi\" cevabı verdi (HTTP 304)."_s;
     QTest::newRow("302 without Location")
         << u"noLocation"_s << 5 << 4 << 0
-        << u"5"_s + tries + u"portal belge yerine adres vermeden yönlendirdi (HTTP 302)"_s;
+        << u"5"_s + tries + u"portal belge yerine adres vermeden yönlendirdi (HTTP 302)."_s;
     // Waited on as an outage until the next document is served, then asked for after the others, still
     // waited on in case the portal is down again, within its five requests.
     QTest::newRow("502 while the others are served")
-        << u"502"_s << 5 << 0 << 3 << u"5"_s + tries + u"portalın sunucusuna ulaşılamıyor (HTTP 502)"_s;
+        << u"502"_s << 5 << 0 << 3 << u"5"_s + tries + u"portalın sunucusuna ulaşılamıyor (HTTP 502)."_s;
     // So is a busy answer, and a connection that ends before the answer is whole.
     QTest::newRow("503 while the others are served")
-        << u"503"_s << 5 << 0 << 3 << u"5"_s + tries + u"portal yanıt veremiyor (HTTP 503)"_s;
+        << u"503"_s << 5 << 0 << 3 << u"5"_s + tries + u"portal yanıt veremiyor (HTTP 503)."_s;
     QTest::newRow("the connection ends while the others are served")
-        << u"cut"_s << 5 << 0 << 3 << u"5"_s + tries + u"bağlantı kesildi"_s;
+        << u"cut"_s << 5 << 0 << 3 << u"5"_s + tries + u"bağlantı kesildi."_s;
 }
 
 // A document that keeps failing is given up after its attempts, a pause before each, and the run goes

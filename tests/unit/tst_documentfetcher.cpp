@@ -311,12 +311,12 @@ void tst_DocumentFetcher::attemptsEndAtTheBound_data()
     QTest::addColumn<QString>("told"); // after the row's label
 
     QTest::newRow("error status, single")
-        << u"status"_s << false << 3 << u"3 denemenin hiçbiri başarılı olmadı.\r\rportal yanıt veremiyor (HTTP 503)"_s;
+        << u"status"_s << false << 3 << u"3 denemenin hiçbiri başarılı olmadı.\r\rportal yanıt veremiyor (HTTP 503)."_s;
     QTest::newRow("error status, bulk")
-        << u"status"_s << true << 3 << u"3 denemenin hiçbiri başarılı olmadı.\r\rportal yanıt veremiyor (HTTP 503)"_s;
+        << u"status"_s << true << 3 << u"3 denemenin hiçbiri başarılı olmadı.\r\rportal yanıt veremiyor (HTTP 503)."_s;
     QTest::newRow("no Content-Disposition, bulk")
         << u"nodisposition"_s << true << 2
-        << u"sunucunun cevabında dosya adı yok (\"Content-Disposition\" başlığı yok)"_s;
+        << u"sunucunun cevabında dosya adı yok (\"Content-Disposition\" başlığı yok)."_s;
 }
 
 void tst_DocumentFetcher::attemptsEndAtTheBound()
