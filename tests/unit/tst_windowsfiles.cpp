@@ -141,7 +141,7 @@ private slots:
         QVERIFY(outcome);
         QVERIFY(!outcome->stored());
         QCOMPARE(outcome->stop, DocumentOutcome::RunStop::None);
-        QVERIFY2(outcome->failure.endsWith(u"Dosya başka bir programda açık"_s), qPrintable(outcome->failure));
+        QVERIFY2(outcome->failure.endsWith(u"Dosya başka bir programda açık."_s), qPrintable(outcome->failure));
         QCOMPARE(contentOf(path), QByteArray("open in a reader"));
     }
 
